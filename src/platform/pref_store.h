@@ -1,0 +1,66 @@
+#pragma once
+// PrefStore: the persistent key-value store of 32-bit integers and strings that holds everything
+// the game saves. Reads are in-memory look-ups (scripts read some keys every frame). Writes are
+// seen by later reads at once and are kept pending until CommitFrame(), which the engine calls at
+// the end of every frame and on quit: all writes of one frame reach the disk in one SQLite
+// transaction, so a kill at any moment leaves the file as it was at the end of some completed frame.
+//
+// Hazard: GetString returns a reference into the store; it stays valid only until the next write
+// (SetInt, SetString, DeleteAll) to the store. Copy it if you write in between.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace muatan {
+
+class Log;
+
+class PrefStore {
+ public:
+  // A store that lives in memory only (CommitFrame does nothing); for tests and tools.
+  explicit PrefStore(Log& log);
+  // Opens or creates the store file at `path`, creating its directory. A file that cannot be
+  // opened or read as a store is moved aside (renamed, never deleted), the move is logged as an
+  // error, and a fresh store starts at `path`.
+  static std::unique_ptr<PrefStore> Open(const std::filesystem::path& path, Log& log);
+
+  PrefStore(const PrefStore&) = delete;
+  PrefStore& operator=(const PrefStore&) = delete;
+  ~PrefStore();
+
+  // 0 when the key is absent or holds a string.
+  int32_t GetInt(std::string_view key) const;
+  // "" when the key is absent or holds an integer.
+  const std::string& GetString(std::string_view key) const;
+  bool HasKey(std::string_view key) const;
+  void SetInt(std::string_view key, int32_t value);
+  void SetString(std::string_view key, std::string_view value);
+  void DeleteAll();
+
+  // Writes everything changed since the last commit in one transaction. On a disk error the
+  // changes stay pending (and in memory) and the error is logged; the next commit retries.
+  void CommitFrame();
+  bool HasPendingChanges() const;
+
+  // Every key with its value, sorted by key: for the console's listing and for tests.
+  struct Entry {
+    std::string key;
+    bool isInt;
+    int32_t intValue;
+    std::string stringValue;
+  };
+  std::vector<Entry> Snapshot() const;
+
+  // Where the store lives; empty for an in-memory store.
+  const std::filesystem::path& Path() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace muatan
