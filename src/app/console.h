@@ -1,0 +1,89 @@
+#pragma once
+// The game console: plays the game from commands, one a line. Tests, QA and bug reports drive
+// the game through it, so command names and their output are a stable interface.
+//
+// Command sets live in their own files (console_core.cpp, console_missions.cpp, ...); each adds
+// its commands and its `expect` clauses through AddCommand and AddExpectation.
+
+#include <functional>
+#include <iosfwd>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/engine.h"
+
+namespace muatan {
+
+struct ConsoleResult {
+  enum class Kind { Ok, Failed, Error, Quit };
+  Kind kind = Kind::Ok;
+  std::string message;  // what was found (Failed) or what is wrong (Error)
+
+  static ConsoleResult Ok() { return {}; }
+  static ConsoleResult Fail(std::string m) { return {Kind::Failed, std::move(m)}; }
+  static ConsoleResult Error(std::string m) { return {Kind::Error, std::move(m)}; }
+};
+
+using ConsoleArgs = std::vector<std::string>;
+
+class Console {
+ public:
+  using Handler = std::function<ConsoleResult(Console&, const ConsoleArgs& args)>;
+
+  Console(Engine& engine, std::ostream& out);
+
+  // Runs one line (comments and blank lines are Ok).
+  ConsoleResult Execute(std::string_view line);
+  // Runs a whole script; returns the process exit code: 0 all held, 1 an expectation failed,
+  // 2 a usage or script error. Failures are reported on `err` with the line number.
+  int RunScript(std::istream& in, std::ostream& err, bool interactive = false);
+
+  // `name` is the first word; args are the words after it (quotes group words).
+  void AddCommand(std::string name, std::string usage, Handler handler);
+  // A clause of `expect` (and of `until`): `expect NAME args...`.
+  void AddExpectation(std::string name, std::string usage, Handler handler);
+  ConsoleResult Expect(const ConsoleArgs& clause);
+
+  // Words of a line, with "double quotes" grouping words.
+  static ConsoleArgs Split(std::string_view line);
+
+  // PATH: "/Root/Child" (every loaded scene, then kept nodes), "Scene:/Root/..", "tag:NAME",
+  // "@CLASS", "@CLASS.FIELD", "@CLASS.FIELD[I]". nullptr with `error` set when nothing matches.
+  SceneNode* ResolvePath(std::string_view path, std::string& error);
+  // The first live script of a class, in script order.
+  SceneScript* FirstScript(std::string_view className, std::string& error);
+  // "CLASS.FIELD" of the first live script of CLASS.
+  bool ReadField(std::string_view classDotField, FieldView& view, std::string& error);
+
+  // Parsing helpers for command handlers; false when the text is not a number.
+  static bool ParseInt(std::string_view text, long long& out);
+  static bool ParseFloat(std::string_view text, double& out);
+  static bool Near(double a, double b) { return std::abs(a - b) <= 1e-4; }
+  static bool ParseBool(std::string_view text, bool& out);
+
+  // Runs frames at the fixed step; the game's quit stops frames, not the script.
+  void RunFrames(long long count);
+
+  Engine& GetEngine() { return engine_; }
+  std::ostream& Out() { return out_; }
+  std::string Help() const;
+
+ private:
+  struct Entry {
+    std::string usage;
+    Handler handler;
+  };
+  Engine& engine_;
+  std::ostream& out_;
+  std::map<std::string, Entry> commands_;
+  std::map<std::string, Entry> expectations_;
+};
+
+// The command sets.
+void AddCoreCommands(Console& console);
+void AddMissionCommands(Console& console);
+void AddWorldCommands(Console& console);
+
+}  // namespace muatan

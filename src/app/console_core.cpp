@@ -1,0 +1,458 @@
+// The core commands: frames and time, scenes, buttons and methods, input, nodes, the save store,
+// the random source and clock, the expectations on them, and the listings.
+
+#include <algorithm>
+#include <cmath>
+#include <iomanip>
+#include <sstream>
+
+#include "app/console.h"
+
+namespace muatan {
+
+namespace {
+
+using R = ConsoleResult;
+
+std::string Num(double v) {
+  std::ostringstream s;
+  s << std::setprecision(7) << v;
+  return s.str();
+}
+
+std::string Vec(Vec3 v) { return Num(v.x) + " " + Num(v.y) + " " + Num(v.z); }
+
+bool SameScene(std::string_view x, std::string_view y) {
+  return x.size() == y.size() && std::equal(x.begin(), x.end(), y.begin(), [](char p, char q) {
+           return std::tolower(static_cast<unsigned char>(p)) == std::tolower(static_cast<unsigned char>(q));
+         });
+}
+
+std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
+
+R Usage(const char* usage) { return R::Error(std::string("usage: ") + usage); }
+
+// Resolves a path or returns the console error.
+#define MUATAN_NODE_OR_ERROR(var, console, path)       \
+  std::string var##_error;                             \
+  SceneNode* var = (console).ResolvePath(path, var##_error); \
+  if (!var) return R::Error(var##_error)
+
+bool ReadVec3(const ConsoleArgs& a, size_t from, Vec3& v) {
+  double x, y, z;
+  if (a.size() < from + 3 || !Console::ParseFloat(a[from], x) || !Console::ParseFloat(a[from + 1], y) ||
+      !Console::ParseFloat(a[from + 2], z))
+    return false;
+  v = {static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)};
+  return true;
+}
+
+std::string PrefLine(PrefStore& prefs, const std::string& key) {
+  if (!prefs.HasKey(key)) return key + " absent";
+  for (const auto& e : prefs.Snapshot())
+    if (e.key == key) return e.isInt ? key + "=" + std::to_string(e.intValue) : key + "=" + Quoted(e.stringValue);
+  return key + " absent";
+}
+
+void PrintTree(std::ostream& out, const SceneNode& n, int depth) {
+  out << std::string(static_cast<size_t>(depth) * 2, ' ') << n.Name();
+  if (!n.ActiveSelf()) out << " (inactive)";
+  if (n.Tag() != "Untagged") out << " [" << n.Tag() << "]";
+  for (const auto& s : n.Scripts()) out << " <" << s->Class().name << ">";
+  out << "\n";
+  for (const auto& c : n.Children()) PrintTree(out, *c, depth + 1);
+}
+
+R CallMethodText(Console& c, SceneScript& s, std::string_view method, const ConsoleArgs& a, size_t argAt) {
+  const MethodInfo* m = s.Class().FindMethod(method);
+  if (!m) return R::Error(s.Class().name + " has no method \"" + std::string(method) + "\"");
+  MethodArg arg;
+  bool has = a.size() > argAt;
+  if (a.size() > argAt + 1) return R::Error("a method takes at most one argument");
+  switch (m->arg) {
+    case ArgKind::None:
+      if (has) return R::Error(m->name + " takes no argument");
+      break;
+    case ArgKind::Int: {
+      long long v;
+      if (!has || !Console::ParseInt(a[argAt], v)) return R::Error(m->name + " takes an integer");
+      arg = static_cast<int>(v);
+      break;
+    }
+    case ArgKind::Float: {
+      double v;
+      if (!has || !Console::ParseFloat(a[argAt], v)) return R::Error(m->name + " takes a number");
+      arg = static_cast<float>(v);
+      break;
+    }
+    case ArgKind::String:
+      if (!has) return R::Error(m->name + " takes a string");
+      arg = a[argAt];
+      break;
+  }
+  c.GetEngine().CallMethod(s, *m, arg);
+  return R::Ok();
+}
+
+bool IsPathWord(const std::string& w) {
+  return w.starts_with("/") || w.starts_with("@") || w.starts_with("tag:") || w.find(":/") != std::string::npos;
+}
+
+void AddFrameCommands(Console& console) {
+  console.AddCommand("help", "help", [](Console& c, const ConsoleArgs&) {
+    c.Out() << c.Help();
+    return R::Ok();
+  });
+  console.AddCommand("frames", "frames N", [](Console& c, const ConsoleArgs& a) {
+    long long n;
+    if (a.size() != 1 || !Console::ParseInt(a[0], n) || n < 0) return Usage("frames N");
+    c.RunFrames(n);
+    return R::Ok();
+  });
+  console.AddCommand("seconds", "seconds S", [](Console& c, const ConsoleArgs& a) {
+    double s;
+    if (a.size() != 1 || !Console::ParseFloat(a[0], s) || s < 0) return Usage("seconds S");
+    c.RunFrames(static_cast<long long>(std::ceil(s / c.GetEngine().Time().step - 1e-6)));
+    return R::Ok();
+  });
+  console.AddCommand("until", "until CLAUSE [within N]", [](Console& c, const ConsoleArgs& a) {
+    ConsoleArgs clause = a;
+    long long within = 1000;
+    if (clause.size() >= 2 && clause[clause.size() - 2] == "within") {
+      if (!Console::ParseInt(clause.back(), within) || within < 0) return Usage("until CLAUSE [within N]");
+      clause.resize(clause.size() - 2);
+    }
+    R last;
+    for (long long frame = 0;; ++frame) {
+      last = c.Expect(clause);
+      if (last.kind != R::Kind::Failed) return last;
+      if (frame >= within || c.GetEngine().QuitRequested())
+        return R::Fail("not within " + std::to_string(within) + " frames: " + last.message);
+      c.GetEngine().RunFrame();
+    }
+  });
+  console.AddCommand("quit", "quit", [](Console&, const ConsoleArgs&) { return R{R::Kind::Quit, ""}; });
+}
+
+void AddSceneCommands(Console& console) {
+  auto request = [](LoadMode mode, bool unload, const char* usage) {
+    return [=](Console& c, const ConsoleArgs& a) {
+      if (a.size() != 1) return Usage(usage);
+      if (unload) c.GetEngine().Scenes().UnloadSceneAsync(a[0]);
+      else c.GetEngine().Scenes().LoadScene(a[0], mode);
+      return R::Ok();
+    };
+  };
+  console.AddCommand("load", "load NAME", request(LoadMode::Single, false, "load NAME"));
+  console.AddCommand("load-additive", "load-additive NAME", request(LoadMode::Additive, false, "load-additive NAME"));
+  console.AddCommand("unload", "unload NAME", request(LoadMode::Single, true, "unload NAME"));
+}
+
+void AddActionCommands(Console& console) {
+  console.AddCommand("press", "press PATH", [](Console& c, const ConsoleArgs& a) {
+    if (a.size() != 1) return Usage("press PATH");
+    MUATAN_NODE_OR_ERROR(node, c, a[0]);
+    UiButton* button = node->Get<UiButton>();
+    if (!button) return R::Error(node->Path() + " is not a button");
+    if (!node->ActiveInHierarchy()) return R::Error(node->Path() + " is not active");
+    if (!button->interactable) return R::Error(node->Path() + " is not interactable");
+    c.GetEngine().Press(*button);
+    return R::Ok();
+  });
+  console.AddCommand("call", "call [PATH] CLASS.METHOD [ARG]", [](Console& c, const ConsoleArgs& a) {
+    if (a.empty()) return Usage("call [PATH] CLASS.METHOD [ARG]");
+    size_t at = IsPathWord(a[0]) ? 1 : 0;
+    if (a.size() <= at) return Usage("call [PATH] CLASS.METHOD [ARG]");
+    const std::string& target = a[at];
+    size_t dot = target.find('.');
+    if (dot == std::string::npos) return Usage("call [PATH] CLASS.METHOD [ARG]");
+    std::string cls = target.substr(0, dot), method = target.substr(dot + 1);
+    SceneScript* s = nullptr;
+    std::string error;
+    if (at == 1) {
+      MUATAN_NODE_OR_ERROR(node, c, a[0]);
+      const ClassInfo* info = c.GetEngine().Registry().Find(cls);
+      if (!info) return R::Error("no script class \"" + cls + "\"");
+      s = node->GetScript(*info);
+      if (!s) return R::Error(node->Path() + " has no " + cls);
+    } else {
+      s = c.FirstScript(cls, error);
+      if (!s) return R::Error(error);
+    }
+    return CallMethodText(c, *s, method, a, at + 1);
+  });
+  console.AddCommand("key", "key down|up|tap NAME", [](Console& c, const ConsoleArgs& a) {
+    if (a.size() != 2) return Usage("key down|up|tap NAME");
+    Input& in = c.GetEngine().GetInput();
+    if (a[0] == "down") in.PressKey(a[1]);
+    else if (a[0] == "up") in.ReleaseKey(a[1]);
+    else if (a[0] == "tap") in.TapKey(a[1]);
+    else return Usage("key down|up|tap NAME");
+    return R::Ok();
+  });
+  console.AddCommand("axis", "axis NAME VALUE", [](Console& c, const ConsoleArgs& a) {
+    double v;
+    if (a.size() != 2 || !Console::ParseFloat(a[1], v)) return Usage("axis NAME VALUE");
+    c.GetEngine().GetInput().SetAxis(a[0], static_cast<float>(v));
+    return R::Ok();
+  });
+  console.AddCommand("move", "move PATH X Y Z", [](Console& c, const ConsoleArgs& a) {
+    Vec3 v;
+    if (a.size() != 4 || !ReadVec3(a, 1, v)) return Usage("move PATH X Y Z");
+    MUATAN_NODE_OR_ERROR(node, c, a[0]);
+    node->SetPosition(v);
+    return R::Ok();
+  });
+  console.AddCommand("enter", "enter PATH", [](Console& c, const ConsoleArgs& a) {
+    if (a.size() != 1) return Usage("enter PATH");
+    MUATAN_NODE_OR_ERROR(zone, c, a[0]);
+    std::string error;
+    SceneNode* player = c.ResolvePath("tag:Player", error);
+    if (!player) return R::Error(error);
+    Vec3 centre = zone->Position();
+    if (auto* box = zone->Get<BoxCollider>()) centre = zone->TransformPoint(box->centre);
+    // The player's own collider centre lands on the zone's centre.
+    Vec3 offset;
+    if (auto* box = player->Get<BoxCollider>()) offset = player->TransformPoint(box->centre) - player->Position();
+    player->SetPosition(centre - offset);
+    return R::Ok();
+  });
+}
+
+void AddPrefCommands(Console& console) {
+  console.AddCommand("pref", "pref set-int KEY V | set-string KEY TEXT | delete-all | get KEY",
+                     [](Console& c, const ConsoleArgs& a) {
+                       PrefStore& prefs = c.GetEngine().Prefs();
+                       if (a.size() == 3 && a[0] == "set-int") {
+                         long long v;
+                         if (!Console::ParseInt(a[2], v) || v < INT32_MIN || v > INT32_MAX)
+                           return R::Error("not a 32-bit integer: " + a[2]);
+                         prefs.SetInt(a[1], static_cast<int32_t>(v));
+                       } else if (a.size() == 3 && a[0] == "set-string") {
+                         prefs.SetString(a[1], a[2]);
+                       } else if (a.size() == 1 && a[0] == "delete-all") {
+                         prefs.DeleteAll();
+                       } else if (a.size() == 2 && a[0] == "get") {
+                         c.Out() << PrefLine(prefs, a[1]) << std::endl;
+                       } else {
+                         return Usage("pref set-int KEY V | set-string KEY TEXT | delete-all | get KEY");
+                       }
+                       return R::Ok();
+                     });
+  console.AddCommand("seed", "seed N", [](Console& c, const ConsoleArgs& a) {
+    long long n;
+    if (a.size() != 1 || !Console::ParseInt(a[0], n)) return Usage("seed N");
+    c.GetEngine().Random().Seed(static_cast<uint32_t>(n));
+    return R::Ok();
+  });
+  console.AddCommand("clock", "clock hour H", [](Console& c, const ConsoleArgs& a) {
+    long long h;
+    if (a.size() != 2 || a[0] != "hour" || !Console::ParseInt(a[1], h) || h < 0 || h > 23) return Usage("clock hour H");
+    c.GetEngine().Clock().SetHour(static_cast<int>(h));
+    return R::Ok();
+  });
+}
+
+void AddPrintCommands(Console& console) {
+  console.AddCommand("print", "print tree|scenes|prefs|log", [](Console& c, const ConsoleArgs& a) {
+    if (a.size() != 1) return Usage("print tree|scenes|prefs|log");
+    Engine& e = c.GetEngine();
+    std::ostream& out = c.Out();
+    auto scenes = [&](auto&& each) {
+      for (const auto& s : e.LoadedScenes()) each(*s);
+      each(e.KeptScene());
+    };
+    if (a[0] == "tree") {
+      scenes([&](const Scene& s) {
+        out << s.Name() << ":\n";
+        for (const auto& r : s.Roots()) PrintTree(out, *r, 1);
+      });
+    } else if (a[0] == "scenes") {
+      for (const auto& s : e.LoadedScenes())
+        out << s->Name() << (s->Name() == e.ActiveSceneName() ? " (active)" : "")
+            << (s->Unloading() ? " (unloading)" : "") << "\n";
+    } else if (a[0] == "prefs") {
+      for (const auto& entry : e.Prefs().Snapshot()) out << PrefLine(e.Prefs(), entry.key) << "\n";
+    } else if (a[0] == "log") {
+      for (const auto& line : e.GetLog().Lines()) out << "[" << LevelName(line.level) << "] " << line.text << "\n";
+    } else {
+      return Usage("print tree|scenes|prefs|log");
+    }
+    out << std::flush;
+    return R::Ok();
+  });
+}
+
+void AddExpectations(Console& console) {
+  console.AddCommand("expect", "expect CLAUSE", [](Console& c, const ConsoleArgs& a) { return c.Expect(a); });
+
+  console.AddExpectation("pref", "pref KEY VALUE", [](Console& c, const ConsoleArgs& a) {
+    if (a.size() != 2) return Usage("expect pref KEY VALUE");
+    PrefStore& prefs = c.GetEngine().Prefs();
+    std::string found = PrefLine(prefs, a[0]);
+    if (!prefs.HasKey(a[0])) return R::Fail("expected " + a[0] + "=" + a[1] + ", found " + found);
+    for (const auto& e : prefs.Snapshot()) {
+      if (e.key != a[0]) continue;
+      bool ok = e.isInt ? std::to_string(e.intValue) == a[1] : e.stringValue == a[1];
+      return ok ? R::Ok() : R::Fail("expected " + a[0] + "=" + a[1] + ", found " + found);
+    }
+    return R::Fail("found " + found);
+  });
+  console.AddExpectation("no-pref", "no-pref KEY", [](Console& c, const ConsoleArgs& a) {
+    if (a.size() != 1) return Usage("expect no-pref KEY");
+    PrefStore& prefs = c.GetEngine().Prefs();
+    return prefs.HasKey(a[0]) ? R::Fail("found " + PrefLine(prefs, a[0])) : R::Ok();
+  });
+  console.AddExpectation("field", "field CLASS.FIELD VALUE", [](Console& c, const ConsoleArgs& a) {
+    if (a.size() != 2) return Usage("expect field CLASS.FIELD VALUE");
+    FieldView v;
+    std::string error;
+    if (!c.ReadField(a[0], v, error)) return R::Fail(error);
+    std::string found;
+    bool ok = false;
+    switch (v.kind) {
+      case FieldView::Kind::Int: {
+        long long want;
+        ok = Console::ParseInt(a[1], want) && want == v.i;
+        found = std::to_string(v.i);
+        break;
+      }
+      case FieldView::Kind::Float: {
+        double want;
+        ok = Console::ParseFloat(a[1], want) && Console::Near(want, v.f);
+        found = Num(v.f);
+        break;
+      }
+      case FieldView::Kind::Bool: {
+        bool want;
+        ok = Console::ParseBool(a[1], want) && want == v.b;
+        found = v.b ? "true" : "false";
+        break;
+      }
+      case FieldView::Kind::String:
+        ok = v.s == a[1];
+        found = Quoted(v.s);
+        break;
+      default:
+        return R::Error(a[0] + " is not an int, float, bool or string field");
+    }
+    return ok ? R::Ok() : R::Fail("expected " + a[0] + " " + a[1] + ", found " + found);
+  });
+  console.AddExpectation("count", "count CLASS N", [](Console& c, const ConsoleArgs& a) {
+    long long n;
+    if (a.size() != 2 || !Console::ParseInt(a[1], n)) return Usage("expect count CLASS N");
+    const ClassInfo* cls = c.GetEngine().Registry().Find(a[0]);
+    if (!cls) return R::Error("no script class \"" + a[0] + "\"");
+    long long found = static_cast<long long>(c.GetEngine().ScriptsOf(*cls).size());
+    return found == n ? R::Ok() : R::Fail("expected " + std::to_string(n) + " " + a[0] + ", found " + std::to_string(found));
+  });
+  console.AddExpectation("active", "active PATH true|false", [](Console& c, const ConsoleArgs& a) {
+    bool want;
+    if (a.size() != 2 || !Console::ParseBool(a[1], want)) return Usage("expect active PATH true|false");
+    std::string error;
+    SceneNode* n = c.ResolvePath(a[0], error);
+    if (!n) return want ? R::Fail(error) : (a[0].starts_with("tag:") ? R::Ok() : R::Fail(error));
+    return n->ActiveInHierarchy() == want ? R::Ok()
+                                          : R::Fail(a[0] + " is " + (n->ActiveInHierarchy() ? "active" : "not active"));
+  });
+  console.AddExpectation("text", "text PATH TEXT", [](Console& c, const ConsoleArgs& a) {
+    if (a.size() != 2) return Usage("expect text PATH TEXT");
+    std::string error;
+    SceneNode* n = c.ResolvePath(a[0], error);
+    if (!n) return R::Fail(error);
+    TextLabel* t = n->Get<TextLabel>();
+    if (!t) return R::Fail(a[0] + " has no text");
+    return t->text == a[1] ? R::Ok() : R::Fail("expected " + Quoted(a[1]) + ", found " + Quoted(t->text));
+  });
+  console.AddExpectation("fill", "fill PATH VALUE", [](Console& c, const ConsoleArgs& a) {
+    double want;
+    if (a.size() != 2 || !Console::ParseFloat(a[1], want)) return Usage("expect fill PATH VALUE");
+    std::string error;
+    SceneNode* n = c.ResolvePath(a[0], error);
+    if (!n) return R::Fail(error);
+    FillImage* f = n->Get<FillImage>();
+    if (!f) return R::Fail(a[0] + " has no image");
+    return Console::Near(f->fill, want) ? R::Ok() : R::Fail("expected fill " + a[1] + ", found " + Num(f->fill));
+  });
+  console.AddExpectation("interactable", "interactable PATH true|false", [](Console& c, const ConsoleArgs& a) {
+    bool want;
+    if (a.size() != 2 || !Console::ParseBool(a[1], want)) return Usage("expect interactable PATH true|false");
+    std::string error;
+    SceneNode* n = c.ResolvePath(a[0], error);
+    if (!n) return R::Fail(error);
+    UiButton* b = n->Get<UiButton>();
+    if (!b) return R::Fail(a[0] + " is not a button");
+    return b->interactable == want ? R::Ok() : R::Fail(a[0] + (b->interactable ? " is" : " is not") + " interactable");
+  });
+  console.AddExpectation("position", "position PATH X Y Z", [](Console& c, const ConsoleArgs& a) {
+    Vec3 want;
+    if (a.size() != 4 || !ReadVec3(a, 1, want)) return Usage("expect position PATH X Y Z");
+    std::string error;
+    SceneNode* n = c.ResolvePath(a[0], error);
+    if (!n) return R::Fail(error);
+    Vec3 p = n->Position();
+    bool ok = Console::Near(p.x, want.x) && Console::Near(p.y, want.y) && Console::Near(p.z, want.z);
+    return ok ? R::Ok() : R::Fail("expected " + Vec(want) + ", found " + Vec(p));
+  });
+  console.AddExpectation("euler", "euler PATH X Y Z", [](Console& c, const ConsoleArgs& a) {
+    Vec3 want;
+    if (a.size() != 4 || !ReadVec3(a, 1, want)) return Usage("expect euler PATH X Y Z");
+    std::string error;
+    SceneNode* n = c.ResolvePath(a[0], error);
+    if (!n) return R::Fail(error);
+    // Rotations, not angle triples, are compared: 0 270 0 and 0 -90 0 match.
+    float angle = AngleBetween(n->Rotation(), Quat::Euler(want));
+    return angle <= 0.01f ? R::Ok() : R::Fail("expected " + Vec(want) + ", found " + Vec(n->EulerAngles()));
+  });
+  console.AddExpectation("near", "near PATH PATH", [](Console& c, const ConsoleArgs& a) {
+    if (a.size() != 2) return Usage("expect near PATH PATH");
+    std::string error;
+    SceneNode* x = c.ResolvePath(a[0], error);
+    if (!x) return R::Fail(error);
+    SceneNode* y = c.ResolvePath(a[1], error);
+    if (!y) return R::Fail(error);
+    float d = (x->Position() - y->Position()).Length();
+    return d <= 0.01f ? R::Ok() : R::Fail("they are " + Num(d) + " apart: " + Vec(x->Position()) + " and " + Vec(y->Position()));
+  });
+  console.AddExpectation("scene", "scene NAME loaded|absent", [](Console& c, const ConsoleArgs& a) {
+    if (a.size() != 2 || (a[1] != "loaded" && a[1] != "absent")) return Usage("expect scene NAME loaded|absent");
+    bool loaded = false;
+    for (const auto& s : c.GetEngine().LoadedScenes())
+      loaded = loaded || (!s->Unloading() && c.GetEngine().FindScene(a[0]) && SameScene(s->Name(), a[0]));
+    return loaded == (a[1] == "loaded") ? R::Ok() : R::Fail(a[0] + (loaded ? " is loaded" : " is not loaded"));
+  });
+  console.AddExpectation("active-scene", "active-scene NAME", [](Console& c, const ConsoleArgs& a) {
+    if (a.size() != 1) return Usage("expect active-scene NAME");
+    const std::string& found = c.GetEngine().ActiveSceneName();
+    return found == a[0] ? R::Ok() : R::Fail("the active scene is " + Quoted(found));
+  });
+  console.AddExpectation("log", "log TEXT", [](Console& c, const ConsoleArgs& a) {
+    if (a.size() != 1) return Usage("expect log TEXT");
+    return c.GetEngine().GetLog().Contains(a[0]) ? R::Ok() : R::Fail("no log line contains " + Quoted(a[0]));
+  });
+  console.AddExpectation("no-log", "no-log TEXT", [](Console& c, const ConsoleArgs& a) {
+    if (a.size() != 1) return Usage("expect no-log TEXT");
+    for (const auto& line : c.GetEngine().GetLog().Lines())
+      if (line.text.find(a[0]) != std::string::npos) return R::Fail("logged: " + line.text);
+    return R::Ok();
+  });
+  console.AddExpectation("timescale", "timescale VALUE", [](Console& c, const ConsoleArgs& a) {
+    double want;
+    if (a.size() != 1 || !Console::ParseFloat(a[0], want)) return Usage("expect timescale VALUE");
+    float found = c.GetEngine().Time().timeScale;
+    return Console::Near(found, want) ? R::Ok() : R::Fail("the time scale is " + Num(found));
+  });
+}
+
+}  // namespace
+
+void AddCoreCommands(Console& console) {
+  AddFrameCommands(console);
+  AddSceneCommands(console);
+  AddActionCommands(console);
+  AddPrefCommands(console);
+  AddPrintCommands(console);
+  AddExpectations(console);
+}
+
+}  // namespace muatan

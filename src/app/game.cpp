@@ -1,0 +1,44 @@
+#include "app/game.h"
+
+#include <cstdlib>
+
+#include "core/register.h"
+#include "menus/register.h"
+#include "missions/register.h"
+#include "platform/platform_services.h"
+#include "world/register.h"
+
+namespace muatan {
+
+void RegisterAllScripts(ClassRegistry& registry) {
+  RegisterCoreScripts(registry);
+  RegisterMissionsScripts(registry);
+  RegisterWorldScripts(registry);
+  RegisterMenusScripts(registry);
+}
+
+std::filesystem::path Game::DefaultDataDir() {
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / "muatan";
+  if (const char* home = std::getenv("HOME"); home && *home)
+    return std::filesystem::path(home) / ".local" / "share" / "muatan";
+  return std::filesystem::current_path() / "muatan-data";
+}
+
+Game::Game(const GameOptions& options) {
+  if (options.echoLog) log_.EchoToStderr(options.echoLevel);
+  if (options.dataDir.empty()) {
+    prefs_ = std::make_unique<PrefStore>(log_);
+  } else {
+    std::error_code ec;
+    std::filesystem::create_directories(options.dataDir, ec);
+    log_.OpenFile(options.dataDir / "muatan.log");
+    prefs_ = PrefStore::Open(options.dataDir / "prefs.sqlite", log_);
+  }
+  RegisterAllScripts(registry_);
+  EngineConfig config;
+  config.assetDir = options.assetDir;
+  engine_ = std::make_unique<Engine>(log_, *prefs_, registry_, config);
+  InstallLocalPlatformServices(*engine_);
+}
+
+}  // namespace muatan

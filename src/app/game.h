@@ -1,0 +1,39 @@
+#pragma once
+// One running game: its log, save store, script classes and engine, wired as the executable and
+// the tests use them.
+
+#include <filesystem>
+#include <memory>
+
+#include "platform/engine.h"
+
+namespace muatan {
+
+// Every script class of the game.
+void RegisterAllScripts(ClassRegistry& registry);
+
+struct GameOptions {
+  std::filesystem::path dataDir;  // empty: the store lives in memory
+  std::filesystem::path assetDir = MUATAN_ASSET_DIR;
+  bool echoLog = true;
+  LogLevel echoLevel = LogLevel::Warning;
+};
+
+class Game {
+ public:
+  explicit Game(const GameOptions& options);
+  Engine& GetEngine() { return *engine_; }
+  Log& GetLog() { return log_; }
+  PrefStore& Prefs() { return *prefs_; }
+
+  // The default data directory: $XDG_DATA_HOME/muatan or ~/.local/share/muatan.
+  static std::filesystem::path DefaultDataDir();
+
+ private:
+  Log log_;
+  ClassRegistry registry_;
+  std::unique_ptr<PrefStore> prefs_;
+  std::unique_ptr<Engine> engine_;
+};
+
+}  // namespace muatan

@@ -1,0 +1,101 @@
+// muatan: runs the game. Headless, it plays from console commands: a script file, standard input,
+// or the terminal. Exit codes: 0 the script ran and every expectation held, 1 an expectation
+// failed, 2 a usage or script error.
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <string>
+
+#include "app/console.h"
+#include "app/game.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: muatan --headless [--script FILE|-] [--data-dir DIR | --temp-data] [--assets DIR] [--verbose]\n"
+    "  --script FILE  play the console commands in FILE (- for standard input)\n"
+    "  --data-dir DIR where the save store and the log live (default: $XDG_DATA_HOME/muatan)\n"
+    "  --temp-data    a fresh data directory, removed at exit (for tests)\n"
+    "  --verbose      echo every log line to stderr, not only warnings and errors\n";
+
+struct TempDir {
+  std::filesystem::path path;
+  ~TempDir() {
+    std::error_code ec;
+    if (!path.empty()) std::filesystem::remove_all(path, ec);
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace muatan;
+  GameOptions options;
+  std::string script;
+  bool headless = false, tempData = false, dataDirGiven = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto value = [&]() -> std::string {
+      if (i + 1 >= argc) {
+        std::cerr << a << " needs a value\n" << kUsage;
+        std::exit(2);
+      }
+      return argv[++i];
+    };
+    if (a == "--headless") headless = true;
+    else if (a == "--script") script = value();
+    else if (a == "--data-dir") options.dataDir = value(), dataDirGiven = true;
+    else if (a == "--temp-data") tempData = true;
+    else if (a == "--assets") options.assetDir = value();
+    else if (a == "--verbose") options.echoLevel = LogLevel::Info;
+    else if (a == "--help" || a == "-h") {
+      std::cout << kUsage;
+      return 0;
+    } else {
+      std::cerr << "unknown option " << a << "\n" << kUsage;
+      return 2;
+    }
+  }
+  if (!headless) std::cerr << "muatan: the desktop front end is not built yet; running headless\n";
+  if (tempData && dataDirGiven) {
+    std::cerr << "--temp-data and --data-dir exclude each other\n";
+    return 2;
+  }
+
+  TempDir temp;
+  if (tempData) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "muatan-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) {
+      std::cerr << "cannot make a temporary data directory\n";
+      return 2;
+    }
+    temp.path = options.dataDir = pattern;
+  } else if (!dataDirGiven) {
+    options.dataDir = Game::DefaultDataDir();
+  }
+
+  std::ifstream file;
+  std::istream* in = &std::cin;
+  if (!script.empty() && script != "-") {
+    file.open(script);
+    if (!file) {
+      std::cerr << "cannot read the script " << script << "\n";
+      return 2;
+    }
+    in = &file;
+  }
+  bool interactive = script.empty() && isatty(STDIN_FILENO);
+
+  Game game(options);
+  if (!game.GetEngine().LoadSceneNow("MenuAwal")) {
+    std::cerr << "muatan: the first scene, MenuAwal, could not be loaded; see the log\n";
+  }
+  Console console(game.GetEngine(), std::cout);
+  if (interactive) std::cout << "Muatan console; type help for the commands, quit to leave.\n";
+  int code = console.RunScript(*in, std::cerr, interactive);
+  game.Prefs().CommitFrame();
+  return code;
+}

@@ -1,0 +1,63 @@
+#include "core/scene_flow.h"
+
+#include "menus/ad_manager.h"
+
+namespace muatan {
+
+void LoadingManager::Register(ClassBuilder<LoadingManager>& c) {
+  c.Field("fillloading", &LoadingManager::fillloading)
+      .State("time", &LoadingManager::time)
+      .State("sekali", &LoadingManager::sekali)
+      .State("AktifAds", &LoadingManager::AktifAds);
+}
+
+void LoadingManager::OnStart() {
+  time = 0;
+  sekali = true;
+  AktifAds = true;
+}
+
+void LoadingManager::OnFrame() {
+  if (time < 100) {
+    time = time + 1;
+    fillloading->fill = static_cast<float>(time) / 100.0f;
+  }
+  if (time == 100 && sekali) {
+    if (Prefs().GetString("Loading") == "game") {
+      const std::string misi = Prefs().GetString("PilihMisi");
+      const char* map = misi == "kayu" ? "Map1" : misi == "apel" ? "Map2" : misi == "kota" ? "Map3" : nullptr;
+      if (map) {
+        Scenes().LoadScene("MainScene", LoadMode::Single);
+        Scenes().LoadScene(map, LoadMode::Additive);
+        Scenes().UnloadSceneAsync("LoadingScene");
+      }
+    }
+    if (Prefs().GetString("Loading") == "menuawal") {
+      Scenes().LoadScene("MenuAwal", LoadMode::Single);
+    }
+    sekali = false;
+  }
+  if (time == 50 && AktifAds && AdManager::instance) {
+    AdManager::instance->ShowInterstitialAd();
+    AktifAds = false;
+  }
+}
+
+void GameManagercs::Register(ClassBuilder<GameManagercs>& c) {
+  c.Field("mobil", &GameManagercs::mobil)
+      .Field("tempatspawn", &GameManagercs::tempatspawn)
+      .State("rotasispawn", &GameManagercs::rotasispawn);
+}
+
+void GameManagercs::OnStart() {
+  rotasispawn = Quat::Euler(0, 90, 0);
+  int i = Prefs().GetInt("PilihMobil");
+  if (i < 0 || i >= static_cast<int>(mobil.size())) return;
+  GetEngine().Instantiate(mobil[i], tempatspawn->Position(), rotasispawn);
+}
+
+void DDOL::OnCreate() { GetEngine().KeepAcrossLoads(Node()); }
+
+void GameSettingsManager::OnCreate() { GetEngine().Display().vSyncCount = 0; }
+
+}  // namespace muatan

@@ -1,0 +1,7 @@
+#include "missions/register.h"
+
+namespace muatan {
+
+void RegisterMissionsScripts(ClassRegistry& /*registry*/) {}
+
+}  // namespace muatan

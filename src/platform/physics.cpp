@@ -1,0 +1,221 @@
+#include "platform/physics.h"
+
+#include <btBulletCollisionCommon.h>
+
+#include <algorithm>
+#include <set>
+
+namespace muatan {
+
+namespace {
+btVector3 ToBt(Vec3 v) { return {v.x, v.y, v.z}; }
+Vec3 FromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+}  // namespace
+
+struct PhysicsBody {
+  Physics::Impl* world = nullptr;
+  Component* collider = nullptr;
+  bool trigger = false;
+  bool inWorld = false;
+  btCollisionObject object;
+  std::unique_ptr<btCollisionShape> shape;
+  // Mesh colliders: the triangles Bullet reads, and the mesh they were made from.
+  std::unique_ptr<btTriangleIndexVertexArray> triangles;
+  std::vector<int> indexCopy;
+  std::vector<btScalar> vertexCopy;
+  const Mesh* builtFrom = nullptr;
+  MeshRef keepMesh;
+  bool isMesh = false;
+  Vec3 boxSize, boxCentre;
+};
+
+struct Physics::Impl {
+  btDefaultCollisionConfiguration config;
+  btCollisionDispatcher dispatcher{&config};
+  btDbvtBroadphase broadphase;
+  btCollisionWorld world{&dispatcher, &broadphase, &config};
+  std::vector<PhysicsBody*> bodies;
+  std::set<std::pair<PhysicsBody*, PhysicsBody*>> overlapping;
+
+  void Remove(PhysicsBody* body) {
+    if (body->inWorld) world.removeCollisionObject(&body->object);
+    body->inWorld = false;
+    std::erase(bodies, body);
+    for (auto it = overlapping.begin(); it != overlapping.end();)
+      it = (it->first == body || it->second == body) ? overlapping.erase(it) : std::next(it);
+  }
+};
+
+void PhysicsBodyDeleter::operator()(PhysicsBody* body) const {
+  if (body->world) body->world->Remove(body);
+  delete body;
+}
+
+Physics::Physics() : impl_(std::make_unique<Impl>()) {}
+Physics::~Physics() {
+  // Colliders that outlive the world (they should not) must not call back into it.
+  for (PhysicsBody* b : impl_->bodies) {
+    if (b->inWorld) impl_->world.removeCollisionObject(&b->object);
+    b->world = nullptr;
+  }
+}
+
+void Physics::Attach(BoxCollider& box) {
+  if (box.body) return;
+  auto* body = new PhysicsBody;
+  box.body.reset(body);
+  body->world = impl_.get();
+  body->collider = &box;
+  impl_->bodies.push_back(body);
+}
+
+void Physics::Attach(MeshCollider& mesh) {
+  if (mesh.body) return;
+  auto* body = new PhysicsBody;
+  mesh.body.reset(body);
+  body->world = impl_.get();
+  body->collider = &mesh;
+  body->isMesh = true;
+  impl_->bodies.push_back(body);
+}
+
+namespace {
+
+// Brings a body's shape up to date with its collider; false when it has no usable shape.
+bool RefreshShape(PhysicsBody& body, Vec3 scale) {
+  if (body.isMesh) {
+    auto& c = static_cast<MeshCollider&>(*body.collider);
+    body.trigger = c.trigger;
+    if (!c.mesh || c.mesh->indices.size() < 3 || c.mesh->positions.empty()) {
+      body.shape.reset();
+      body.builtFrom = nullptr;
+      return false;
+    }
+    if (body.builtFrom != c.mesh.get()) {
+      const Mesh& m = *c.mesh;
+      body.keepMesh = c.mesh;
+      body.vertexCopy.resize(m.positions.size() * 3);
+      for (size_t i = 0; i < m.positions.size(); ++i) {
+        body.vertexCopy[i * 3] = m.positions[i].x;
+        body.vertexCopy[i * 3 + 1] = m.positions[i].y;
+        body.vertexCopy[i * 3 + 2] = m.positions[i].z;
+      }
+      size_t tris = m.indices.size() / 3;
+      body.indexCopy.assign(m.indices.begin(), m.indices.begin() + static_cast<std::ptrdiff_t>(tris * 3));
+      body.triangles = std::make_unique<btTriangleIndexVertexArray>(
+          static_cast<int>(tris), body.indexCopy.data(), 3 * sizeof(int), static_cast<int>(m.positions.size()),
+          body.vertexCopy.data(), 3 * sizeof(btScalar));
+      body.shape = std::make_unique<btBvhTriangleMeshShape>(body.triangles.get(), true);
+      body.builtFrom = c.mesh.get();
+      body.object.setCollisionShape(body.shape.get());
+    }
+    body.shape->setLocalScaling(ToBt(scale));
+    return true;
+  }
+  auto& c = static_cast<BoxCollider&>(*body.collider);
+  body.trigger = c.trigger;
+  Vec3 size = Scale(c.size, scale);
+  size = {std::fabs(size.x), std::fabs(size.y), std::fabs(size.z)};
+  if (!body.shape || !(body.boxSize == size)) {
+    body.shape = std::make_unique<btBoxShape>(ToBt(size * 0.5f));
+    body.boxSize = size;
+    body.object.setCollisionShape(body.shape.get());
+  }
+  body.boxCentre = Scale(c.centre, scale);
+  return true;
+}
+
+btTransform WorldTransform(const PhysicsBody& body) {
+  const SceneNode& node = *body.collider->node;
+  Quat q = node.Rotation();
+  btTransform t;
+  t.setRotation(btQuaternion(q.x, q.y, q.z, q.w));
+  Vec3 origin = node.Position();
+  if (!body.isMesh) origin += q * body.boxCentre;
+  t.setOrigin(ToBt(origin));
+  return t;
+}
+
+}  // namespace
+
+std::vector<ZoneEntry> Physics::Step() {
+  Impl& w = *impl_;
+  for (PhysicsBody* body : w.bodies) {
+    SceneNode* node = body->collider->node;
+    bool wanted = node && node->GetScene() && node->ActiveInHierarchy() && !node->PendingRemoval() &&
+                  RefreshShape(*body, node->LossyScale());
+    if (!wanted) {
+      if (body->inWorld) w.world.removeCollisionObject(&body->object);
+      body->inWorld = false;
+      continue;
+    }
+    body->object.setWorldTransform(WorldTransform(*body));
+    body->object.setCollisionFlags(btCollisionObject::CF_NO_CONTACT_RESPONSE);
+    body->object.setUserPointer(body);
+    if (!body->inWorld) {
+      w.world.addCollisionObject(&body->object);
+      body->inWorld = true;
+    } else {
+      w.world.updateSingleAabb(&body->object);
+    }
+  }
+  w.world.performDiscreteCollisionDetection();
+
+  std::set<std::pair<PhysicsBody*, PhysicsBody*>> now;
+  int manifolds = w.dispatcher.getNumManifolds();
+  for (int i = 0; i < manifolds; ++i) {
+    btPersistentManifold* m = w.dispatcher.getManifoldByIndexInternal(i);
+    bool touching = false;
+    for (int p = 0; p < m->getNumContacts() && !touching; ++p) touching = m->getContactPoint(p).getDistance() <= 0;
+    if (!touching) continue;
+    auto* a = static_cast<PhysicsBody*>(m->getBody0()->getUserPointer());
+    auto* b = static_cast<PhysicsBody*>(m->getBody1()->getUserPointer());
+    if (!a || !b || (!a->trigger && !b->trigger)) continue;
+    if (b < a) std::swap(a, b);
+    now.insert({a, b});
+  }
+  std::vector<ZoneEntry> began;
+  for (const auto& pair : now)
+    if (!w.overlapping.contains(pair))
+      began.push_back({pair.first->collider->node->Self(), pair.second->collider->node->Self()});
+  w.overlapping = std::move(now);
+  return began;
+}
+
+namespace {
+
+bool CastAgainst(const PhysicsBody* body, Vec3 origin, Vec3 direction, float maxDistance, RayHit& hit) {
+  if (!body || !body->collider->node) return false;
+  auto& mutableBody = const_cast<PhysicsBody&>(*body);
+  if (!RefreshShape(mutableBody, body->collider->node->LossyScale())) return false;
+  float len = direction.Length();
+  if (len <= 0 || maxDistance <= 0) return false;
+  Vec3 dir = direction / len;
+  btVector3 from = ToBt(origin), to = ToBt(origin + dir * maxDistance);
+  btTransform from_t, to_t;
+  from_t.setIdentity();
+  to_t.setIdentity();
+  from_t.setOrigin(from);
+  to_t.setOrigin(to);
+  btCollisionWorld::ClosestRayResultCallback result(from, to);
+  mutableBody.object.setWorldTransform(WorldTransform(*body));
+  btCollisionWorld::rayTestSingle(from_t, to_t, &mutableBody.object, body->shape.get(),
+                                  mutableBody.object.getWorldTransform(), result);
+  if (!result.hasHit()) return false;
+  hit.point = FromBt(result.m_hitPointWorld);
+  hit.normal = FromBt(result.m_hitNormalWorld);
+  hit.distance = result.m_closestHitFraction * maxDistance;
+  return true;
+}
+
+}  // namespace
+
+bool Physics::RayCast(const MeshCollider& c, Vec3 origin, Vec3 direction, float maxDistance, RayHit& hit) const {
+  return CastAgainst(c.body.get(), origin, direction, maxDistance, hit);
+}
+
+bool Physics::RayCast(const BoxCollider& c, Vec3 origin, Vec3 direction, float maxDistance, RayHit& hit) const {
+  return CastAgainst(c.body.get(), origin, direction, maxDistance, hit);
+}
+
+}  // namespace muatan

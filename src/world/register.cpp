@@ -1,0 +1,7 @@
+#include "world/register.h"
+
+namespace muatan {
+
+void RegisterWorldScripts(ClassRegistry& /*registry*/) {}
+
+}  // namespace muatan
