@@ -1,5 +1,6 @@
 #include "platform/assets.h"
 
+#include <algorithm>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
@@ -57,7 +58,18 @@ Assets::Assets(std::filesystem::path root, Log& log) : root_(std::move(root)), l
 
 void Assets::ReadMaterials() {
   materialsRead_ = true;
-  std::filesystem::path path = root_ / "materials.json";
+  // materials.json, then every file in materials/, each subsystem keeping its own.
+  std::vector<std::filesystem::path> files{root_ / "materials.json"};
+  std::error_code ec;
+  std::vector<std::filesystem::path> more;
+  for (const auto& e : std::filesystem::directory_iterator(root_ / "materials", ec))
+    if (e.path().extension() == ".json") more.push_back(e.path());
+  std::sort(more.begin(), more.end());
+  files.insert(files.end(), more.begin(), more.end());
+  for (const auto& path : files) ReadMaterialFile(path);
+}
+
+void Assets::ReadMaterialFile(const std::filesystem::path& path) {
   std::ifstream in(path);
   if (!in) {
     log_.Warning("no material definitions at " + path.string());

@@ -21,7 +21,7 @@ class Assets {
   const std::filesystem::path& Root() const { return root_; }
 
   // Each throws LoadError when the asset does not exist or its file is malformed.
-  // Materials are defined in materials.json.
+  // Materials are defined in materials.json and materials/*.json.
   MaterialRef Material(std::string_view name);
   std::shared_ptr<const PrefabData> Prefab(std::string_view name);
   // "Cube" and "Quad" are built in; others are added by AddMesh.
@@ -32,6 +32,7 @@ class Assets {
 
  private:
   void ReadMaterials();
+  void ReadMaterialFile(const std::filesystem::path& path);
 
   std::filesystem::path root_;
   Log& log_;
