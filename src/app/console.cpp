@@ -28,7 +28,9 @@ SceneNode* FindInTree(SceneNode& node, F&& match) {
 Console::Console(Engine& engine, std::ostream& out) : engine_(engine), out_(out) {
   AddCoreCommands(*this);
   AddMissionCommands(*this);
+  AddAdCommands(*this);
   AddWorldCommands(*this);
+  AddForestCommands(*this);
 }
 
 void Console::AddCommand(std::string name, std::string usage, Handler handler) {

@@ -84,6 +84,8 @@ class Console {
 // The command sets.
 void AddCoreCommands(Console& console);
 void AddMissionCommands(Console& console);
+void AddAdCommands(Console& console);
 void AddWorldCommands(Console& console);
+void AddForestCommands(Console& console);
 
 }  // namespace muatan

@@ -1,0 +1,7 @@
+#include "platform/registry.h"
+
+namespace muatan {
+
+void RegisterClockAndRainScripts(ClassRegistry& /*registry*/) {}
+
+}  // namespace muatan

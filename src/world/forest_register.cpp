@@ -1,0 +1,7 @@
+#include "platform/registry.h"
+
+namespace muatan {
+
+void RegisterForestScripts(ClassRegistry& /*registry*/) {}
+
+}  // namespace muatan
