@@ -394,6 +394,18 @@ NodeRef Engine::CreateNode(std::string name) {
   return raw->Self();
 }
 
+SceneScript* Engine::AddScript(SceneNode& node, const ClassInfo& cls) {
+  std::unique_ptr<SceneScript> script = cls.create();
+  SceneScript* raw = script.get();
+  raw->node_ = &node;
+  raw->class_ = &cls;
+  raw->order_ = NextScriptOrder();
+  node.scripts_.push_back(std::move(script));
+  Adopt({raw});
+  if (node.GetScene() && node.ActiveInHierarchy()) CreateScripts({&node});
+  return raw;
+}
+
 void Engine::Destroy(SceneNode& node) {
   if (node.pendingRemoval_) return;
   ForEachNode(node, [](SceneNode& n) { n.pendingRemoval_ = true; });

@@ -86,6 +86,8 @@ class Engine {
   NodeRef Instantiate(const PrefabRef& prefab, Vec3 position, Quat rotation, SceneNode* parent = nullptr);
   // A new empty node at the root of the active scene.
   NodeRef CreateNode(std::string name);
+  // Adds a script of `cls` to a node; it is created at once when the node is active.
+  SceneScript* AddScript(SceneNode& node, const ClassInfo& cls);
   void Destroy(SceneNode& node);
   void KeepAcrossLoads(SceneNode& node);
   // A node by path in one scene: "/Root/Child".
