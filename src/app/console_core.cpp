@@ -22,12 +22,6 @@ std::string Num(double v) {
 
 std::string Vec(Vec3 v) { return Num(v.x) + " " + Num(v.y) + " " + Num(v.z); }
 
-bool SameScene(std::string_view x, std::string_view y) {
-  return x.size() == y.size() && std::equal(x.begin(), x.end(), y.begin(), [](char p, char q) {
-           return std::tolower(static_cast<unsigned char>(p)) == std::tolower(static_cast<unsigned char>(q));
-         });
-}
-
 std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
 
 R Usage(const char* usage) { return R::Error(std::string("usage: ") + usage); }
@@ -416,9 +410,8 @@ void AddExpectations(Console& console) {
   });
   console.AddExpectation("scene", "scene NAME loaded|absent", [](Console& c, const ConsoleArgs& a) {
     if (a.size() != 2 || (a[1] != "loaded" && a[1] != "absent")) return Usage("expect scene NAME loaded|absent");
-    bool loaded = false;
-    for (const auto& s : c.GetEngine().LoadedScenes())
-      loaded = loaded || (!s->Unloading() && c.GetEngine().FindScene(a[0]) && SameScene(s->Name(), a[0]));
+    // A scene being unloaded is still loaded until the unload completes.
+    bool loaded = c.GetEngine().FindScene(a[0]) != nullptr;
     return loaded == (a[1] == "loaded") ? R::Ok() : R::Fail(a[0] + (loaded ? " is loaded" : " is not loaded"));
   });
   console.AddExpectation("active-scene", "active-scene NAME", [](Console& c, const ConsoleArgs& a) {

@@ -432,7 +432,7 @@ SceneNode* Engine::FindNode(const Scene& scene, std::string_view path) const { r
 std::vector<SceneScript*> Engine::ScriptsOf(const ClassInfo& cls) const {
   std::vector<SceneScript*> out;
   for (SceneScript* s : scripts_)
-    if (&s->Class() == &cls && !s->dead_) out.push_back(s);
+    if (&s->Class() == &cls && !s->dead_ && !s->Node().PendingRemoval()) out.push_back(s);
   return out;
 }
 

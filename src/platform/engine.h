@@ -93,12 +93,12 @@ class Engine {
   // A node by path in one scene: "/Root/Child".
   SceneNode* FindNode(const Scene& scene, std::string_view path) const;
 
-  // Live scripts of a class, in script order.
+  // Live scripts of a class, in script order; those on nodes being removed are not counted.
   std::vector<SceneScript*> ScriptsOf(const ClassInfo& cls) const;
   template <class T>
   T* FindScript() const {
     for (SceneScript* s : scripts_)
-      if (auto* t = dynamic_cast<T*>(s); t && !s->dead_) return t;
+      if (auto* t = dynamic_cast<T*>(s); t && !s->dead_ && !s->Node().PendingRemoval()) return t;
     return nullptr;
   }
   const std::vector<SceneScript*>& AllScripts() const { return scripts_; }
