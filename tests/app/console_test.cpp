@@ -1,0 +1,115 @@
+// The console as a stable interface: exit codes, words and quotes, the PATH forms, the listings.
+
+#include "app/console.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "app/game.h"
+
+namespace muatan {
+namespace {
+
+class ConsoleTest : public ::testing::Test {
+ protected:
+  ConsoleTest() : game(Options()), console(game.GetEngine(), out) { game.GetEngine().LoadSceneNow("MenuAwal"); }
+  static GameOptions Options() {
+    GameOptions o;
+    o.echoLog = false;
+    return o;
+  }
+  int Run(const std::string& script) {
+    std::istringstream in(script);
+    err.str("");
+    return console.RunScript(in, err);
+  }
+  Game game;
+  std::ostringstream out, err;
+  Console console;
+};
+
+TEST_F(ConsoleTest, ExitCodesTellHeldFromFailedFromBrokenScripts) {
+  struct Case {
+    const char* script;
+    int code;
+    const char* reported;
+  } cases[] = {
+      {"# only a comment\n\n   \nframes 2\nexpect active-scene MenuAwal\n", 0, ""},
+      {"frames 1\nexpect active-scene MainScene\n", 1, "line 2: failed: expect active-scene MainScene"},
+      {"frames x\n", 2, "line 1: error: frames x"},
+      {"dance\n", 2, "unknown command \"dance\""},
+      {"expect nothing-like-this\n", 2, "unknown expectation"},
+      {"quit\nexpect active-scene Nowhere\n", 0, ""},
+      {"until active-scene MainScene within 3\n", 1, "not within 3 frames"},
+      {"press /Canvas/Title\n", 2, "is not a button"},
+      {"call NoClass.Method\n", 2, "no script class \"NoClass\""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Run(c.script), c.code) << c.script;
+    EXPECT_NE(err.str().find(c.reported), std::string::npos) << err.str();
+  }
+}
+
+TEST_F(ConsoleTest, WordsGroupByQuotes) {
+  EXPECT_EQ(Console::Split(R"(expect text "MenuAwal:/Canvas/Title" "Muatan  game")"),
+            (ConsoleArgs{"expect", "text", "MenuAwal:/Canvas/Title", "Muatan  game"}));
+  EXPECT_EQ(Console::Split(R"(expect log "say \"hi\"")"), (ConsoleArgs{"expect", "log", "say \"hi\""}));
+  EXPECT_EQ(Console::Split("  frames\t3  "), (ConsoleArgs{"frames", "3"}));
+}
+
+TEST_F(ConsoleTest, PathsNameNodesByLayoutAndByTheGamesOwnVocabulary) {
+  game.GetEngine().Prefs().SetInt("PilihMobil", 2);
+  game.GetEngine().LoadSceneNow("MainScene");
+  game.GetEngine().RunFrame();
+  struct Case {
+    const char* path;
+    const char* node;  // nullptr: no node
+  } cases[] = {
+      {"/SpawnPoint", "/SpawnPoint"},
+      {"MainScene:/SpawnPoint", "/SpawnPoint"},
+      {"mainscene:/SpawnPoint", "/SpawnPoint"},
+      {"tag:Player", "/TrukNewMax(Clone)"},
+      {"@GameManagercs", "/GameManager"},
+      {"@GameManagercs.tempatspawn", "/SpawnPoint"},
+      {"@AdManager", "/AdManager"},  // kept across loads
+      {"DontDestroyOnLoad:/AdManager", "/AdManager"},
+      {"/TrukNewMax(Clone)/Body", "/TrukNewMax(Clone)/Body"},
+      {"/Nowhere", nullptr},
+      {"Map1:/Ground", nullptr},
+      {"tag:Nobody", nullptr},
+      {"@GameManagercs.rotasispawn", nullptr},  // not a reference
+      {"@GameManagercs.tempatspawn[3]", nullptr},
+      {"SpawnPoint", nullptr},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    SceneNode* n = console.ResolvePath(c.path, error);
+    if (c.node) {
+      ASSERT_NE(n, nullptr) << c.path << ": " << error;
+      EXPECT_EQ(n->Path(), c.node) << c.path;
+    } else {
+      EXPECT_EQ(n, nullptr) << c.path;
+      EXPECT_FALSE(error.empty()) << c.path;
+    }
+  }
+}
+
+TEST_F(ConsoleTest, PrefGetPrintsOneLineInTheStoresTerms) {
+  ASSERT_EQ(Run("pref set-int Uang -50000\npref set-string PilihMisi \"kayu\"\npref get Uang\npref get PilihMisi\n"
+                "pref get Loading\nexpect pref Uang -50000\nexpect pref PilihMisi kayu\nexpect no-pref Loading\n"),
+            0)
+      << err.str();
+  EXPECT_EQ(out.str(), "Uang=-50000\nPilihMisi=\"kayu\"\nLoading absent\n");
+  EXPECT_EQ(Run("pref set-int Uang 2147483648\n"), 2) << "not a 32-bit value";
+  EXPECT_EQ(Run("expect pref Uang 5\n"), 1);
+}
+
+TEST_F(ConsoleTest, TheGamesQuitStopsFramesNotTheScript) {
+  game.GetEngine().Quit();
+  EXPECT_EQ(Run("frames 10\nexpect log \"Quit requested\"\n"), 0) << err.str();
+  EXPECT_EQ(game.GetEngine().Time().frameCount, 0u);
+}
+
+}  // namespace
+}  // namespace muatan
