@@ -77,21 +77,35 @@ void Engine::RunFrame() {
   mainThread_.RunPending();
   RunZoneEntries();
 
-  const size_t frameCount = frameScripts_.size();
-  for (size_t i = 0; i < frameCount; ++i) {
-    SceneScript* s = frameScripts_[i];
-    if (s->Running()) RunHook(*s, &SceneScript::OnFrame, "OnFrame");
-  }
+  RunFrameHooks<false>(frameScripts_);
   RunRoutines();
   RunDelayedSteps();
-  const size_t lateCount = lateScripts_.size();
-  for (size_t i = 0; i < lateCount; ++i) {
-    SceneScript* s = lateScripts_[i];
-    if (s->Running()) RunHook(*s, &SceneScript::OnLateFrame, "OnLateFrame");
-  }
+  RunFrameHooks<true>(lateScripts_);
   EndOfFrame();
   input_.EndFrame();
   prefs_.CommitFrame();
+}
+
+// The hot loop: direct virtual calls; the try block costs nothing until a hook throws, and then
+// the loop goes on after the script that threw. Scripts added during the pass wait a frame.
+template <bool late>
+void Engine::RunFrameHooks(const std::vector<SceneScript*>& list) {
+  const size_t count = list.size();
+  size_t i = 0;
+  while (i < count) {
+    try {
+      for (; i < count; ++i) {
+        SceneScript* s = list[i];
+        if (!s->running_) continue;
+        if constexpr (late) s->OnLateFrame();
+        else s->OnFrame();
+      }
+    } catch (const std::exception& e) {
+      SceneScript* s = list[i];
+      log_.Error(s->Class().name + (late ? ".OnLateFrame on " : ".OnFrame on ") + s->Node().Path() + ": " + e.what());
+      ++i;
+    }
+  }
 }
 
 void Engine::RunHook(SceneScript& s, void (SceneScript::*hook)(), const char* hookName) {
@@ -292,6 +306,7 @@ void Engine::CreateScripts(const std::vector<SceneNode*>& roots) {
     SceneScript* s = ref.Get();
     if (!s || s->created_ || s->dead_ || !s->Node().ActiveInHierarchy()) continue;
     s->created_ = true;
+    s->RefreshRunning();
     pendingStart_.push_back(ref);
     RunHook(*s, &SceneScript::OnCreate, "OnCreate");
   }
@@ -316,6 +331,7 @@ void Engine::MarkDead(SceneNode& node) {
     for (const auto& s : n.Scripts()) {
       StopRoutines(*s);
       s->dead_ = true;
+      s->running_ = false;
     }
   });
   listsDirty_ = true;
@@ -408,7 +424,10 @@ SceneScript* Engine::AddScript(SceneNode& node, const ClassInfo& cls) {
 
 void Engine::Destroy(SceneNode& node) {
   if (node.pendingRemoval_) return;
-  ForEachNode(node, [](SceneNode& n) { n.pendingRemoval_ = true; });
+  ForEachNode(node, [](SceneNode& n) {
+    n.pendingRemoval_ = true;
+    for (const auto& s : n.Scripts()) s->RefreshRunning();
+  });
   removals_.push_back(node.Self());
 }
 

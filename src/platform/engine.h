@@ -164,6 +164,8 @@ class Engine {
 
   void RunStarts();
   void RunZoneEntries();
+  template <bool late>
+  void RunFrameHooks(const std::vector<SceneScript*>& list);
   void RunHook(SceneScript& s, void (SceneScript::*hook)(), const char* hookName);
   void RunRoutines();
   void RunDelayedSteps();

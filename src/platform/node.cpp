@@ -29,6 +29,7 @@ void SceneNode::SetActive(bool active) {
 
 void SceneNode::RefreshActive(bool parentActive) {
   activeInHierarchy_ = parentActive && activeSelf_;
+  for (auto& s : scripts_) s->RefreshRunning();
   for (auto& c : children_) c->RefreshActive(activeInHierarchy_);
 }
 

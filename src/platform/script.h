@@ -100,7 +100,7 @@ class SceneScript {
   bool Created() const { return created_; }
   bool Started() const { return started_; }
   // Alive, created, on an active node that is not being removed: the scripts that get hooks.
-  bool Running() const { return created_ && !dead_ && node_->ActiveInHierarchy() && !node_->PendingRemoval(); }
+  bool Running() const { return running_; }
 
   template <class T = SceneScript>
   Ref<T> SelfRef() {
@@ -122,12 +122,19 @@ class SceneScript {
  private:
   friend class Engine;
   friend class SceneBuilder;
+  friend class SceneNode;
   SceneNode* node_ = nullptr;
   const ClassInfo* class_ = nullptr;
   uint64_t order_ = 0;
   bool created_ = false;
   bool started_ = false;
   bool dead_ = false;
+  // Cached from the above and the node's flags whenever one of them changes, so the frame loop
+  // reads one byte of the script it is about to call anyway.
+  bool running_ = false;
+  void RefreshRunning() {
+    running_ = created_ && !dead_ && node_->ActiveInHierarchy() && !node_->PendingRemoval();
+  }
   LiveTokenPtr token_ = std::make_shared<LiveToken>();
 };
 
