@@ -9,12 +9,6 @@ namespace muatan {
 
 namespace {
 
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
 template <class F>
 SceneNode* FindInTree(SceneNode& node, F&& match) {
   if (match(node)) return &node;
@@ -209,7 +203,7 @@ SceneNode* Console::ResolvePath(std::string_view path, std::string& error) {
     std::string_view sceneName = path.substr(0, colon);
     std::string_view inner = path.substr(colon + 1);
     const Scene* scene = engine_.FindScene(sceneName);
-    if (!scene && Lower(sceneName) == Lower(engine_.KeptScene().Name())) scene = &engine_.KeptScene();
+    if (!scene && SameSceneName(sceneName, engine_.KeptScene().Name())) scene = &engine_.KeptScene();
     if (!scene) {
       error = "scene \"" + std::string(sceneName) + "\" is not loaded";
       return nullptr;

@@ -8,14 +8,6 @@ namespace muatan {
 
 namespace {
 
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
-bool SameName(std::string_view a, std::string_view b) { return Lower(a) == Lower(b); }
-
 template <class F>
 void ForEachNode(SceneNode& root, F&& f) {
   f(root);
@@ -439,10 +431,9 @@ void Engine::KeepAcrossLoads(SceneNode& node) {
   }
   Scene* from = root->GetScene();
   if (!from || from == kept_.get()) return;
-  auto it = std::find_if(from->roots_.begin(), from->roots_.end(), [&](auto& n) { return n.get() == root; });
-  if (it == from->roots_.end()) return;
-  kept_->roots_.push_back(std::move(*it));
-  from->roots_.erase(it);
+  std::unique_ptr<SceneNode> owned = root->DetachFromOwner();
+  if (!owned) return;
+  kept_->roots_.push_back(std::move(owned));
   root->SetSceneRecursive(kept_.get());
 }
 
@@ -465,7 +456,7 @@ void Engine::Quit() {
 
 Scene* Engine::FindScene(std::string_view name) const {
   for (const auto& s : scenes_)
-    if (SameName(s->Name(), name)) return s.get();
+    if (SameSceneName(s->Name(), name)) return s.get();
   return nullptr;
 }
 
@@ -481,7 +472,7 @@ bool Engine::LoadSceneFile(std::string_view requested, LoadMode mode) {
   std::filesystem::path file;
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator(config_.assetDir / "scenes", ec)) {
-    if (entry.path().extension() == ".json" && SameName(entry.path().stem().string(), requested)) {
+    if (entry.path().extension() == ".json" && SameSceneName(entry.path().stem().string(), requested)) {
       name = entry.path().stem().string();
       file = entry.path();
     }
@@ -534,7 +525,7 @@ void Engine::ProcessSceneRequest(const SceneRequest& request) {
   }
   Scene* scene = nullptr;
   for (const auto& s : scenes_)
-    if (SameName(s->Name(), request.name) && !s->Unloading()) scene = s.get();
+    if (SameSceneName(s->Name(), request.name) && !s->Unloading()) scene = s.get();
   if (!scene) {
     log_.Info("UnloadScene: \"" + request.name + "\" is not loaded; nothing to unload");
     return;
@@ -548,17 +539,7 @@ void Engine::EndOfFrame() {
   for (auto& ref : removals) {
     SceneNode* node = ref.Get();
     if (!node) continue;  // already gone with its parent or its scene
-    std::unique_ptr<SceneNode> owned;
-    auto take = [&](std::vector<std::unique_ptr<SceneNode>>& from) {
-      auto it = std::find_if(from.begin(), from.end(), [&](auto& n) { return n.get() == node; });
-      if (it != from.end()) {
-        owned = std::move(*it);
-        from.erase(it);
-      }
-    };
-    if (node->Parent()) take(node->Parent()->children_);
-    else if (node->GetScene()) take(node->GetScene()->roots_);
-    if (owned) DestroyNow(std::move(owned));
+    if (std::unique_ptr<SceneNode> owned = node->DetachFromOwner()) DestroyNow(std::move(owned));
   }
 
   std::vector<SceneRequest> requests;

@@ -80,17 +80,7 @@ void SceneNode::SetParent(SceneNode* parent, bool keepWorldPose) {
   Quat rot = Rotation();
   Vec3 scale = LossyScale();
 
-  // Take ownership of this node out of its current owner.
-  std::unique_ptr<SceneNode> self;
-  auto take = [&](std::vector<std::unique_ptr<SceneNode>>& from) {
-    auto it = std::find_if(from.begin(), from.end(), [&](auto& n) { return n.get() == this; });
-    if (it != from.end()) {
-      self = std::move(*it);
-      from.erase(it);
-    }
-  };
-  if (parent_) take(parent_->children_);
-  else if (scene_) take(scene_->roots_);
+  std::unique_ptr<SceneNode> self = DetachFromOwner();
   if (!self) return;  // not owned by a scene yet; the builder places it
 
   Scene* targetScene = parent ? parent->scene_ : scene_;
@@ -108,6 +98,22 @@ void SceneNode::SetParent(SceneNode* parent, bool keepWorldPose) {
   RefreshActive(parent ? parent->activeInHierarchy_ : true);
   if (!was && activeInHierarchy_) engine_->OnActivated(*this);
   if (was && !activeInHierarchy_) engine_->OnDeactivated(*this);
+}
+
+std::unique_ptr<SceneNode> SceneNode::DetachFromOwner() {
+  std::vector<std::unique_ptr<SceneNode>>* from = parent_ ? &parent_->children_ : scene_ ? &scene_->roots_ : nullptr;
+  if (!from) return nullptr;
+  auto it = std::find_if(from->begin(), from->end(), [&](auto& n) { return n.get() == this; });
+  if (it == from->end()) return nullptr;
+  std::unique_ptr<SceneNode> self = std::move(*it);
+  from->erase(it);
+  return self;
+}
+
+bool SameSceneName(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
 }
 
 SceneNode* SceneNode::Find(std::string_view relativePath) const {

@@ -119,6 +119,8 @@ class SceneNode {
   friend class SceneBuilder;
 
   void RefreshActive(bool parentActive);
+  // Takes the node out of its parent's children or its scene's roots; empty when neither owns it.
+  std::unique_ptr<SceneNode> DetachFromOwner();
   void SetSceneRecursive(Scene* scene);
 
   Engine* engine_;
@@ -140,6 +142,9 @@ class SceneNode {
   std::vector<std::unique_ptr<SceneScript>> scripts_;
   LiveTokenPtr token_ = std::make_shared<LiveToken>();
 };
+
+// Scene names are matched without regard to letter case.
+bool SameSceneName(std::string_view a, std::string_view b);
 
 // A loaded scene: its name, the file it came from and its root nodes.
 class Scene {

@@ -60,24 +60,21 @@ Physics::~Physics() {
   }
 }
 
-void Physics::Attach(BoxCollider& box) {
-  if (box.body) return;
-  auto* body = new PhysicsBody;
-  box.body.reset(body);
-  body->world = impl_.get();
-  body->collider = &box;
-  impl_->bodies.push_back(body);
+namespace {
+template <class C>
+void AttachBody(Physics::Impl& world, C& collider, bool isMesh) {
+  if (collider.body) return;
+  collider.body.reset(new PhysicsBody);
+  PhysicsBody& body = *collider.body;
+  body.world = &world;
+  body.collider = &collider;
+  body.isMesh = isMesh;
+  world.bodies.push_back(&body);
 }
+}  // namespace
 
-void Physics::Attach(MeshCollider& mesh) {
-  if (mesh.body) return;
-  auto* body = new PhysicsBody;
-  mesh.body.reset(body);
-  body->world = impl_.get();
-  body->collider = &mesh;
-  body->isMesh = true;
-  impl_->bodies.push_back(body);
-}
+void Physics::Attach(BoxCollider& box) { AttachBody(*impl_, box, false); }
+void Physics::Attach(MeshCollider& mesh) { AttachBody(*impl_, mesh, true); }
 
 namespace {
 
