@@ -403,7 +403,7 @@ NodeRef Engine::CreateNode(std::string name) {
 }
 
 SceneScript* Engine::AddScript(SceneNode& node, const ClassInfo& cls) {
-  std::unique_ptr<SceneScript> script = cls.create();
+  ScriptPtr script = cls.create(scriptArena_);
   SceneScript* raw = script.get();
   raw->node_ = &node;
   raw->class_ = &cls;

@@ -191,8 +191,10 @@ class Engine {
   PrefStore& prefs_;
   const ClassRegistry& registry_;
   EngineConfig config_;
-  // Physics outlives every collider body, so it is declared before the scenes.
+  // Physics and the script arena outlive every collider body and script, so they are declared
+  // before the scenes.
   Physics physics_;
+  ScriptArena scriptArena_;
   Assets assets_;
   EngineTime time_;
   Input input_;

@@ -16,6 +16,7 @@
 #include "platform/components.h"
 #include "platform/math.h"
 #include "platform/refs.h"
+#include "platform/script_arena.h"
 
 namespace muatan {
 
@@ -96,7 +97,7 @@ class SceneNode {
     return Ref<C>(Get<C>(), token_);
   }
 
-  const std::vector<std::unique_ptr<SceneScript>>& Scripts() const { return scripts_; }
+  const std::vector<ScriptPtr>& Scripts() const { return scripts_; }
   SceneScript* GetScript(const ClassInfo& cls) const;
   template <class T>
   T* GetScript() const {
@@ -139,7 +140,7 @@ class SceneNode {
              std::unique_ptr<LightSource>, std::unique_ptr<MeshRenderer>, std::unique_ptr<AudioPlayer>,
              std::unique_ptr<BoxCollider>, std::unique_ptr<MeshCollider>>
       components_;
-  std::vector<std::unique_ptr<SceneScript>> scripts_;
+  std::vector<ScriptPtr> scripts_;
   LiveTokenPtr token_ = std::make_shared<LiveToken>();
 };
 

@@ -24,6 +24,7 @@
 #include "platform/components.h"
 #include "platform/node.h"
 #include "platform/script.h"
+#include "platform/script_arena.h"
 
 namespace muatan {
 
@@ -88,7 +89,7 @@ struct MethodInfo {
 
 struct ClassInfo {
   std::string name;
-  std::function<std::unique_ptr<SceneScript>()> create;
+  std::function<ScriptPtr(ScriptArena&)> create;
   std::vector<FieldInfo> fields;
   std::vector<MethodInfo> methods;
   bool hasFrame = true;
@@ -363,7 +364,15 @@ class ClassRegistry {
   template <class T>
   void Add() {
     ClassInfo& info = Insert(std::string(T::kClassName));
-    info.create = [] { return std::make_unique<T>(); };
+    info.create = [](ScriptArena& arena) {
+      void* memory = arena.Allocate(sizeof(T), alignof(T));
+      try {
+        return ScriptPtr(new (memory) T(), ScriptDeleter{&arena, sizeof(T)});
+      } catch (...) {
+        arena.Free(memory, sizeof(T));
+        throw;
+      }
+    };
     info.hasFrame = !std::is_same_v<decltype(&T::OnFrame), void (SceneScript::*)()>;
     info.hasLateFrame = !std::is_same_v<decltype(&T::OnLateFrame), void (SceneScript::*)()>;
     ClassBuilder<T> builder(info);

@@ -199,7 +199,7 @@ void SceneBuilder::BuildScripts(SceneNode& node, const NodeData& nd) {
   for (const ScriptData& sd : nd.scripts) {
     const ClassInfo* cls = engine_.Registry().Find(sd.className);
     if (!cls) throw LoadError("unknown script class \"" + sd.className + "\"");
-    std::unique_ptr<SceneScript> script = cls->create();
+    ScriptPtr script = cls->create(engine_.scriptArena_);
     script->node_ = &node;
     script->class_ = cls;
     script->order_ = engine_.NextScriptOrder();
