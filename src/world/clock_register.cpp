@@ -1,4 +1,5 @@
 #include "platform/registry.h"
+#include "world/hujan_manager.h"
 #include "world/time_manager.h"
 
 namespace muatan {
@@ -7,6 +8,7 @@ void RegisterClockAndRainScripts(ClassRegistry& registry) {
   registry.Add<TimeManager>();
   registry.Add<ShowTextTiime>();
   registry.Add<LampuMalamManager>();
+  registry.Add<HujanManager>();
 }
 
 }  // namespace muatan
