@@ -35,9 +35,22 @@ void Console::AddExpectation(std::string name, std::string usage, Handler handle
   expectations_[std::move(name)] = {std::move(usage), std::move(handler)};
 }
 
+void Console::AddPrintTopic(std::string name, std::string usage, Handler handler) {
+  printTopics_[std::move(name)] = {std::move(usage), std::move(handler)};
+}
+
+ConsoleResult Console::PrintTopic(const ConsoleArgs& topicAndArgs) {
+  if (topicAndArgs.empty()) return ConsoleResult::Error("print what? try help");
+  auto it = printTopics_.find(topicAndArgs.front());
+  if (it == printTopics_.end()) return ConsoleResult::Error("nothing to print called \"" + topicAndArgs.front() + "\"");
+  ConsoleArgs args(topicAndArgs.begin() + 1, topicAndArgs.end());
+  return it->second.handler(*this, args);
+}
+
 std::string Console::Help() const {
   std::string help = "commands:\n";
   for (const auto& [name, e] : commands_) help += "  " + e.usage + "\n";
+  for (const auto& [name, e] : printTopics_) help += "  print " + e.usage + "\n";
   help += "expect clauses (also for until):\n";
   for (const auto& [name, e] : expectations_) help += "  expect " + e.usage + "\n";
   return help;

@@ -45,6 +45,11 @@ class Console {
   // A clause of `expect` (and of `until`): `expect NAME args...`.
   void AddExpectation(std::string name, std::string usage, Handler handler);
   ConsoleResult Expect(const ConsoleArgs& clause);
+  // A topic of `print` added by a command family: `print NAME args...` runs `handler` with the
+  // words after NAME.
+  void AddPrintTopic(std::string name, std::string usage, Handler handler);
+  // Error when no family added a topic of that name.
+  ConsoleResult PrintTopic(const ConsoleArgs& topicAndArgs);
 
   // Words of a line, with "double quotes" grouping words.
   static ConsoleArgs Split(std::string_view line);
@@ -79,6 +84,7 @@ class Console {
   std::ostream& out_;
   std::map<std::string, Entry> commands_;
   std::map<std::string, Entry> expectations_;
+  std::map<std::string, Entry> printTopics_;
 };
 
 // The command sets.

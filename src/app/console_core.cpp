@@ -249,6 +249,8 @@ void AddPrefCommands(Console& console) {
 
 void AddPrintCommands(Console& console) {
   console.AddCommand("print", "print tree|scenes|prefs|log", [](Console& c, const ConsoleArgs& a) {
+    const bool builtIn = !a.empty() && (a[0] == "tree" || a[0] == "scenes" || a[0] == "prefs" || a[0] == "log");
+    if (!a.empty() && !builtIn) return c.PrintTopic(a);  // a command family's own listing
     if (a.size() != 1) return Usage("print tree|scenes|prefs|log");
     Engine& e = c.GetEngine();
     std::ostream& out = c.Out();

@@ -1,0 +1,25 @@
+#include "world/hujan_manager.h"
+
+namespace muatan {
+
+void HujanManager::Register(ClassBuilder<HujanManager>& c) {
+  c.State("index_hujan", &HujanManager::index_hujan).Field("obj_hujan", &HujanManager::obj_hujan);
+}
+
+void HujanManager::OnStart() {
+  const int v = Prefs().GetInt("Hujan");
+  if (v >= 0) {
+    // Anything from 3 up wraps to 0; adding first would overflow at the top of the int range.
+    index_hujan = v >= kRainy ? 0 : v + 1;
+    Prefs().SetInt("Hujan", index_hujan);
+  } else {
+    // Nothing in the game writes a negative counter; it is kept, and the scene stays dry.
+    GetEngine().GetLog().Warning("HujanManager: the rain counter \"Hujan\" is " + std::to_string(v) +
+                                 "; left as it is");
+  }
+  const bool rain = Prefs().GetInt("Hujan") == kRainy;
+  if (SceneNode* effect = obj_hujan.Get()) effect->SetActive(rain);
+  else GetEngine().GetLog().Warning("HujanManager on " + Node().Path() + ": no rain effect node");
+}
+
+}  // namespace muatan

@@ -1,0 +1,97 @@
+#pragma once
+// An engine on small scene files in a temporary asset folder, with an in-memory save store and
+// every script class of the game. Game time runs in quarter seconds, which are exact in binary,
+// so a clock with `longtime` 1 ticks every fourth frame and blends add up without drift.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "app/game.h"
+#include "world/hujan_manager.h"
+#include "world/time_manager.h"
+
+namespace muatan::testing {
+
+using nlohmann::json;
+
+class WorldFixture : public ::testing::Test {
+ protected:
+  static constexpr float kStep = 0.25f;
+
+  void SetUp() override {
+    TimeManager::instance.Reset();
+    std::string pattern = (std::filesystem::temp_directory_path() / "muatan-world-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    std::filesystem::create_directories(dir_ / "scenes");
+    WriteJson(dir_ / "materials.json",
+              {{"materials",
+                {{{"name", "TestSky"}, {"colours", {{"_Tint", "FFFFFFFF"}}}},
+                 {{"name", "TestGlow"}, {"floats", {{"_Emission", 0.5}}}}}}});
+    RegisterAllScripts(registry_);
+  }
+
+  void TearDown() override {
+    engine_.reset();
+    TimeManager::instance.Reset();
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+
+  // A new engine on an empty store and log, for the next row of a table.
+  void FreshWorld() {
+    engine_.reset();
+    TimeManager::instance.Reset();
+    prefs_.DeleteAll();
+    log_.Clear();
+  }
+
+  static void WriteJson(const std::filesystem::path& path, const json& doc) { std::ofstream(path) << doc.dump(2); }
+  void WriteScene(const std::string& name, const json& nodes) { WriteJson(dir_ / "scenes" / (name + ".json"), {{"nodes", nodes}}); }
+
+  Engine& GetEngine() {
+    if (!engine_) {
+      EngineConfig config;
+      config.assetDir = dir_;
+      engine_ = std::make_unique<Engine>(log_, prefs_, registry_, config);
+      engine_->Time().step = kStep;
+    }
+    return *engine_;
+  }
+
+  // Loads a scene and runs its first frame, in which every script of it starts.
+  void Start(const std::string& scene, LoadMode mode = LoadMode::Single) {
+    ASSERT_TRUE(GetEngine().LoadSceneNow(scene, mode)) << LogText();
+    GetEngine().RunFrame();
+  }
+
+  // Runs frames until `done`, at most `maxFrames`; false when it never came.
+  bool RunUntil(const std::function<bool()>& done, int maxFrames = 200000) {
+    for (int i = 0; i < maxFrames; ++i) {
+      if (done()) return true;
+      GetEngine().RunFrame();
+    }
+    return done();
+  }
+
+  std::string LogText() const {
+    std::string all;
+    for (const auto& line : log_.Lines()) all += std::string(LevelName(line.level)) + ": " + line.text + "\n";
+    return all;
+  }
+
+  Log log_;
+  PrefStore prefs_{log_};
+  ClassRegistry registry_;
+  std::unique_ptr<Engine> engine_;
+  std::filesystem::path dir_;
+};
+
+}  // namespace muatan::testing
