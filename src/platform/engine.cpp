@@ -304,11 +304,15 @@ void Engine::CreateScripts(const std::vector<SceneNode*>& roots) {
   }
 }
 
-void Engine::OnActivated(SceneNode& node) {
+void Engine::PlayOnCreate(SceneNode& node) {
   ForEachNode(node, [&](SceneNode& n) {
     if (!n.ActiveInHierarchy()) return;
     if (auto* a = n.Get<AudioPlayer>(); a && a->playOnCreate && !a->playing) a->Play();
   });
+}
+
+void Engine::OnActivated(SceneNode& node) {
+  PlayOnCreate(node);
   CreateScripts({&node});
 }
 
@@ -514,6 +518,7 @@ bool Engine::LoadSceneFile(std::string_view requested, LoadMode mode) {
   // Creation hooks may move roots away (a node kept across loads), so the list is copied first.
   std::vector<SceneNode*> rootList;
   for (auto& r : raw->roots_) rootList.push_back(r.get());
+  for (SceneNode* r : rootList) PlayOnCreate(*r);
   CreateScripts(rootList);
   return true;
 }

@@ -177,6 +177,7 @@ class Engine {
   // Lifecycle plumbing used by nodes and the builder.
   void Adopt(std::vector<SceneScript*> created);
   void OnActivated(SceneNode& node);
+  void PlayOnCreate(SceneNode& node);
   void OnDeactivated(SceneNode& node);
   void CreateScripts(const std::vector<SceneNode*>& roots);
   void DestroyNow(std::unique_ptr<SceneNode> node);

@@ -285,17 +285,22 @@ struct FieldTraits<std::vector<E>> {
       }
     }
   }
+  // Lists of references gather their targets; lists of plain values read as Other, which no
+  // expectation compares as a single value.
   static FieldView Get(const std::vector<E>& m) {
     FieldView v;
+    const FieldView::Kind kind = FieldTraits<E>::Get(E{}).kind;
+    const bool gathers = kind == FieldView::Kind::Nodes || kind == FieldView::Kind::Materials ||
+                         kind == FieldView::Kind::Assets;
+    v.kind = gathers ? kind : FieldView::Kind::Other;
+    if (!gathers) return v;
     for (const E& e : m) {
       FieldView one = FieldTraits<E>::Get(e);
-      v.kind = one.kind;
       v.nodes.insert(v.nodes.end(), one.nodes.begin(), one.nodes.end());
       v.lights.insert(v.lights.end(), one.lights.begin(), one.lights.end());
       v.materials.insert(v.materials.end(), one.materials.begin(), one.materials.end());
       v.assetNames.insert(v.assetNames.end(), one.assetNames.begin(), one.assetNames.end());
     }
-    if (m.empty()) v.kind = FieldView::Kind::Nodes;
     return v;
   }
 };

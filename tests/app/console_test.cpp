@@ -105,6 +105,12 @@ TEST_F(ConsoleTest, PrefGetPrintsOneLineInTheStoresTerms) {
   EXPECT_EQ(Run("expect pref Uang 5\n"), 1);
 }
 
+TEST_F(ConsoleTest, AListOfNumbersIsNotComparedAsOneNumber) {
+  ASSERT_EQ(Run("load MainScene\nframes 1\nexpect count TimeManager 1\n"), 0) << err.str();
+  EXPECT_EQ(Run("expect field TimeManager.index_color_skybox 0\n"), 2);
+  EXPECT_NE(err.str().find("is not an int, float, bool or string field"), std::string::npos) << err.str();
+}
+
 TEST_F(ConsoleTest, TheGamesQuitStopsFramesNotTheScript) {
   game.GetEngine().Quit();
   EXPECT_EQ(Run("frames 10\nexpect log \"Quit requested\"\n"), 0) << err.str();

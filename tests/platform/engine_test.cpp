@@ -355,6 +355,20 @@ TEST_F(EngineTest, RayCastHitsOnlyTheGivenCollider) {
   EXPECT_FALSE(e.GetPhysics().RayCast(box, {0, 10, 0}, {0, -1, 0}, 5, hit)) << "beyond the distance";
 }
 
+TEST_F(EngineTest, SoundsMarkedToPlayStartWhenTheirNodeIsFirstActive) {
+  world.assets.Scene("S", R"({"nodes": [
+    {"path": "/Now", "components": {"AudioPlayer": {"clip": "horn", "playOnCreate": true}}},
+    {"path": "/Later", "active": false, "components": {"AudioPlayer": {"clip": "rain", "playOnCreate": true}}},
+    {"path": "/Quiet", "components": {"AudioPlayer": {"clip": "engine"}}}]})");
+  Engine& e = Start();
+  ASSERT_TRUE(e.LoadSceneNow("S"));
+  EXPECT_TRUE(world.Node("S", "/Now").Get<AudioPlayer>()->playing);
+  EXPECT_FALSE(world.Node("S", "/Later").Get<AudioPlayer>()->playing);
+  EXPECT_FALSE(world.Node("S", "/Quiet").Get<AudioPlayer>()->playing);
+  world.Node("S", "/Later").SetActive(true);
+  EXPECT_TRUE(world.Node("S", "/Later").Get<AudioPlayer>()->playing);
+}
+
 TEST(TransformTest, SetParentKeepsTheWorldPose) {
   TestWorld world;
   world.assets.Scene("S", R"({"nodes": [{"path": "/P", "position": [10, 0, 0], "euler": [0, 90, 0], "scale": [2, 2, 2]},
