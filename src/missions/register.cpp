@@ -1,7 +1,23 @@
 #include "missions/register.h"
 
+#include "missions/mission_points.h"
+#include "missions/mission_select.h"
+#include "missions/muatan_manager.h"
+
 namespace muatan {
 
-void RegisterMissionsScripts(ClassRegistry& /*registry*/) {}
+void RegisterMissionsScripts(ClassRegistry& registry) {
+  registry.Add<PilihMisiManager>();
+  registry.Add<LoadDataManager>();
+  registry.Add<LoadDataManagerApel>();
+  registry.Add<PointMisiKayu>();
+  registry.Add<PointMisiKePabrik>();
+  registry.Add<PointMisiKeBalokKayu>();
+  registry.Add<PointMisiKayuBalok>();
+  registry.Add<PointMisiApel>();
+  registry.Add<PointMisiKePabrikApel>();
+  registry.Add<CekMuatanKePabrik>();
+  registry.Add<MuatanManager>();
+}
 
 }  // namespace muatan

@@ -130,7 +130,12 @@ void Engine::RunStarts() {
 }
 
 void Engine::RunZoneEntries() {
+  auto live = [](const SceneNode* n) { return n && n->ActiveInHierarchy() && !n->PendingRemoval(); };
   for (const ZoneEntry& entry : physics_.Step()) {
+    // Checked once per contact: an earlier contact's handler may have hidden or removed one of
+    // these nodes. Both sides of a contact then hear it, even when the first handler hides the
+    // other node (a pick-up zone that hides itself, say).
+    if (!live(entry.a.Get()) || !live(entry.b.Get())) continue;
     auto deliver = [&](const NodeRef& self, const NodeRef& other) {
       SceneNode* node = self.Get();
       if (!node) return;
@@ -140,7 +145,7 @@ void Engine::RunZoneEntries() {
       for (auto& ref : scripts) {
         SceneScript* s = ref.Get();
         SceneNode* o = other.Get();
-        if (!s || !o || !s->Running() || !o->ActiveInHierarchy() || o->PendingRemoval()) continue;
+        if (!s || !o || !s->Running()) continue;
         try {
           s->OnZoneEnter(*o);
         } catch (const std::exception& e) {

@@ -7,7 +7,8 @@
 //     left, so templates instantiated from OnStart also start in this frame);
 //  3. callbacks posted to the main-thread queue from other threads;
 //  4. physics: bodies follow their nodes, then OnZoneEnter for each overlap that began, on the
-//     scripts of both nodes, each checked for a still-live, active node first;
+//     scripts of both nodes; a contact is skipped when either node is no longer live and active,
+//     checked once before its first handler, so both sides hear it even if the first hides the other;
 //  5. OnFrame of every running script, in script order (one added during the pass runs from the
 //     next frame; one removed or hidden during the pass is skipped);
 //  6. timed routines that are due, then delayed steps that are due;

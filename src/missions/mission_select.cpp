@@ -1,0 +1,119 @@
+#include "missions/mission_select.h"
+
+namespace muatan {
+
+namespace {
+
+// Shows points[i] only where i equals the index stored under `key`, read afresh for each point.
+// A stored index outside the list matches none, and then every point is hidden.
+void ShowOnlyStoredPoint(const std::vector<NodeRef>& points, const PrefStore& prefs, std::string_view key) {
+  for (size_t i = 0; i < points.size(); ++i)
+    points[i]->SetActive(static_cast<int64_t>(i) == prefs.GetInt(key));
+}
+
+}  // namespace
+
+// ---- PilihMisiManager ----
+
+void PilihMisiManager::Register(ClassBuilder<PilihMisiManager>& c) {
+  c.Field("panelmisi", &PilihMisiManager::panelmisi)
+      .Field("panelmenuawal", &PilihMisiManager::panelmenuawal)
+      .Method("Tombol_PLAY", &PilihMisiManager::Tombol_PLAY)
+      .Method("Tombol_PilihMisi", &PilihMisiManager::Tombol_PilihMisi)
+      .Method("Tombol_Kembali", &PilihMisiManager::Tombol_Kembali);
+}
+
+void PilihMisiManager::OnStart() {
+  panelmisi->SetActive(false);
+  panelmenuawal->SetActive(true);
+}
+
+void PilihMisiManager::OnFrame() {
+  if (GetEngine().GetInput().GetKeyDown("Escape")) GetEngine().Quit();
+}
+
+void PilihMisiManager::Tombol_PLAY() {
+  panelmenuawal->SetActive(false);
+  panelmisi->SetActive(true);
+}
+
+void PilihMisiManager::Tombol_PilihMisi(const std::string& namamisi) {
+  Prefs().SetString("Loading", "game");
+  Prefs().SetString("PilihMisi", namamisi);
+  Scenes().LoadScene("LoadingScene", LoadMode::Single);
+}
+
+void PilihMisiManager::Tombol_Kembali() {
+  panelmenuawal->SetActive(true);
+  panelmisi->SetActive(false);
+}
+
+// ---- LoadDataManager ----
+
+void LoadDataManager::Register(ClassBuilder<LoadDataManager>& c) {
+  c.Field("base_kayu", &LoadDataManager::base_kayu)
+      .Field("misikayu", &LoadDataManager::misikayu)
+      .Field("base_kayu_balok", &LoadDataManager::base_kayu_balok)
+      .Field("misikayubalok", &LoadDataManager::misikayubalok)
+      .Field("point_balok_kayu", &LoadDataManager::point_balok_kayu)
+      .Method("LoadMisi", &LoadDataManager::LoadMisi);
+}
+
+bool LoadDataManager::BeamPickUpShowsAtStart(const PrefStore& prefs) {
+  // "kayuBalok" is stored when the beams are picked up; a map that starts with it (back from the
+  // city in the middle of the beam leg) goes on to the drop point instead.
+  return prefs.GetString("AntarBalokKayu") == "true" && prefs.GetString("PilihMisi") != "kayuBalok";
+}
+
+void LoadDataManager::OnCreate() { instan = SelfRef<LoadDataManager>(); }
+
+void LoadDataManager::OnStart() {
+  if (Prefs().GetString("AntarBalokKayu") == "true") {
+    base_kayu->SetActive(false);
+    const bool pickUp = BeamPickUpShowsAtStart(Prefs());
+    base_kayu_balok->SetActive(!pickUp);
+    point_balok_kayu->SetActive(pickUp);
+  } else {
+    base_kayu->SetActive(true);
+    point_balok_kayu->SetActive(false);
+  }
+  if (!Prefs().HasKey("PilihMisi")) {
+    Prefs().SetString("PilihMisi", "kayu");
+    base_kayu->SetActive(true);
+  }
+  LoadMisi();
+}
+
+void LoadDataManager::LoadMisi() {
+  // Copied: the store's strings stay valid only until its next write.
+  const std::string misi = Prefs().GetString("PilihMisi");
+  if (misi == "kayu") {
+    base_kayu_balok->SetActive(false);
+    ShowOnlyStoredPoint(misikayu, Prefs(), "MisiKayu");
+  }
+  if (misi == "kayuBalok") {
+    base_kayu->SetActive(false);
+    ShowOnlyStoredPoint(misikayubalok, Prefs(), "MisiBalokKayu");
+  }
+}
+
+// ---- LoadDataManagerApel ----
+
+void LoadDataManagerApel::Register(ClassBuilder<LoadDataManagerApel>& c) {
+  c.Field("base_apel", &LoadDataManagerApel::base_apel)
+      .Field("misiapel", &LoadDataManagerApel::misiapel)
+      .Method("LoadMisi", &LoadDataManagerApel::LoadMisi);
+}
+
+void LoadDataManagerApel::OnCreate() { instan = SelfRef<LoadDataManagerApel>(); }
+
+void LoadDataManagerApel::OnStart() {
+  if (Prefs().GetString("PilihMisi") == "apel") base_apel->SetActive(true);
+  LoadMisi();
+}
+
+void LoadDataManagerApel::LoadMisi() {
+  if (Prefs().GetString("PilihMisi") == "apel") ShowOnlyStoredPoint(misiapel, Prefs(), "MisiApel");
+}
+
+}  // namespace muatan
