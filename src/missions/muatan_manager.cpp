@@ -10,7 +10,7 @@ void MuatanManager::Register(ClassBuilder<MuatanManager>& c) {
       .Field("klaim_uang", &MuatanManager::klaim_uang)
       .State("uang", &MuatanManager::uang)
       .Field("text_uang", &MuatanManager::text_uang)
-      // upah, the fixed pay table, is not listed: a list of numbers has no console view.
+      .State("upah", &MuatanManager::upah)
       .State("indexrandom", &MuatanManager::indexrandom)
       .Field("textupah", &MuatanManager::textupah)
       .State("time", &MuatanManager::time)
