@@ -165,16 +165,22 @@ void Engine::StartRoutine(SceneScript& owner, TimedRoutine routine) {
     h.destroy();
     return;
   }
-  // Runs up to its first wait at once.
-  routines_.push_back({owner.SelfRef(), h, 0, false});
-  ResumeRoutine(routines_.back());
+  // Runs up to its first wait at once; it joins the list only if it is still waiting then.
+  Routine r{owner.SelfRef(), h, 0, false};
+  ResumeRoutine(r);
+  if (r.handle) routines_.push_back(r);
 }
 
+// A routine may stop itself while it runs (by hiding its own node, say): its frame is then freed
+// only after it has suspended, never under its own feet.
 void Engine::ResumeRoutine(Routine& r) {
   auto& p = r.handle.promise();
   p.wait = 0;
   p.nextFrame = false;
+  resuming_.push_back({r.handle, r.owner.Get(), false});
   r.handle.resume();
+  const bool stopped = resuming_.back().stopped;
+  resuming_.pop_back();
   if (p.error) {
     try {
       std::rethrow_exception(p.error);
@@ -184,16 +190,24 @@ void Engine::ResumeRoutine(Routine& r) {
     }
     p.error = nullptr;
   }
+  if (stopped || r.handle.done()) {
+    r.handle.destroy();
+    r.handle = {};
+    return;
+  }
   r.nextFrame = p.nextFrame;
   r.wakeAt = time_.time + p.wait;
 }
 
 void Engine::StopRoutines(const SceneScript& owner) {
-  for (auto& r : routines_)
-    if (r.owner.Get() == &owner && r.handle) {
-      r.handle.destroy();
-      r.handle = {};
-    }
+  for (auto& running : resuming_)
+    if (running.owner == &owner) running.stopped = true;
+  for (auto& r : routines_) {
+    if (r.owner.Get() != &owner || !r.handle) continue;
+    bool running = std::any_of(resuming_.begin(), resuming_.end(), [&](auto& e) { return e.handle == r.handle; });
+    if (!running) r.handle.destroy();
+    r.handle = {};
+  }
 }
 
 void Engine::RunRoutines() {

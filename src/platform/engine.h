@@ -221,6 +221,13 @@ class Engine {
   bool listsDirty_ = false;
 
   std::vector<Routine> routines_;
+  // Routines running now (one may start another), and whether they were stopped meanwhile.
+  struct Resuming {
+    TimedRoutine::Handle handle;
+    const SceneScript* owner;
+    bool stopped;
+  };
+  std::vector<Resuming> resuming_;
   std::vector<DelayedStep> delayed_;
   std::vector<NodeRef> removals_;
   std::vector<SceneRequest> requests_;

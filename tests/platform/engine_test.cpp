@@ -27,7 +27,9 @@ class Recorder : public SceneScript {
         .State("zoneEntries", &Recorder::zoneEntries)
         .Method("Ping", &Recorder::Ping)
         .Method("StartTicking", &Recorder::StartTicking)
-        .Method("UseMissingReference", &Recorder::UseMissingReference);
+        .Method("UseMissingReference", &Recorder::UseMissingReference)
+        .Method("StartHidingItself", &Recorder::StartHidingItself)
+        .Method("StartStoppingAll", &Recorder::StartStoppingAll);
   }
 
   std::string name;
@@ -53,6 +55,8 @@ class Recorder : public SceneScript {
   void Ping() { ++pings; }
   void StartTicking() { StartRoutine(Tick()); }
   void UseMissingReference() { other->SetActive(false); }
+  void StartHidingItself() { StartRoutine(HideItselfLater()); }
+  void StartStoppingAll() { StartRoutine(StopAllAtOnce()); }
 
  private:
   TimedRoutine Tick() {
@@ -60,6 +64,21 @@ class Recorder : public SceneScript {
       co_await WaitSeconds(0.5);
       ++ticks;
     }
+  }
+  TimedRoutine HideItselfLater() {
+    co_await WaitSeconds(0.5);
+    ++ticks;
+    Node().SetActive(false);  // stops this very routine
+    ++ticks;
+    co_await WaitSeconds(0.5);
+    ++ticks;
+  }
+  TimedRoutine StopAllAtOnce() {
+    StartRoutine(Tick());
+    StopAllRoutines();  // the one running now and the one it just started
+    ++pings;
+    co_await NextFrame();
+    ++pings;
   }
   void Note(const std::string& hook) { GetEngine().GetLog().Info("hook " + name + "." + hook); }
 };
@@ -133,6 +152,25 @@ TEST_F(EngineTest, HidingANodeStopsItsRoutinesButNotItsDelayedSteps) {
   world.Node("S", "/A").SetActive(true);
   e.RunFrames(60);
   EXPECT_EQ(a.ticks, 2) << "a stopped routine stays stopped";
+}
+
+TEST_F(EngineTest, ARoutineThatStopsItselfFinishesItsStepAndNeverResumes) {
+  world.assets.Scene("S", R"({"nodes": [{"path": "/A", "scripts": [)" + Rec("a") + "]}]}");
+  Engine& e = Start();
+  ASSERT_TRUE(e.LoadSceneNow("S"));
+  e.RunFrame();
+  Recorder& a = Script("S", "/A");
+  e.CallMethod(a, *a.Class().FindMethod("StartHidingItself"), {});
+  e.RunFrames(30);
+  EXPECT_EQ(a.ticks, 2);
+  world.Node("S", "/A").SetActive(true);
+  e.RunFrames(120);
+  EXPECT_EQ(a.ticks, 2);
+
+  e.CallMethod(a, *a.Class().FindMethod("StartStoppingAll"), {});
+  e.RunFrames(60);
+  EXPECT_EQ(a.pings, 1);
+  EXPECT_EQ(a.ticks, 2);
 }
 
 TEST_F(EngineTest, GameTimeFollowsTheTimeScale) {
