@@ -39,7 +39,8 @@ Engine::Engine(Log& log, PrefStore& prefs, const ClassRegistry& registry, Engine
       kept_(std::make_unique<Scene>("DontDestroyOnLoad", "", 0)) {}
 
 Engine::~Engine() {
-  for (auto& r : routines_) r.handle.destroy();
+  for (auto& r : routines_)
+    if (r.handle) r.handle.destroy();
   routines_.clear();
   for (auto& s : scenes_) MarkDead(*s);
   MarkDead(*kept_);
