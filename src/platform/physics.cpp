@@ -247,14 +247,22 @@ struct Placement {
   Quat rotation;
   Vec3 scale;
   bool rotated;
+  bool scaled;
 };
 
 // False when the node flattens the collider to nothing along some axis.
 bool PlacementOf(const SceneNode& node, Placement& p) {
-  p.position = node.Position();
-  p.rotation = node.Rotation();
-  p.scale = node.LossyScale();
+  if (node.Parent()) {
+    p.position = node.Position();
+    p.rotation = node.Rotation();
+    p.scale = node.LossyScale();
+  } else {  // the common case, without the calls
+    p.position = node.LocalPosition();
+    p.rotation = node.LocalRotation();
+    p.scale = node.LocalScale();
+  }
   p.rotated = !(p.rotation.x == 0 && p.rotation.y == 0 && p.rotation.z == 0);
+  p.scaled = !(p.scale == Vec3{1, 1, 1});
   return p.scale.x != 0 && p.scale.y != 0 && p.scale.z != 0;
 }
 
@@ -266,32 +274,56 @@ bool Physics::RayCast(const MeshCollider& c, Vec3 origin, Vec3 direction, float 
                       MeshRayMethod method) const {
   if (method == MeshRayMethod::Bullet) return CastAgainst(c.body.get(), origin, direction, maxDistance, hit);
   if (!c.node) return false;
-  const float len = direction.Length();
-  if (!(len > 0) || !(maxDistance > 0)) return false;
+  const float length2 = Dot(direction, direction);
+  if (!(length2 > 0) || !(maxDistance > 0)) return false;
   const MeshRayGrid* grid = GridOf(c);
+  if (!grid) return false;
+  const Vec3 dir = length2 == 1 ? direction : direction / std::sqrt(length2);
+  const SceneNode& node = *c.node;
+  // A collider at the root, turned and scaled not at all (ground, mostly): only a shift.
+  if (!node.Parent()) {
+    const Quat q = node.LocalRotation();
+    const Vec3 s = node.LocalScale();
+    if (q.x == 0 && q.y == 0 && q.z == 0 && s.x == 1 && s.y == 1 && s.z == 1) {
+      const Vec3 shift = node.LocalPosition();
+      MeshRayHit local;
+      if (!grid->Cast(origin - shift, dir, maxDistance, local)) return false;
+      hit.point = local.point + shift;
+      hit.normal = local.normal;
+      hit.distance = local.t;
+      return true;
+    }
+  }
   Placement p;
-  if (!grid || !PlacementOf(*c.node, p)) return false;
+  if (!PlacementOf(node, p)) return false;
   // Into mesh space; the ray parameter keeps its meaning there, so distances need no conversion.
-  const Vec3 dir = direction / len;
   Vec3 localOrigin = origin - p.position, localDir = dir;
   if (p.rotated) {
     const Quat inverse = p.rotation.Inverse();
     localOrigin = inverse * localOrigin;
     localDir = inverse * localDir;
   }
-  localOrigin = Divide(localOrigin, p.scale);
-  localDir = Divide(localDir, p.scale);
+  if (p.scaled) {
+    localOrigin = Divide(localOrigin, p.scale);
+    localDir = Divide(localDir, p.scale);
+  }
   MeshRayHit local;
   if (!grid->Cast(localOrigin, localDir, maxDistance, local)) return false;
-  Vec3 point = Scale(local.point, p.scale);
-  Vec3 normal = Divide(local.normal, p.scale);  // normals take the inverse scale
+  Vec3 point = local.point, normal = local.normal;
+  if (p.scaled) {
+    point = Scale(point, p.scale);
+    normal = Divide(normal, p.scale);  // normals take the inverse scale
+  }
   if (p.rotated) {
     point = p.rotation * point;
     normal = p.rotation * normal;
   }
   hit.point = point + p.position;
-  const float n = normal.Length();
-  hit.normal = n > 0 ? normal / n : Vec3{0, 1, 0};
+  if (p.scaled) {
+    const float n = normal.Length();
+    normal = n > 0 ? normal / n : Vec3{0, 1, 0};
+  }
+  hit.normal = normal;
   hit.distance = local.t;
   return true;
 }

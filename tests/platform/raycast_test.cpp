@@ -181,6 +181,61 @@ TEST_F(RayWorld, VerticalRaysOnGridLinesHitTheGround) {
     }
 }
 
+struct LayerCase {
+  const char* why;
+  std::vector<Vec3> positions;  // triangles, three corners each
+  Vec3 origin, dir;
+  float y;  // height of the nearest hit
+};
+
+// Where triangles lie over one another seen from above, the nearest one is hit, whatever the
+// order or size of the triangles in the cell.
+TEST_F(RayWorld, StackedTrianglesGiveTheNearestHit) {
+  // Triangles larger than any on top of them, more than four, so that one on top is tested late.
+  auto fan = [](float y, float radius) {
+    std::vector<Vec3> out;
+    for (int k = 0; k < 6; ++k) {
+      const float a0 = 2 * kPi * k / 6, a1 = 2 * kPi * (k + 1) / 6;
+      for (Vec3 p : {Vec3{0, y, 0}, Vec3{radius * std::cos(a1), y, radius * std::sin(a1)},
+                     Vec3{radius * std::cos(a0), y, radius * std::sin(a0)}})
+        out.push_back(p);
+    }
+    return out;
+  };
+  auto with = [&](std::vector<Vec3> more) {
+    std::vector<Vec3> all = fan(0, 10);
+    all.insert(all.end(), more.begin(), more.end());
+    return all;
+  };
+  // Five wide floors, one under the other, and a small roof: the roof comes last in its cell.
+  std::vector<Vec3> floorsAndRoof;
+  for (int k = 0; k < 5; ++k)
+    for (Vec3 p : {Vec3{-20, -1.0f * k, -20}, Vec3{20, -1.0f * k, -20}, Vec3{0, -1.0f * k, 20}}) floorsAndRoof.push_back(p);
+  for (Vec3 p : {Vec3{0, 5, 0}, Vec3{1, 5, 1}, Vec3{1, 5, 0}}) floorsAndRoof.push_back(p);
+  const LayerCase cases[] = {
+      {"a small roof over a wide floor, from above", with({{-1, 5, -1}, {1, 5, 1}, {1, 5, -1}}), {0.5f, 50, 0.2f}, {0, -1, 0}, 5},
+      {"the same roof, from below", with({{-1, 5, -1}, {1, 5, 1}, {1, 5, -1}}), {0.5f, -50, 0.2f}, {0, 1, 0}, 0},
+      {"beside the roof the floor", with({{-1, 5, -1}, {1, 5, 1}, {1, 5, -1}}), {-0.5f, 50, 0.8f}, {0, -1, 0}, 0},
+      {"two small crossing triangles over part of the floor",
+       with({{-3, 2, -3}, {3, 2, -3}, {0, 2, 3}, {-3, 4, 2}, {3, 4, 2}, {0, 4, -4}}), {0, 50, 0}, {0, -1, 0}, 4},
+      {"a roof facing down", with({{-1, 5, -1}, {1, 5, -1}, {1, 5, 1}}), {0.5f, 50, 0.2f}, {0, -1, 0}, 5},
+      {"floors stacked under a small roof", floorsAndRoof, {0.6f, 50, 0.3f}, {0, -1, 0}, 5},
+      {"floors stacked under a small roof, from below", floorsAndRoof, {0.6f, -50, 0.3f}, {0, 1, 0}, -4},
+  };
+  for (const LayerCase& lc : cases) {
+    SCOPED_TRACE(lc.why);
+    auto mesh = std::make_shared<Mesh>();
+    mesh->positions = lc.positions;
+    for (uint32_t i = 0; i < lc.positions.size(); ++i) mesh->indices.push_back(i);
+    MeshCollider& c = Collider(mesh);
+    RayHit hit;
+    ASSERT_TRUE(Cast(c, lc.origin, lc.dir, 200, hit));
+    EXPECT_NEAR(hit.point.y, lc.y, 1e-5f);
+    ASSERT_TRUE(Cast(c, lc.origin, lc.dir, 200, hit, Method::Bullet));
+    EXPECT_NEAR(hit.point.y, lc.y, 1e-3f) << "Bullet";
+  }
+}
+
 struct OutsideCase {
   const char* why;
   Vec3 origin, dir;
