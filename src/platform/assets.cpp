@@ -7,6 +7,7 @@
 #include "platform/log.h"
 #include "platform/registry.h"
 #include "platform/scene_file.h"
+#include "platform/terrain_mesh.h"
 
 namespace muatan {
 
@@ -82,6 +83,11 @@ void Assets::ReadMaterialFile(const std::filesystem::path& path) {
       material->name = m.at("name").get<std::string>();
       if (m.contains("shader")) material->shader = m["shader"].get<std::string>();
       if (m.contains("colour")) material->colour = detail::ExpectColour(m["colour"]);
+      // The picture's path under the asset folder; a front end decodes it.
+      if (m.contains("texture")) {
+        material->mainTexture = std::make_shared<ImageTexture>();
+        material->mainTexture->name = detail::ExpectString(m["texture"]);
+      }
       if (m.contains("colours"))
         for (auto it = m["colours"].begin(); it != m["colours"].end(); ++it)
           material->colours[it.key()] = detail::ExpectColour(it.value());
@@ -117,9 +123,37 @@ std::shared_ptr<const PrefabData> Assets::Prefab(std::string_view name) {
 }
 
 MeshRef Assets::Mesh(std::string_view name) {
-  auto it = meshes_.find(name);
-  if (it == meshes_.end()) throw LoadError("unknown mesh \"" + std::string(name) + "\"");
-  return it->second;
+  if (auto it = meshes_.find(name); it != meshes_.end()) return it->second;
+  const size_t colon = name.find(':');
+  std::shared_ptr<const TerrainFile> terrain = Terrain(name.substr(0, colon));
+  if (!terrain) throw LoadError("unknown mesh \"" + std::string(name) + "\"");
+  MeshRef mesh;
+  if (colon == std::string_view::npos) {
+    mesh = BuildTerrainMesh(terrain->shape, std::string(name));
+  } else {
+    auto patch = terrain->patches.find(name.substr(colon + 1));
+    if (patch == terrain->patches.end()) throw LoadError("unknown mesh \"" + std::string(name) + "\": no such patch");
+    mesh = BuildTerrainPatch(terrain->shape, patch->second, std::string(name));
+  }
+  AddMesh(mesh);
+  return mesh;
+}
+
+std::shared_ptr<const TerrainFile> Assets::Terrain(std::string_view file) {
+  if (auto it = terrains_.find(file); it != terrains_.end()) return it->second;
+  if (!ValidName(file)) return nullptr;
+  const std::filesystem::path path = root_ / "meshes" / (std::string(file) + ".json");
+  std::ifstream in(path);
+  if (!in) return nullptr;
+  nlohmann::json doc;
+  try {
+    doc = nlohmann::json::parse(in);
+  } catch (const std::exception& e) {
+    throw LoadError(path.string() + ": not JSON: " + e.what());
+  }
+  auto terrain = std::make_shared<const TerrainFile>(ParseTerrainFile(doc, path.string()));
+  terrains_.emplace(std::string(file), terrain);
+  return terrain;
 }
 
 void Assets::AddMesh(MeshRef mesh) { meshes_[mesh->name] = std::move(mesh); }

@@ -14,6 +14,7 @@ namespace muatan {
 
 class Log;
 struct PrefabData;
+struct TerrainFile;
 
 class Assets {
  public:
@@ -24,7 +25,9 @@ class Assets {
   // Materials are defined in materials.json and materials/*.json.
   MaterialRef Material(std::string_view name);
   std::shared_ptr<const PrefabData> Prefab(std::string_view name);
-  // "Cube" and "Quad" are built in; others are added by AddMesh.
+  // "Cube" and "Quad" are built in; others are added by AddMesh, or are ground made from a height
+  // function: "<file>" and "<file>:<patch>" from meshes/<file>.json (see terrain_mesh.h), built on
+  // first use.
   MeshRef Mesh(std::string_view name);
 
   void AddMesh(MeshRef mesh);
@@ -33,6 +36,7 @@ class Assets {
  private:
   void ReadMaterials();
   void ReadMaterialFile(const std::filesystem::path& path);
+  std::shared_ptr<const TerrainFile> Terrain(std::string_view file);
 
   std::filesystem::path root_;
   Log& log_;
@@ -40,6 +44,7 @@ class Assets {
   std::map<std::string, MaterialRef, std::less<>> materials_;
   std::map<std::string, std::shared_ptr<const PrefabData>, std::less<>> prefabs_;
   std::map<std::string, MeshRef, std::less<>> meshes_;
+  std::map<std::string, std::shared_ptr<const TerrainFile>, std::less<>> terrains_;
 };
 
 }  // namespace muatan

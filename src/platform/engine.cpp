@@ -411,8 +411,8 @@ NodeRef Engine::Instantiate(const PrefabRef& prefab, Vec3 position, Quat rotatio
   return raw->Self();
 }
 
-NodeRef Engine::CreateNode(std::string name) {
-  Scene* scene = FindScene(activeScene_);
+NodeRef Engine::CreateNode(std::string name, Scene* scene) {
+  if (!scene) scene = FindScene(activeScene_);
   if (!scene && !scenes_.empty()) scene = scenes_.back().get();
   if (!scene) {
     log_.Error("CreateNode " + name + ": no scene is loaded");

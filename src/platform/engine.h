@@ -85,8 +85,8 @@ class Engine {
   // Copies a template into the active scene (or under `parent`) at a world pose. Its scripts are
   // created at once and start in the next start phase. None, with the error logged, on failure.
   NodeRef Instantiate(const PrefabRef& prefab, Vec3 position, Quat rotation, SceneNode* parent = nullptr);
-  // A new empty node at the root of the active scene.
-  NodeRef CreateNode(std::string name);
+  // A new empty node at the root of `scene`, or of the active scene when none is given.
+  NodeRef CreateNode(std::string name, Scene* scene = nullptr);
   // Adds a script of `cls` to a node; it is created at once when the node is active.
   SceneScript* AddScript(SceneNode& node, const ClassInfo& cls);
   void Destroy(SceneNode& node);

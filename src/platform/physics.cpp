@@ -3,7 +3,10 @@
 #include <btBulletCollisionCommon.h>
 
 #include <algorithm>
+#include <cmath>
 #include <set>
+
+#include "platform/mesh_ray_grid.h"
 
 namespace muatan {
 
@@ -25,6 +28,9 @@ struct PhysicsBody {
   std::vector<btScalar> vertexCopy;
   const Mesh* builtFrom = nullptr;
   MeshRef keepMesh;
+  // Mesh colliders: the grid for ray casts, built on the first cast, and the mesh it was made from.
+  std::unique_ptr<MeshRayGrid> grid;
+  MeshRef gridMesh;
   bool isMesh = false;
   Vec3 boxSize, boxCentre;
 };
@@ -97,8 +103,25 @@ bool RefreshShape(PhysicsBody& body, Vec3 scale) {
         body.vertexCopy[i * 3 + 1] = m.positions[i].y;
         body.vertexCopy[i * 3 + 2] = m.positions[i].z;
       }
-      size_t tris = m.indices.size() / 3;
-      body.indexCopy.assign(m.indices.begin(), m.indices.begin() + static_cast<std::ptrdiff_t>(tris * 3));
+      // Triangles naming a vertex the mesh does not have, or one that is not a number, are left
+      // out, as the ray grid does.
+      auto usable = [&](uint32_t i) {
+        if (i >= m.positions.size()) return false;
+        const Vec3 p = m.positions[i];
+        return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+      };
+      body.indexCopy.clear();
+      body.indexCopy.reserve(m.indices.size() - m.indices.size() % 3);
+      for (size_t t = 0; t + 2 < m.indices.size(); t += 3) {
+        if (!usable(m.indices[t]) || !usable(m.indices[t + 1]) || !usable(m.indices[t + 2])) continue;
+        for (size_t k = 0; k < 3; ++k) body.indexCopy.push_back(static_cast<int>(m.indices[t + k]));
+      }
+      if (body.indexCopy.empty()) {
+        body.shape.reset();
+        body.builtFrom = nullptr;
+        return false;
+      }
+      size_t tris = body.indexCopy.size() / 3;
       body.triangles = std::make_unique<btTriangleIndexVertexArray>(
           static_cast<int>(tris), body.indexCopy.data(), 3 * sizeof(int), static_cast<int>(m.positions.size()),
           body.vertexCopy.data(), 3 * sizeof(btScalar));
@@ -205,10 +228,121 @@ bool CastAgainst(const PhysicsBody* body, Vec3 origin, Vec3 direction, float max
   return true;
 }
 
+// The collider's grid, built when first needed or when the collider was given another mesh.
+const MeshRayGrid* GridOf(const MeshCollider& c) {
+  PhysicsBody* body = c.body.get();
+  if (!body || !c.mesh) return nullptr;
+  if (!body->grid || body->gridMesh != c.mesh) {
+    body->grid = std::make_unique<MeshRayGrid>(*c.mesh);
+    body->gridMesh = c.mesh;
+  }
+  return body->grid->Empty() ? nullptr : body->grid.get();
+}
+
+struct Placement {
+  Vec3 position;
+  Quat rotation;
+  Vec3 scale;
+  bool rotated;
+  bool scaled;
+};
+
+// False when the node flattens the collider to nothing along some axis.
+bool PlacementOf(const SceneNode& node, Placement& p) {
+  if (node.Parent()) {
+    p.position = node.Position();
+    p.rotation = node.Rotation();
+    p.scale = node.LossyScale();
+  } else {  // the common case, without the calls
+    p.position = node.LocalPosition();
+    p.rotation = node.LocalRotation();
+    p.scale = node.LocalScale();
+  }
+  p.rotated = !(p.rotation.x == 0 && p.rotation.y == 0 && p.rotation.z == 0);
+  p.scaled = !(p.scale == Vec3{1, 1, 1});
+  return p.scale.x != 0 && p.scale.y != 0 && p.scale.z != 0;
+}
+
+Vec3 Divide(Vec3 a, Vec3 b) { return {a.x / b.x, a.y / b.y, a.z / b.z}; }
+
 }  // namespace
 
-bool Physics::RayCast(const MeshCollider& c, Vec3 origin, Vec3 direction, float maxDistance, RayHit& hit) const {
-  return CastAgainst(c.body.get(), origin, direction, maxDistance, hit);
+bool Physics::RayCast(const MeshCollider& c, Vec3 origin, Vec3 direction, float maxDistance, RayHit& hit,
+                      MeshRayMethod method) const {
+  if (method == MeshRayMethod::Bullet) return CastAgainst(c.body.get(), origin, direction, maxDistance, hit);
+  if (!c.node) return false;
+  const float length2 = Dot(direction, direction);
+  if (!(length2 > 0) || !(maxDistance > 0)) return false;
+  const MeshRayGrid* grid = GridOf(c);
+  if (!grid) return false;
+  const Vec3 dir = length2 == 1 ? direction : direction / std::sqrt(length2);
+  const SceneNode& node = *c.node;
+  // A collider at the root, turned and scaled not at all (ground, mostly): only a shift.
+  if (!node.Parent()) {
+    const Quat q = node.LocalRotation();
+    const Vec3 s = node.LocalScale();
+    if (q.x == 0 && q.y == 0 && q.z == 0 && s.x == 1 && s.y == 1 && s.z == 1) {
+      const Vec3 shift = node.LocalPosition();
+      MeshRayHit local;
+      if (!grid->Cast(origin - shift, dir, maxDistance, local)) return false;
+      hit.point = local.point + shift;
+      hit.normal = local.normal;
+      hit.distance = local.t;
+      return true;
+    }
+  }
+  Placement p;
+  if (!PlacementOf(node, p)) return false;
+  // Into mesh space; the ray parameter keeps its meaning there, so distances need no conversion.
+  Vec3 localOrigin = origin - p.position, localDir = dir;
+  if (p.rotated) {
+    const Quat inverse = p.rotation.Inverse();
+    localOrigin = inverse * localOrigin;
+    localDir = inverse * localDir;
+  }
+  if (p.scaled) {
+    localOrigin = Divide(localOrigin, p.scale);
+    localDir = Divide(localDir, p.scale);
+  }
+  MeshRayHit local;
+  if (!grid->Cast(localOrigin, localDir, maxDistance, local)) return false;
+  Vec3 point = local.point, normal = local.normal;
+  if (p.scaled) {
+    point = Scale(point, p.scale);
+    normal = Divide(normal, p.scale);  // normals take the inverse scale
+  }
+  if (p.rotated) {
+    point = p.rotation * point;
+    normal = p.rotation * normal;
+  }
+  hit.point = point + p.position;
+  if (p.scaled) {
+    const float n = normal.Length();
+    normal = n > 0 ? normal / n : Vec3{0, 1, 0};
+  }
+  hit.normal = normal;
+  hit.distance = local.t;
+  return true;
+}
+
+bool Physics::WorldBounds(const MeshCollider& c, Bounds& bounds) const {
+  if (!c.node) return false;
+  const MeshRayGrid* grid = GridOf(c);
+  Placement p;
+  if (!grid || !PlacementOf(*c.node, p)) return false;
+  const Vec3 lo = grid->Min(), hi = grid->Max();
+  Vec3 wlo, whi;
+  for (int corner = 0; corner < 8; ++corner) {
+    const Vec3 local{corner & 1 ? hi.x : lo.x, corner & 2 ? hi.y : lo.y, corner & 4 ? hi.z : lo.z};
+    Vec3 w = Scale(local, p.scale);
+    if (p.rotated) w = p.rotation * w;
+    w += p.position;
+    wlo = corner == 0 ? w : Min(wlo, w);
+    whi = corner == 0 ? w : Max(whi, w);
+  }
+  bounds.centre = (wlo + whi) * 0.5f;
+  bounds.extents = (whi - wlo) * 0.5f;
+  return true;
 }
 
 bool Physics::RayCast(const BoxCollider& c, Vec3 origin, Vec3 direction, float maxDistance, RayHit& hit) const {

@@ -172,6 +172,18 @@ struct FieldTraits<Vec3> {
     v.v = m;
     return v; }
 };
+// A pair of numbers [x, y]; the console reads it as a 3-vector with z = 0.
+template <>
+struct FieldTraits<Vec2> {
+  static void Set(Vec2& m, const nlohmann::json& j, RefResolver&) {
+    if (!j.is_array() || j.size() != 2 || !j[0].is_number() || !j[1].is_number()) throw LoadError("expected [x, y]");
+    m = {j[0].get<float>(), j[1].get<float>()};
+  }
+  static FieldView Get(const Vec2& m) { FieldView v;
+    v.kind = FieldView::Kind::Vec3;
+    v.v = {m.x, m.y, 0};
+    return v; }
+};
 template <>
 struct FieldTraits<Quat> {
   static void Set(Quat& m, const nlohmann::json& j, RefResolver&) { m = Quat::Euler(detail::ExpectVec3(j)); }

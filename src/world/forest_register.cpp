@@ -1,7 +1,7 @@
-#include "platform/registry.h"
+#include "world/forest_scatter.h"
 
 namespace muatan {
 
-void RegisterForestScripts(ClassRegistry& /*registry*/) {}
+void RegisterForestScripts(ClassRegistry& registry) { registry.Add<ForestScatter>(); }
 
 }  // namespace muatan
