@@ -20,6 +20,10 @@ struct PhysicsBody {
   Component* collider = nullptr;
   bool trigger = false;
   bool inWorld = false;
+  bool inWorldAsTrigger = false;
+  bool shapeChanged = true;  // the bounds in the broadphase need refreshing
+  bool movedThisStep = true;
+  Vec3 meshScale;             // the scale the mesh shape was last given; zero before any
   btCollisionObject object;
   std::unique_ptr<btCollisionShape> shape;
   // Mesh colliders: the triangles Bullet reads, and the mesh they were made from.
@@ -57,7 +61,19 @@ void PhysicsBodyDeleter::operator()(PhysicsBody* body) const {
   delete body;
 }
 
-Physics::Physics() : impl_(std::make_unique<Impl>()) {}
+namespace {
+// Two bodies that have not moved since the last step keep the contact they had: the pair's
+// manifold still holds it. This spares the zones standing on the ground a box-against-terrain
+// test every frame.
+void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
+  auto* a = static_cast<PhysicsBody*>(static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject)->getUserPointer());
+  auto* b = static_cast<PhysicsBody*>(static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject)->getUserPointer());
+  if (a && b && !a->movedThisStep && !b->movedThisStep && pair.m_algorithm) return;
+  btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+}
+}  // namespace
+
+Physics::Physics() : impl_(std::make_unique<Impl>()) { impl_->dispatcher.setNearCallback(NearCallback); }
 Physics::~Physics() {
   // Colliders that outlive the world (they should not) must not call back into it.
   for (PhysicsBody* b : impl_->bodies) {
@@ -128,8 +144,15 @@ bool RefreshShape(PhysicsBody& body, Vec3 scale) {
       body.shape = std::make_unique<btBvhTriangleMeshShape>(body.triangles.get(), true);
       body.builtFrom = c.mesh.get();
       body.object.setCollisionShape(body.shape.get());
+      body.shapeChanged = true;
+      body.meshScale = {};
     }
-    body.shape->setLocalScaling(ToBt(scale));
+    // Rescaling a triangle mesh walks all its triangles, so it is done only when the scale changes.
+    if (!(body.meshScale == scale)) {
+      body.shape->setLocalScaling(ToBt(scale));
+      body.meshScale = scale;
+      body.shapeChanged = true;
+    }
     return true;
   }
   auto& c = static_cast<BoxCollider&>(*body.collider);
@@ -140,6 +163,7 @@ bool RefreshShape(PhysicsBody& body, Vec3 scale) {
     body.shape = std::make_unique<btBoxShape>(ToBt(size * 0.5f));
     body.boxSize = size;
     body.object.setCollisionShape(body.shape.get());
+    body.shapeChanged = true;
   }
   body.boxCentre = Scale(c.centre, scale);
   return true;
@@ -158,6 +182,9 @@ btTransform WorldTransform(const PhysicsBody& body) {
 
 }  // namespace
 
+constexpr int kSolidGroup = 1;
+constexpr int kTriggerGroup = 2;
+
 std::vector<ZoneEntry> Physics::Step() {
   Impl& w = *impl_;
   for (PhysicsBody* body : w.bodies) {
@@ -169,15 +196,29 @@ std::vector<ZoneEntry> Physics::Step() {
       body->inWorld = false;
       continue;
     }
-    body->object.setWorldTransform(WorldTransform(*body));
+    // Only overlaps with a trigger matter, so solid bodies are never paired with each other: a
+    // truck resting on the ground costs no contact work.
+    if (body->inWorld && body->inWorldAsTrigger != body->trigger) {
+      w.world.removeCollisionObject(&body->object);
+      body->inWorld = false;
+    }
+    const btTransform pose = WorldTransform(*body);
+    const bool moved = !(pose == body->object.getWorldTransform());
+    body->object.setWorldTransform(pose);
     body->object.setCollisionFlags(btCollisionObject::CF_NO_CONTACT_RESPONSE);
     body->object.setUserPointer(body);
     if (!body->inWorld) {
-      w.world.addCollisionObject(&body->object);
+      const int group = body->trigger ? kTriggerGroup : kSolidGroup;
+      const int mask = body->trigger ? (kTriggerGroup | kSolidGroup) : kTriggerGroup;
+      w.world.addCollisionObject(&body->object, group, mask);
       body->inWorld = true;
+      body->inWorldAsTrigger = body->trigger;
+      body->movedThisStep = true;
     } else {
-      w.world.updateSingleAabb(&body->object);
+      body->movedThisStep = moved || body->shapeChanged;
+      if (body->movedThisStep) w.world.updateSingleAabb(&body->object);
     }
+    body->shapeChanged = false;
   }
   w.world.performDiscreteCollisionDetection();
 

@@ -420,7 +420,7 @@ TEST_P(GameForests, GroundAndForestsOfAMap) {
   ClassRegistry registry;
   RegisterAllScripts(registry);
   Engine engine(log, prefs, registry);
-  ASSERT_TRUE(engine.LoadSceneNow("Map1"));
+  ASSERT_TRUE(engine.LoadSceneNow("Map3"));  // a map with no ground of its own
   NodeRef root = engine.Instantiate({GetParam().prefab, engine.GetAssets().Prefab(GetParam().prefab)}, {}, {});
   ASSERT_TRUE(root);
   SceneNode* groundNode = root->Find("Ground");
@@ -467,7 +467,7 @@ TEST_P(GameForests, GroundAndForestsOfAMap) {
   engine.RunFrames(60);
   EXPECT_FALSE(log.Contains("ForestScatter")) << "no area gave up";
   size_t chunkTrees = 0, checked = 0;
-  for (const auto& node : engine.FindScene("Map1")->Roots()) {
+  for (const auto& node : engine.FindScene("Map3")->Roots()) {
     if (node->Name() != "GenerateTrees") continue;
     const Mesh& m = *node->Get<MeshRenderer>()->mesh;
     chunkTrees += m.positions.size() / 4;
