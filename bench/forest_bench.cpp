@@ -128,7 +128,7 @@ void SetRayCounters(benchmark::State& state, int64_t rays, int64_t hits) {
 }
 
 // Args: over the ground only (1) or the forest's sampling square (0); grid cells per side.
-void BM_RaysGame(benchmark::State& state) {
+void RaysThroughPhysics(benchmark::State& state, Physics::MeshRayMethod method) {
   World& w = WorldOf(static_cast<int>(state.range(1)));
   const std::vector<Vec3>& rays = w.Rays(state.range(0) != 0);
   const Physics& physics = w.engine->GetPhysics();
@@ -136,7 +136,7 @@ void BM_RaysGame(benchmark::State& state) {
   int64_t hits = 0, cast = 0;
   for (auto _ : state) {
     RayHit hit;
-    hits += physics.RayCast(*w.collider, rays[i], {0, kDown, 0}, 20000, hit);
+    hits += physics.RayCast(*w.collider, rays[i], {0, kDown, 0}, 20000, hit, method);
     benchmark::DoNotOptimize(hit);
     i = (i + 1) & (rays.size() - 1);
     ++cast;
@@ -144,21 +144,8 @@ void BM_RaysGame(benchmark::State& state) {
   SetRayCounters(state, cast, hits);
 }
 
-void BM_RaysBullet(benchmark::State& state) {
-  World& w = WorldOf(static_cast<int>(state.range(1)));
-  const std::vector<Vec3>& rays = w.Rays(state.range(0) != 0);
-  const Physics& physics = w.engine->GetPhysics();
-  size_t i = 0;
-  int64_t hits = 0, cast = 0;
-  for (auto _ : state) {
-    RayHit hit;
-    hits += physics.RayCast(*w.collider, rays[i], {0, kDown, 0}, 20000, hit, Physics::MeshRayMethod::Bullet);
-    benchmark::DoNotOptimize(hit);
-    i = (i + 1) & (rays.size() - 1);
-    ++cast;
-  }
-  SetRayCounters(state, cast, hits);
-}
+void BM_RaysGame(benchmark::State& state) { RaysThroughPhysics(state, Physics::MeshRayMethod::Grid); }
+void BM_RaysBullet(benchmark::State& state) { RaysThroughPhysics(state, Physics::MeshRayMethod::Bullet); }
 
 void BM_RaysEmbree(benchmark::State& state) {
   World& w = WorldOf(static_cast<int>(state.range(1)));
