@@ -14,6 +14,7 @@
 
 #include "app/game.h"
 #include "platform/engine.h"
+#include "support/test_world.h"
 
 namespace muatan::testing {
 
@@ -36,25 +37,16 @@ inline json Script(const std::string& cls, json fields = json::object()) {
 class MissionWorld {
  public:
   MissionWorld() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "muatan-missions-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    root_ = pattern;
-    std::filesystem::create_directories(root_ / "scenes");
     RegisterAllScripts(registry_);
     EngineConfig config;
-    config.assetDir = root_;
+    config.assetDir = assets_.Root();
     engine_ = std::make_unique<Engine>(log_, prefs_, registry_, config);
-  }
-  ~MissionWorld() {
-    engine_.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(root_, ec);
   }
 
   void WriteScene(const std::string& name, const json& nodes, const json& bindings = json::array()) {
     json doc = {{"nodes", nodes}};
     if (!bindings.empty()) doc["bindings"] = bindings;
-    std::ofstream(root_ / "scenes" / (name + ".json")) << doc.dump(2);
+    assets_.Scene(name, doc.dump(2));
   }
   // Loads the scene and runs its first frame (the start hooks).
   void Start(const std::string& name) {
@@ -84,7 +76,7 @@ class MissionWorld {
   PrefStore& Prefs() { return prefs_; }
 
  private:
-  std::filesystem::path root_;
+  TestAssets assets_;  // outlives the engine
   Log log_;
   PrefStore prefs_{log_};
   ClassRegistry registry_;

@@ -2,12 +2,9 @@
 // own node; a contact whose node an earlier contact's handler hid is not told at all.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
 
 #include "platform/engine.h"
+#include "support/test_world.h"
 
 namespace muatan {
 namespace {
@@ -24,28 +21,11 @@ class HideOnContact : public SceneScript {
   }
 };
 
-struct ContactWorld {
-  Log log;
-  PrefStore prefs{log};
-  ClassRegistry registry;
-  std::filesystem::path root;
-  std::unique_ptr<Engine> engine;
-
+struct ContactWorld : testing::TestWorld {
   explicit ContactWorld(const std::string& scene) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "muatan-contact-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    root = pattern;
-    std::filesystem::create_directories(root / "scenes");
-    std::ofstream(root / "scenes" / "Zones.json") << scene;
+    assets.Scene("Zones", scene);
     registry.Add<HideOnContact>();
-    EngineConfig config;
-    config.assetDir = root;
-    engine = std::make_unique<Engine>(log, prefs, registry, config);
-  }
-  ~ContactWorld() {
-    engine.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(root, ec);
+    Start();
   }
   HideOnContact& At(const std::string& path) { return *engine->FindScene("Zones")->Find(path)->GetScript<HideOnContact>(); }
 };

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "app/game.h"
+#include "support/test_world.h"
 #include "world/hujan_manager.h"
 #include "world/time_manager.h"
 
@@ -27,11 +28,7 @@ class WorldFixture : public ::testing::Test {
 
   void SetUp() override {
     TimeManager::instance.Reset();
-    std::string pattern = (std::filesystem::temp_directory_path() / "muatan-world-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    std::filesystem::create_directories(dir_ / "scenes");
-    WriteJson(dir_ / "materials.json",
+    WriteJson(assets_.Root() / "materials.json",
               {{"materials",
                 {{{"name", "TestSky"}, {"colours", {{"_Tint", "FFFFFFFF"}}}},
                  {{"name", "TestGlow"}, {"floats", {{"_Emission", 0.5}}}}}}});
@@ -41,8 +38,6 @@ class WorldFixture : public ::testing::Test {
   void TearDown() override {
     engine_.reset();
     TimeManager::instance.Reset();
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
   }
 
   // A new engine on an empty store and log, for the next row of a table.
@@ -54,12 +49,12 @@ class WorldFixture : public ::testing::Test {
   }
 
   static void WriteJson(const std::filesystem::path& path, const json& doc) { std::ofstream(path) << doc.dump(2); }
-  void WriteScene(const std::string& name, const json& nodes) { WriteJson(dir_ / "scenes" / (name + ".json"), {{"nodes", nodes}}); }
+  void WriteScene(const std::string& name, const json& nodes) { WriteJson(assets_.Root() / "scenes" / (name + ".json"), {{"nodes", nodes}}); }
 
   Engine& GetEngine() {
     if (!engine_) {
       EngineConfig config;
-      config.assetDir = dir_;
+      config.assetDir = assets_.Root();
       engine_ = std::make_unique<Engine>(log_, prefs_, registry_, config);
       engine_->Time().step = kStep;
     }
@@ -87,11 +82,11 @@ class WorldFixture : public ::testing::Test {
     return all;
   }
 
+  TestAssets assets_;  // outlives the engine
   Log log_;
   PrefStore prefs_{log_};
   ClassRegistry registry_;
   std::unique_ptr<Engine> engine_;
-  std::filesystem::path dir_;
 };
 
 }  // namespace muatan::testing
