@@ -3,7 +3,6 @@
 // every script class of the game, an in-memory save store and an engine. Zones and the truck are
 // plain JSON nodes, so each test builds just the map it needs.
 
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>

@@ -3,7 +3,6 @@
 // with triangles no ray can hit.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
@@ -12,6 +11,7 @@
 
 #include "app/game.h"
 #include "platform/mesh_ray_grid.h"
+#include "support/test_world.h"
 
 namespace muatan {
 namespace {
@@ -22,22 +22,14 @@ using Method = Physics::MeshRayMethod;
 class RayWorld : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "muatan-ray-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
-    std::filesystem::create_directories(root_ / "scenes");
-    std::ofstream(root_ / "scenes" / "Empty.json") << R"({"nodes": [{"path": "/Origin"}]})";
+    assets_.Scene("Empty", R"({"nodes": [{"path": "/Origin"}]})");
     RegisterAllScripts(registry_);
     EngineConfig config;
-    config.assetDir = root_;
+    config.assetDir = assets_.Root();
     engine_ = std::make_unique<Engine>(log_, prefs_, registry_, config);
     ASSERT_TRUE(engine_->LoadSceneNow("Empty"));
   }
-  void TearDown() override {
-    engine_.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(root_, ec);
-  }
+  void TearDown() override { engine_.reset(); }
 
   MeshCollider& Collider(MeshRef mesh, Vec3 position = {}, Vec3 euler = {}, Vec3 scale = {1, 1, 1}) {
     SceneNode& node = *engine_->CreateNode("Collider").Get();
@@ -53,7 +45,7 @@ class RayWorld : public ::testing::Test {
     return engine_->GetPhysics().RayCast(c, o, d, max, hit, m);
   }
 
-  std::filesystem::path root_;
+  testing::TestAssets assets_;
   Log log_;
   PrefStore prefs_{log_};
   ClassRegistry registry_;

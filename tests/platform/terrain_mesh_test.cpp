@@ -2,7 +2,6 @@
 // that share the ground's vertices, and files that are wrong.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -13,6 +12,7 @@
 #include "platform/log.h"
 #include "platform/registry.h"
 #include "platform/terrain_mesh.h"
+#include "support/test_world.h"
 
 namespace muatan {
 namespace {
@@ -26,18 +26,12 @@ constexpr const char* kGround = R"({
 class TerrainFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "muatan-terrain-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
-    std::filesystem::create_directories(root_ / "meshes");
+    root_ = files_.Root();
     Write("Ground", kGround);
   }
-  void TearDown() override {
-    std::error_code ec;
-    std::filesystem::remove_all(root_, ec);
-  }
-  void Write(const std::string& name, const std::string& text) { std::ofstream(root_ / "meshes" / (name + ".json")) << text; }
+  void Write(const std::string& name, const std::string& text) { files_.Write("meshes/" + name + ".json", text); }
 
+  testing::TestAssets files_;
   std::filesystem::path root_;
   Log log_;
 };

@@ -3,7 +3,6 @@
 // own ground and forest prefabs.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -15,6 +14,7 @@
 #include "app/console.h"
 #include "app/game.h"
 #include "world/forest_scatter.h"
+#include "support/test_world.h"
 
 namespace muatan {
 namespace {
@@ -26,22 +26,14 @@ using nlohmann::json;
 class ForestWorld : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "muatan-forest-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
-    std::filesystem::create_directories(root_ / "scenes");
-    std::ofstream(root_ / "materials.json") << R"({"materials": [{"name": "Trees", "shader": "Custom/ForestScatter"},
-                                                                 {"name": "Floor"}]})";
+    assets_.Write("materials.json", R"({"materials": [{"name": "Trees", "shader": "Custom/ForestScatter"},
+                                                      {"name": "Floor"}]})");
     RegisterAllScripts(registry_);
     EngineConfig config;
-    config.assetDir = root_;
+    config.assetDir = assets_.Root();
     engine_ = std::make_unique<Engine>(log_, prefs_, registry_, config);
   }
-  void TearDown() override {
-    engine_.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(root_, ec);
-  }
+  void TearDown() override { engine_.reset(); }
 
   static json AreaNode(const std::string& path, json fields, float height = 0, std::string mesh = "Quad",
                        bool collider = true, bool renderer = true) {
@@ -54,7 +46,7 @@ class ForestWorld : public ::testing::Test {
     return node;
   }
   void WriteScene(const std::string& name, const std::vector<json>& nodes) {
-    std::ofstream(root_ / "scenes" / (name + ".json")) << json{{"nodes", nodes}}.dump();
+    assets_.Scene(name, json{{"nodes", nodes}}.dump());
   }
   // Loads a scene of one area and lets a second of game time pass, so it has grown.
   ForestScatter& Grown(json area, int frames = 60) {
@@ -79,7 +71,7 @@ class ForestWorld : public ::testing::Test {
     return n;
   }
 
-  std::filesystem::path root_;
+  testing::TestAssets assets_;
   Log log_;
   PrefStore prefs_{log_};
   ClassRegistry registry_;

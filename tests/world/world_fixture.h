@@ -4,7 +4,6 @@
 // so a clock with `longtime` 1 ticks every fourth frame and blends add up without drift.
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
