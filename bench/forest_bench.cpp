@@ -14,8 +14,8 @@
 #include <map>
 #include <memory>
 
-#include "platform/engine.h"
-#include "platform/terrain_mesh.h"
+#include "engine/engine.h"
+#include "engine/terrain_mesh.h"
 #include "world/forest_scatter.h"
 #include "world/register.h"
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/engine.h"
+#include "engine/engine.h"
 
 namespace muatan {
 namespace {

@@ -13,8 +13,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/log.h"
-#include "platform/pref_store.h"
+#include "base/log.h"
+#include "store/pref_store.h"
 
 namespace muatan {
 namespace {

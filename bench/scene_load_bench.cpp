@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/game.h"
-#include "platform/scene_file.h"
+#include "engine/scene_file.h"
 
 namespace muatan {
 namespace {

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "platform/engine.h"
+#include "engine/engine.h"
 
 namespace muatan {
 

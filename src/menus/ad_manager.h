@@ -15,7 +15,7 @@
 #include <string_view>
 
 #include "platform/ad_service.h"
-#include "platform/engine.h"
+#include "engine/engine.h"
 #include "platform/local_ad_network.h"
 
 namespace muatan {

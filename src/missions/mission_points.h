@@ -10,7 +10,7 @@
 
 #include <string_view>
 
-#include "platform/engine.h"
+#include "engine/engine.h"
 
 namespace muatan {
 

@@ -1,6 +1,6 @@
 #include "missions/muatan_manager.h"
 
-#include "core/money.h"
+#include "store/money.h"
 #include "menus/ad_manager.h"
 
 namespace muatan {

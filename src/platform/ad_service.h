@@ -17,7 +17,7 @@
 #include <tuple>
 #include <utility>
 
-#include "platform/services.h"
+#include "base/services.h"
 
 namespace muatan {
 

@@ -1,6 +1,6 @@
 #include "platform/platform_services.h"
 
-#include "platform/engine.h"
+#include "engine/engine.h"
 #include "platform/local_ad_network.h"
 
 namespace muatan {

@@ -1,4 +1,4 @@
-#include "platform/registry.h"
+#include "engine/registry.h"
 #include "world/hujan_manager.h"
 #include "world/time_manager.h"
 

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "app/game.h"
-#include "platform/engine.h"
+#include "engine/engine.h"
 #include "support/test_world.h"
 
 namespace muatan::testing {

@@ -1,0 +1,71 @@
+#include "base/services.h"
+
+#include <ctime>
+
+namespace muatan {
+
+float Input::GetAxis(std::string_view axis) const {
+  auto it = axes_.find(std::string(axis));
+  return it == axes_.end() ? 0.0f : it->second;
+}
+
+void Input::PressKey(const std::string& key) {
+  if (held_.insert(key).second) down_.insert(key);
+  releaseAfterFrame_.erase(key);
+}
+
+void Input::ReleaseKey(const std::string& key) {
+  if (held_.erase(key)) up_.insert(key);
+}
+
+void Input::TapKey(const std::string& key) {
+  PressKey(key);
+  releaseAfterFrame_.insert(key);
+}
+
+void Input::EndFrame() {
+  down_.clear();
+  up_.clear();
+  for (const auto& key : releaseAfterFrame_) ReleaseKey(key);
+  releaseAfterFrame_.clear();
+}
+
+int RandomSource::Range(int minInclusive, int maxExclusive) {
+  if (maxExclusive <= minInclusive) return minInclusive;
+  return std::uniform_int_distribution<int>(minInclusive, maxExclusive - 1)(engine_);
+}
+
+float RandomSource::Range(float minInclusive, float maxInclusive) {
+  if (maxInclusive <= minInclusive) return minInclusive;
+  float t = static_cast<float>(engine_() - engine_.min()) / static_cast<float>(engine_.max() - engine_.min());
+  return minInclusive + (maxInclusive - minInclusive) * t;
+}
+
+int LocalClock::Hour() const {
+  if (fixedHour_ >= 0) return fixedHour_;
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return local.tm_hour;
+}
+
+void MainThreadQueue::Post(std::function<void()> task) {
+  std::lock_guard lock(mutex_);
+  tasks_.push_back(std::move(task));
+}
+
+void MainThreadQueue::RunPending() {
+  std::vector<std::function<void()>> run;
+  {
+    std::lock_guard lock(mutex_);
+    run.swap(tasks_);
+  }
+  for (auto& task : run) task();
+}
+
+bool MainThreadQueue::Empty() const {
+  std::lock_guard lock(mutex_);
+  return tasks_.empty();
+}
+
+}  // namespace muatan

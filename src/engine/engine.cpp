@@ -1,0 +1,588 @@
+#include "engine/engine.h"
+
+#include <algorithm>
+
+#include "engine/scene_builder.h"
+
+namespace muatan {
+
+namespace {
+
+template <class F>
+void ForEachNode(SceneNode& root, F&& f) {
+  f(root);
+  for (const auto& c : root.Children()) ForEachNode(*c, f);
+}
+
+}  // namespace
+
+// ---- SceneLoader ----
+
+void SceneLoader::LoadScene(std::string_view name, LoadMode mode) {
+  engine_.requests_.push_back({Engine::SceneRequest::Kind::Load, std::string(name), mode});
+}
+
+void SceneLoader::UnloadSceneAsync(std::string_view name) {
+  engine_.requests_.push_back({Engine::SceneRequest::Kind::Unload, std::string(name), LoadMode::Single});
+}
+
+std::string SceneLoader::ActiveSceneName() const { return engine_.ActiveSceneName(); }
+
+// ---- Engine ----
+
+Engine::Engine(Log& log, PrefStore& prefs, const ClassRegistry& registry, EngineConfig config)
+    : log_(log),
+      prefs_(prefs),
+      registry_(registry),
+      config_(std::move(config)),
+      assets_(config_.assetDir, log),
+      kept_(std::make_unique<Scene>("DontDestroyOnLoad", "", 0)) {}
+
+Engine::~Engine() {
+  for (auto& r : routines_)
+    if (r.handle) r.handle.destroy();
+  routines_.clear();
+  for (auto& s : scenes_) MarkDead(*s);
+  MarkDead(*kept_);
+  scripts_.clear();
+  frameScripts_.clear();
+  lateScripts_.clear();
+  scenes_.clear();
+  kept_.reset();
+}
+
+void Engine::MarkDead(Scene& scene) {
+  for (auto& r : scene.roots_) MarkDead(*r);
+}
+
+void Engine::RunFrames(int count) {
+  for (int i = 0; i < count; ++i) RunFrame();
+}
+
+void Engine::RunFrame() {
+  time_.unscaledDeltaTime = time_.step;
+  time_.deltaTime = time_.step * time_.timeScale;
+  time_.unscaledTime += time_.unscaledDeltaTime;
+  time_.time += time_.deltaTime;
+  ++time_.frameCount;
+
+  RunStarts();
+  mainThread_.RunPending();
+  RunZoneEntries();
+
+  RunFrameHooks<false>(frameScripts_);
+  RunRoutines();
+  RunDelayedSteps();
+  RunFrameHooks<true>(lateScripts_);
+  EndOfFrame();
+  input_.EndFrame();
+  prefs_.CommitFrame();
+}
+
+// The hot loop: direct virtual calls; the try block costs nothing until a hook throws, and then
+// the loop goes on after the script that threw. Scripts added during the pass wait a frame.
+template <bool late>
+void Engine::RunFrameHooks(const std::vector<SceneScript*>& list) {
+  const size_t count = list.size();
+  size_t i = 0;
+  while (i < count) {
+    try {
+      for (; i < count; ++i) {
+        SceneScript* s = list[i];
+        if (!s->running_) continue;
+        if constexpr (late) s->OnLateFrame();
+        else s->OnFrame();
+      }
+    } catch (const std::exception& e) {
+      SceneScript* s = list[i];
+      log_.Error(s->Class().name + (late ? ".OnLateFrame on " : ".OnFrame on ") + s->Node().Path() + ": " + e.what());
+      ++i;
+    }
+  }
+}
+
+void Engine::RunHook(SceneScript& s, void (SceneScript::*hook)(), const char* hookName) {
+  try {
+    (s.*hook)();
+  } catch (const std::exception& e) {
+    log_.Error(s.Class().name + "." + hookName + " on " + s.Node().Path() + ": " + e.what());
+  }
+}
+
+void Engine::RunStarts() {
+  // Scripts created while starting (a template spawned from OnStart) start in this same phase.
+  for (int round = 0; round < 16 && !pendingStart_.empty(); ++round) {
+    std::vector<Ref<SceneScript>> batch;
+    batch.swap(pendingStart_);
+    bool startedAny = false;
+    for (auto& ref : batch) {
+      SceneScript* s = ref.Get();
+      if (!s || s->dead_ || s->started_) continue;
+      if (!s->Running()) {
+        pendingStart_.push_back(ref);  // hidden before it started: it starts when shown again
+        continue;
+      }
+      s->started_ = true;
+      startedAny = true;
+      RunHook(*s, &SceneScript::OnStart, "OnStart");
+    }
+    if (!startedAny) break;
+  }
+}
+
+void Engine::RunZoneEntries() {
+  auto live = [](const SceneNode* n) { return n && n->ActiveInHierarchy() && !n->PendingRemoval(); };
+  for (const ZoneEntry& entry : physics_.Step()) {
+    // Checked once per contact: an earlier contact's handler may have hidden or removed one of
+    // these nodes. Both sides of a contact then hear it, even when the first handler hides the
+    // other node (a pick-up zone that hides itself, say).
+    if (!live(entry.a.Get()) || !live(entry.b.Get())) continue;
+    auto deliver = [&](const NodeRef& self, const NodeRef& other) {
+      SceneNode* node = self.Get();
+      if (!node) return;
+      // Copy: a handler may add scripts to the node.
+      std::vector<Ref<SceneScript>> scripts;
+      for (const auto& s : node->Scripts()) scripts.push_back(s->SelfRef());
+      for (auto& ref : scripts) {
+        SceneScript* s = ref.Get();
+        SceneNode* o = other.Get();
+        if (!s || !o || !s->Running()) continue;
+        try {
+          s->OnZoneEnter(*o);
+        } catch (const std::exception& e) {
+          log_.Error(s->Class().name + ".OnZoneEnter on " + node->Path() + ": " + e.what());
+        }
+      }
+    };
+    deliver(entry.a, entry.b);
+    deliver(entry.b, entry.a);
+  }
+}
+
+void Engine::StartRoutine(SceneScript& owner, TimedRoutine routine) {
+  TimedRoutine::Handle h = routine.Release();
+  if (!h) return;
+  if (!owner.Running()) {  // a hidden script cannot start routines
+    h.destroy();
+    return;
+  }
+  // Runs up to its first wait at once; it joins the list only if it is still waiting then.
+  Routine r{owner.SelfRef(), h, 0, false};
+  ResumeRoutine(r);
+  if (r.handle) routines_.push_back(r);
+}
+
+// A routine may stop itself while it runs (by hiding its own node, say): its frame is then freed
+// only after it has suspended, never under its own feet.
+void Engine::ResumeRoutine(Routine& r) {
+  auto& p = r.handle.promise();
+  p.wait = 0;
+  p.nextFrame = false;
+  resuming_.push_back({r.handle, r.owner.Get(), false});
+  r.handle.resume();
+  const bool stopped = resuming_.back().stopped;
+  resuming_.pop_back();
+  if (p.error) {
+    try {
+      std::rethrow_exception(p.error);
+    } catch (const std::exception& e) {
+      SceneScript* s = r.owner.Get();
+      log_.Error((s ? s->Class().name : std::string("?")) + " timed routine: " + e.what());
+    }
+    p.error = nullptr;
+  }
+  if (stopped || r.handle.done()) {
+    r.handle.destroy();
+    r.handle = {};
+    return;
+  }
+  r.nextFrame = p.nextFrame;
+  r.wakeAt = time_.time + p.wait;
+}
+
+void Engine::StopRoutines(const SceneScript& owner) {
+  for (auto& running : resuming_)
+    if (running.owner == &owner) running.stopped = true;
+  for (auto& r : routines_) {
+    if (r.owner.Get() != &owner || !r.handle) continue;
+    bool running = std::any_of(resuming_.begin(), resuming_.end(), [&](auto& e) { return e.handle == r.handle; });
+    if (!running) r.handle.destroy();
+    r.handle = {};
+  }
+}
+
+void Engine::RunRoutines() {
+  const size_t count = routines_.size();
+  for (size_t i = 0; i < count; ++i) {
+    Routine& r = routines_[i];
+    if (!r.handle) continue;
+    SceneScript* s = r.owner.Get();
+    if (!s || s->dead_ || !s->Running()) {
+      r.handle.destroy();
+      r.handle = {};
+      continue;
+    }
+    if (r.handle.done()) continue;
+    bool due = r.nextFrame || time_.time + 1e-7 >= r.wakeAt;
+    if (!due) continue;
+    Routine copy = r;  // resuming may start routines and move the vector
+    ResumeRoutine(copy);
+    routines_[i] = copy;
+  }
+  std::erase_if(routines_, [](Routine& r) {
+    if (r.handle && r.handle.done()) {
+      r.handle.destroy();
+      r.handle = {};
+    }
+    return !r.handle;
+  });
+}
+
+void Engine::Invoke(SceneScript& owner, std::string_view method, float seconds) {
+  const MethodInfo* m = owner.Class().FindMethod(method);
+  if (!m || m->arg != ArgKind::None) {
+    log_.Error(owner.Class().name + ": no method \"" + std::string(method) + "\" without arguments to invoke");
+    return;
+  }
+  delayed_.push_back({owner.SelfRef(), m, time_.time + seconds});
+}
+
+void Engine::RunDelayedSteps() {
+  const size_t count = delayed_.size();
+  std::vector<DelayedStep> due;
+  std::vector<DelayedStep> keep;
+  for (size_t i = 0; i < count; ++i) {
+    if (time_.time + 1e-7 >= delayed_[i].dueAt) due.push_back(delayed_[i]);
+    else keep.push_back(delayed_[i]);
+  }
+  for (size_t i = count; i < delayed_.size(); ++i) keep.push_back(delayed_[i]);
+  delayed_ = std::move(keep);
+  for (auto& step : due) {
+    SceneScript* s = step.owner.Get();
+    if (s && !s->dead_) CallMethod(*s, *step.method, {});
+  }
+}
+
+bool Engine::CallMethod(SceneScript& script, const MethodInfo& method, const MethodArg& arg) {
+  try {
+    method.call(script, arg);
+    return true;
+  } catch (const std::exception& e) {
+    log_.Error(script.Class().name + "." + method.name + " on " + script.Node().Path() + ": " + e.what());
+    return false;
+  }
+}
+
+bool Engine::Press(UiButton& button) {
+  if (!button.interactable || !button.node->ActiveInHierarchy()) return false;
+  std::vector<ButtonBinding> bindings = button.bindings;  // a handler may change the button
+  for (const auto& b : bindings) {
+    SceneNode* target = b.target.Get();
+    SceneScript* s = target ? target->GetScript(*b.scriptClass) : nullptr;
+    if (!s) {
+      log_.Error("button " + button.node->Path() + ": the target of " + b.method->name + " is gone");
+      continue;
+    }
+    CallMethod(*s, *b.method, b.arg);
+  }
+  return true;
+}
+
+// ---- lifecycle ----
+
+void Engine::Adopt(std::vector<SceneScript*> created) {
+  auto insert = [](std::vector<SceneScript*>& list, SceneScript* s, auto order) {
+    auto at = std::upper_bound(list.begin(), list.end(), s, order);
+    list.insert(at, s);
+  };
+  auto order = [](const SceneScript* a, const SceneScript* b) { return a->order_ < b->order_; };
+  for (SceneScript* s : created) {
+    insert(scripts_, s, order);
+    if (s->Class().hasFrame) insert(frameScripts_, s, order);
+    if (s->Class().hasLateFrame) insert(lateScripts_, s, order);
+  }
+}
+
+void Engine::CreateScripts(const std::vector<SceneNode*>& roots) {
+  std::vector<SceneScript*> toCreate;
+  for (SceneNode* root : roots)
+    ForEachNode(*root, [&](SceneNode& n) {
+      if (!n.ActiveInHierarchy()) return;
+      for (const auto& s : n.Scripts())
+        if (!s->created_) toCreate.push_back(s.get());
+    });
+  std::sort(toCreate.begin(), toCreate.end(), [](auto* a, auto* b) { return a->order_ < b->order_; });
+  std::vector<Ref<SceneScript>> refs;
+  for (SceneScript* s : toCreate) refs.push_back(s->SelfRef());
+  for (auto& ref : refs) {
+    SceneScript* s = ref.Get();
+    if (!s || s->created_ || s->dead_ || !s->Node().ActiveInHierarchy()) continue;
+    s->created_ = true;
+    s->RefreshRunning();
+    pendingStart_.push_back(ref);
+    RunHook(*s, &SceneScript::OnCreate, "OnCreate");
+  }
+}
+
+void Engine::PlayOnCreate(SceneNode& node) {
+  ForEachNode(node, [&](SceneNode& n) {
+    if (!n.ActiveInHierarchy()) return;
+    if (auto* a = n.Get<AudioPlayer>(); a && a->playOnCreate && !a->playing) a->Play();
+  });
+}
+
+void Engine::OnActivated(SceneNode& node) {
+  PlayOnCreate(node);
+  CreateScripts({&node});
+}
+
+void Engine::OnDeactivated(SceneNode& node) {
+  ForEachNode(node, [&](SceneNode& n) {
+    for (const auto& s : n.Scripts()) StopRoutines(*s);
+  });
+}
+
+void Engine::MarkDead(SceneNode& node) {
+  ForEachNode(node, [&](SceneNode& n) {
+    for (const auto& s : n.Scripts()) {
+      StopRoutines(*s);
+      s->dead_ = true;
+      s->running_ = false;
+    }
+  });
+  listsDirty_ = true;
+}
+
+void Engine::CompactScriptLists() {
+  if (!listsDirty_) return;
+  auto dead = [](SceneScript* s) { return s->dead_; };
+  std::erase_if(scripts_, dead);
+  std::erase_if(frameScripts_, dead);
+  std::erase_if(lateScripts_, dead);
+  std::erase_if(routines_, [](const Routine& r) { return !r.handle; });
+  listsDirty_ = false;
+}
+
+void Engine::DestroyNow(std::unique_ptr<SceneNode> node) {
+  MarkDead(*node);
+  CompactScriptLists();
+  node.reset();
+}
+
+void Engine::DestroyScene(std::unique_ptr<Scene> scene) {
+  MarkDead(*scene);
+  CompactScriptLists();
+  scene.reset();
+}
+
+// ---- nodes ----
+
+NodeRef Engine::Instantiate(const PrefabRef& prefab, Vec3 position, Quat rotation, SceneNode* parent) {
+  if (!prefab) {
+    log_.Error("Instantiate: no template given");
+    return {};
+  }
+  Scene* scene = parent ? parent->GetScene() : FindScene(activeScene_);
+  if (!scene && !scenes_.empty()) scene = scenes_.back().get();
+  if (!scene) {
+    log_.Error("Instantiate " + prefab.name + ": no scene is loaded");
+    return {};
+  }
+  std::vector<std::unique_ptr<SceneNode>> roots;
+  SceneBuilder builder(*this, *prefab.data);
+  try {
+    roots = builder.Build();
+  } catch (const LoadError& e) {
+    log_.Error(std::string("Instantiate: ") + e.what());
+    return {};
+  }
+  std::unique_ptr<SceneNode> root = std::move(roots.front());
+  root->name_ += "(Clone)";
+  SceneNode* raw = root.get();
+  raw->parent_ = parent;
+  if (parent) parent->children_.push_back(std::move(root));
+  else scene->roots_.push_back(std::move(root));
+  raw->SetSceneRecursive(scene);
+  raw->SetPosition(position);
+  raw->SetRotation(rotation);
+  raw->RefreshActive(parent ? parent->ActiveInHierarchy() : true);
+  Adopt(builder.Scripts());
+  OnActivated(*raw);
+  return raw->Self();
+}
+
+NodeRef Engine::CreateNode(std::string name, Scene* scene) {
+  if (!scene) scene = FindScene(activeScene_);
+  if (!scene && !scenes_.empty()) scene = scenes_.back().get();
+  if (!scene) {
+    log_.Error("CreateNode " + name + ": no scene is loaded");
+    return {};
+  }
+  auto node = std::make_unique<SceneNode>(*this, std::move(name));
+  SceneNode* raw = node.get();
+  scene->roots_.push_back(std::move(node));
+  raw->SetSceneRecursive(scene);
+  raw->RefreshActive(true);
+  return raw->Self();
+}
+
+SceneScript* Engine::AddScript(SceneNode& node, const ClassInfo& cls) {
+  ScriptPtr script = cls.create(scriptArena_);
+  SceneScript* raw = script.get();
+  raw->node_ = &node;
+  raw->class_ = &cls;
+  raw->order_ = NextScriptOrder();
+  node.scripts_.push_back(std::move(script));
+  Adopt({raw});
+  if (node.GetScene() && node.ActiveInHierarchy()) CreateScripts({&node});
+  return raw;
+}
+
+void Engine::Destroy(SceneNode& node) {
+  if (node.pendingRemoval_) return;
+  ForEachNode(node, [](SceneNode& n) {
+    n.pendingRemoval_ = true;
+    for (const auto& s : n.Scripts()) s->RefreshRunning();
+  });
+  removals_.push_back(node.Self());
+}
+
+void Engine::KeepAcrossLoads(SceneNode& node) {
+  SceneNode* root = &node;
+  if (node.Parent()) {
+    log_.Warning("KeepAcrossLoads works on root nodes only; keeping the root of " + node.Path());
+    while (root->Parent()) root = root->Parent();
+  }
+  Scene* from = root->GetScene();
+  if (!from || from == kept_.get()) return;
+  std::unique_ptr<SceneNode> owned = root->DetachFromOwner();
+  if (!owned) return;
+  kept_->roots_.push_back(std::move(owned));
+  root->SetSceneRecursive(kept_.get());
+}
+
+SceneNode* Engine::FindNode(const Scene& scene, std::string_view path) const { return scene.Find(path); }
+
+std::vector<SceneScript*> Engine::ScriptsOf(const ClassInfo& cls) const {
+  std::vector<SceneScript*> out;
+  for (SceneScript* s : scripts_)
+    if (&s->Class() == &cls && !s->dead_ && !s->Node().PendingRemoval()) out.push_back(s);
+  return out;
+}
+
+void Engine::Quit() {
+  if (!quit_) log_.Info("Quit requested");
+  quit_ = true;
+  prefs_.CommitFrame();
+}
+
+// ---- scenes ----
+
+Scene* Engine::FindScene(std::string_view name) const {
+  for (const auto& s : scenes_)
+    if (SameSceneName(s->Name(), name)) return s.get();
+  return nullptr;
+}
+
+std::filesystem::path Engine::SceneFile(std::string_view name) const {
+  return config_.assetDir / "scenes" / (std::string(name) + ".json");
+}
+
+bool Engine::LoadSceneNow(std::string_view name, LoadMode mode) { return LoadSceneFile(name, mode); }
+
+bool Engine::LoadSceneFile(std::string_view requested, LoadMode mode) {
+  // Scene files are looked up by their own name, whatever the letter case of the request.
+  std::string name;
+  std::filesystem::path file;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(config_.assetDir / "scenes", ec)) {
+    if (entry.path().extension() == ".json" && SameSceneName(entry.path().stem().string(), requested)) {
+      name = entry.path().stem().string();
+      file = entry.path();
+    }
+  }
+  if (name.empty()) {
+    log_.Error("LoadScene: there is no scene named \"" + std::string(requested) + "\"");
+    return false;
+  }
+  std::vector<std::unique_ptr<SceneNode>> roots;
+  std::vector<SceneScript*> created;
+  try {
+    NodeFileData data = ReadNodeFile(file);
+    SceneBuilder builder(*this, data);
+    roots = builder.Build();
+    created = builder.Scripts();
+  } catch (const LoadError& e) {
+    log_.Error(std::string("LoadScene \"") + name + "\" failed, nothing changed: " + e.what());
+    return false;
+  }
+
+  if (mode == LoadMode::Single) {
+    std::vector<std::unique_ptr<Scene>> old;
+    old.swap(scenes_);
+    for (auto& s : old) DestroyScene(std::move(s));
+    // Pending work of ended scripts goes with them.
+    std::erase_if(delayed_, [](const DelayedStep& d) { return !d.owner; });
+  }
+  auto scene = std::make_unique<Scene>(name, file.string(), ++sceneSerial_);
+  Scene* raw = scene.get();
+  scene->roots_ = std::move(roots);
+  for (auto& r : raw->roots_) {
+    r->SetSceneRecursive(raw);
+    r->RefreshActive(true);
+  }
+  scenes_.push_back(std::move(scene));
+  if (mode == LoadMode::Single || activeScene_.empty()) activeScene_ = name;
+  Adopt(created);
+  log_.Info("Loaded scene " + name + (mode == LoadMode::Single ? "" : " (additive)"));
+  // Creation hooks may move roots away (a node kept across loads), so the list is copied first.
+  std::vector<SceneNode*> rootList;
+  for (auto& r : raw->roots_) rootList.push_back(r.get());
+  for (SceneNode* r : rootList) PlayOnCreate(*r);
+  CreateScripts(rootList);
+  return true;
+}
+
+void Engine::ProcessSceneRequest(const SceneRequest& request) {
+  if (request.kind == SceneRequest::Kind::Load) {
+    LoadSceneFile(request.name, request.mode);
+    return;
+  }
+  Scene* scene = nullptr;
+  for (const auto& s : scenes_)
+    if (SameSceneName(s->Name(), request.name) && !s->Unloading()) scene = s.get();
+  if (!scene) {
+    log_.Info("UnloadScene: \"" + request.name + "\" is not loaded; nothing to unload");
+    return;
+  }
+  scene->unloadAtFrame_ = time_.frameCount + 1;
+}
+
+void Engine::EndOfFrame() {
+  std::vector<NodeRef> removals;
+  removals.swap(removals_);
+  for (auto& ref : removals) {
+    SceneNode* node = ref.Get();
+    if (!node) continue;  // already gone with its parent or its scene
+    if (std::unique_ptr<SceneNode> owned = node->DetachFromOwner()) DestroyNow(std::move(owned));
+  }
+
+  std::vector<SceneRequest> requests;
+  requests.swap(requests_);
+  // Unloads requested in an earlier frame complete now; those requested in this frame wait one.
+  for (size_t i = 0; i < scenes_.size();) {
+    if (scenes_[i]->unloadAtFrame_ != 0 && scenes_[i]->unloadAtFrame_ <= time_.frameCount) {
+      std::unique_ptr<Scene> gone = std::move(scenes_[i]);
+      scenes_.erase(scenes_.begin() + static_cast<std::ptrdiff_t>(i));
+      log_.Info("Unloaded scene " + gone->Name());
+      DestroyScene(std::move(gone));
+    } else {
+      ++i;
+    }
+  }
+  for (const auto& r : requests) ProcessSceneRequest(r);
+  if (!FindScene(activeScene_)) activeScene_ = scenes_.empty() ? "" : scenes_.front()->Name();
+  std::erase_if(delayed_, [](const DelayedStep& d) { return !d.owner; });
+}
+
+}  // namespace muatan

@@ -1,0 +1,239 @@
+#pragma once
+// The engine: loaded scenes with their nodes and scripts, and the frame that runs them.
+//
+// One frame, in this order:
+//  1. time advances by the step (scaled by the time scale for game time);
+//  2. start: OnStart of every script created since the last start phase (repeated until none is
+//     left, so templates instantiated from OnStart also start in this frame);
+//  3. callbacks posted to the main-thread queue from other threads;
+//  4. physics: bodies follow their nodes, then OnZoneEnter for each overlap that began, on the
+//     scripts of both nodes; a contact is skipped when either node is no longer live and active,
+//     checked once before its first handler, so both sides hear it even if the first hides the other;
+//  5. OnFrame of every running script, in script order (one added during the pass runs from the
+//     next frame; one removed or hidden during the pass is skipped);
+//  6. timed routines that are due, then delayed steps that are due;
+//  7. OnLateFrame;
+//  8. end of frame: deferred removals (by handle; a node already gone is skipped), then the scene
+//     requests of the frame in the order made, then unloads requested a frame ago complete;
+//  9. the save store commits the frame's writes.
+// Every hook, button and method call is guarded: an exception (a missing reference, say) is
+// logged as an error naming the script, and the game goes on.
+
+#include <filesystem>
+#include <typeindex>
+#include <unordered_map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/assets.h"
+#include "base/log.h"
+#include "engine/node.h"
+#include "engine/physics.h"
+#include "store/pref_store.h"
+#include "engine/registry.h"
+#include "engine/script.h"
+#include "base/services.h"
+
+namespace muatan {
+
+enum class LoadMode { Single, Additive };
+
+class Engine;
+
+// Scene requests as scripts make them. Loads and unloads happen at the end of the frame, in the
+// order requested; an unload completes at the end of the frame after that. Names are matched
+// without regard to letter case.
+class SceneLoader {
+ public:
+  explicit SceneLoader(Engine& engine) : engine_(engine) {}
+  void LoadScene(std::string_view name, LoadMode mode = LoadMode::Single);
+  void UnloadSceneAsync(std::string_view name);
+  // The scene last loaded in single mode ("" before any).
+  std::string ActiveSceneName() const;
+
+ private:
+  Engine& engine_;
+};
+
+struct EngineConfig {
+  std::filesystem::path assetDir = MUATAN_ASSET_DIR;
+};
+
+class Engine {
+ public:
+  Engine(Log& log, PrefStore& prefs, const ClassRegistry& registry, EngineConfig config = {});
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+  ~Engine();
+
+  // Runs one frame at the time step.
+  void RunFrame();
+  void RunFrames(int count);
+
+  // Loads a scene at once, outside any frame (the first scene of the game, tests). False, with
+  // the error logged, when it cannot be loaded.
+  bool LoadSceneNow(std::string_view name, LoadMode mode = LoadMode::Single);
+  SceneLoader& Scenes() { return loader_; }
+  const std::vector<std::unique_ptr<Scene>>& LoadedScenes() const { return scenes_; }
+  Scene* FindScene(std::string_view name) const;
+  // The scene that holds nodes kept across single-mode loads.
+  Scene& KeptScene() { return *kept_; }
+  const std::string& ActiveSceneName() const { return activeScene_; }
+
+  // Copies a template into the active scene (or under `parent`) at a world pose. Its scripts are
+  // created at once and start in the next start phase. None, with the error logged, on failure.
+  NodeRef Instantiate(const PrefabRef& prefab, Vec3 position, Quat rotation, SceneNode* parent = nullptr);
+  // A new empty node at the root of `scene`, or of the active scene when none is given.
+  NodeRef CreateNode(std::string name, Scene* scene = nullptr);
+  // Adds a script of `cls` to a node; it is created at once when the node is active.
+  SceneScript* AddScript(SceneNode& node, const ClassInfo& cls);
+  void Destroy(SceneNode& node);
+  void KeepAcrossLoads(SceneNode& node);
+  // A node by path in one scene: "/Root/Child".
+  SceneNode* FindNode(const Scene& scene, std::string_view path) const;
+
+  // Live scripts of a class, in script order; those on nodes being removed are not counted.
+  std::vector<SceneScript*> ScriptsOf(const ClassInfo& cls) const;
+  template <class T>
+  T* FindScript() const {
+    for (SceneScript* s : scripts_)
+      if (auto* t = dynamic_cast<T*>(s); t && !s->dead_ && !s->Node().PendingRemoval()) return t;
+    return nullptr;
+  }
+  const std::vector<SceneScript*>& AllScripts() const { return scripts_; }
+
+  // Guarded calls: false when the call threw (the error is logged).
+  bool CallMethod(SceneScript& script, const MethodInfo& method, const MethodArg& arg);
+  // Clicks a button: runs its bindings in order. False when it is not interactable or hidden.
+  bool Press(UiButton& button);
+
+  void StartRoutine(SceneScript& owner, TimedRoutine routine);
+  void StopRoutines(const SceneScript& owner);
+  void Invoke(SceneScript& owner, std::string_view method, float seconds);
+
+  Log& GetLog() { return log_; }
+  PrefStore& Prefs() { return prefs_; }
+  const ClassRegistry& Registry() const { return registry_; }
+  EngineTime& Time() { return time_; }
+  Input& GetInput() { return input_; }
+  RandomSource& Random() { return random_; }
+  LocalClock& Clock() { return clock_; }
+  DisplaySettings& Display() { return display_; }
+  RenderSettings& Render() { return render_; }
+  MainThreadQueue& MainThread() { return mainThread_; }
+  Physics& GetPhysics() { return physics_; }
+  Assets& GetAssets() { return assets_; }
+
+  // Platform services (the advertising network, the gallery picker, ...), one per type, provided
+  // by the app or a test before scenes load. nullptr when none was provided.
+  template <class S>
+  void Provide(std::shared_ptr<S> service) {
+    services_[std::type_index(typeid(S))] = std::move(service);
+  }
+  template <class S>
+  S* Service() const {
+    auto it = services_.find(std::type_index(typeid(S)));
+    return it == services_.end() ? nullptr : static_cast<S*>(it->second.get());
+  }
+
+  void Quit();
+  bool QuitRequested() const { return quit_; }
+
+ private:
+  friend class SceneNode;
+  friend class SceneLoader;
+  friend class SceneBuilder;
+
+  struct SceneRequest {
+    enum class Kind { Load, Unload } kind;
+    std::string name;
+    LoadMode mode;
+  };
+  struct Routine {
+    Ref<SceneScript> owner;
+    TimedRoutine::Handle handle;
+    double wakeAt;
+    bool nextFrame;
+  };
+  struct DelayedStep {
+    Ref<SceneScript> owner;
+    const MethodInfo* method;
+    double dueAt;
+  };
+
+  void RunStarts();
+  void RunZoneEntries();
+  template <bool late>
+  void RunFrameHooks(const std::vector<SceneScript*>& list);
+  void RunHook(SceneScript& s, void (SceneScript::*hook)(), const char* hookName);
+  void RunRoutines();
+  void RunDelayedSteps();
+  void EndOfFrame();
+  void ProcessSceneRequest(const SceneRequest& request);
+  bool LoadSceneFile(std::string_view name, LoadMode mode);
+  std::filesystem::path SceneFile(std::string_view name) const;
+
+  // Lifecycle plumbing used by nodes and the builder.
+  void Adopt(std::vector<SceneScript*> created);
+  void OnActivated(SceneNode& node);
+  void PlayOnCreate(SceneNode& node);
+  void OnDeactivated(SceneNode& node);
+  void CreateScripts(const std::vector<SceneNode*>& roots);
+  void DestroyNow(std::unique_ptr<SceneNode> node);
+  void DestroyScene(std::unique_ptr<Scene> scene);
+  void MarkDead(SceneNode& node);
+  void MarkDead(Scene& scene);
+  void CompactScriptLists();
+  uint64_t NextScriptOrder() { return ++scriptOrder_; }
+  void ResumeRoutine(Routine& r);
+
+  Log& log_;
+  PrefStore& prefs_;
+  const ClassRegistry& registry_;
+  EngineConfig config_;
+  // Physics and the script arena outlive every collider body and script, so they are declared
+  // before the scenes.
+  Physics physics_;
+  ScriptArena scriptArena_;
+  Assets assets_;
+  EngineTime time_;
+  Input input_;
+  RandomSource random_;
+  LocalClock clock_;
+  DisplaySettings display_;
+  RenderSettings render_;
+  MainThreadQueue mainThread_;
+  SceneLoader loader_{*this};
+
+  std::unique_ptr<Scene> kept_;
+  std::vector<std::unique_ptr<Scene>> scenes_;
+  std::string activeScene_;
+  uint64_t sceneSerial_ = 0;
+  uint64_t scriptOrder_ = 0;
+
+  // Every live script, and those with frame hooks, in script order; pending starts in creation order.
+  std::vector<SceneScript*> scripts_;
+  std::vector<SceneScript*> frameScripts_;
+  std::vector<SceneScript*> lateScripts_;
+  std::vector<Ref<SceneScript>> pendingStart_;
+  bool listsDirty_ = false;
+
+  std::vector<Routine> routines_;
+  // Routines running now (one may start another), and whether they were stopped meanwhile.
+  struct Resuming {
+    TimedRoutine::Handle handle;
+    const SceneScript* owner;
+    bool stopped;
+  };
+  std::vector<Resuming> resuming_;
+  std::vector<DelayedStep> delayed_;
+  std::vector<NodeRef> removals_;
+  std::vector<SceneRequest> requests_;
+  bool quit_ = false;
+  // Keyed by the exact type given to Provide, so Service<S> casts back to that type only.
+  std::unordered_map<std::type_index, std::shared_ptr<void>> services_;
+};
+
+}  // namespace muatan

@@ -1,0 +1,515 @@
+#include "store/pref_store.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <fstream>
+#include <functional>
+#include <limits>
+#include <map>
+#include <sstream>
+#include <thread>
+#include <variant>
+
+#include "base/log.h"
+
+namespace muatan {
+namespace {
+
+namespace fs = std::filesystem;
+
+using Value = std::variant<int32_t, std::string>;
+using Contents = std::map<std::string, Value>;  // ordered, like Snapshot()
+
+// Every key the game saves, with values that cover the range a save really holds.
+Contents FullSchema() {
+  const char* models[] = {"APF", "Graga", "NewMax", "T300", "Y120"};
+  const char* parts[] = {"Depan", "Belakang", "Skirt", "Spion", "Neon"};
+  const char* strobes[] = {"Depan", "Dashboard", "Samping", "Belakang"};
+  Contents c;
+  int32_t n = 0;
+  auto next = [&n] { return ++n * 7919 - 1'000'000; };
+  for (const char* k : {"Loading", "PilihMisi", "MisiKayu", "MisiBalokKayu", "MisiApel", "AntarBalokKayu",
+                        "AntarKePabrik", "IsOnceKayu", "PilihMobil", "HadiahAngkutKayu2", "HadiahAngkutKayu4",
+                        "HadiahGantiWarna", "HadiahBeliMobil", "HadiahJarak2000", "HadiahJarak4000",
+                        "saveklaimangkutkayu2", "saveklaimangkutkayu4", "saveklaimgantiwarna", "saveklaimbelimobil",
+                        "saveklaimjarak2000", "saveklaimjarak4000", "ResetHadiah", "SettingSteer", "SettingShadow",
+                        "Hujan", "tree"})
+    c[k] = next();
+  c["Uang"] = std::numeric_limits<int32_t>::max();
+  c["other_language_value"] = std::string("Bahasa Indonesia");
+  for (int i = 0; i < 5; ++i) {
+    const std::string s = std::to_string(i);
+    c["UnclockMobil" + s] = i % 2;
+    c["SaveColor" + s] = i == 0 ? std::string() : std::string("#1F8A") + s + "C";
+    c["SelectedCarSkin" + s] = i == 4 ? std::numeric_limits<int32_t>::min() : next();
+  }
+  for (const char* m : models) {
+    for (const char* p : parts) {
+      c[std::string("Index") + m + p] = next();
+      for (int slot = 0; slot < 5; ++slot) {
+        c[std::string("Terbeli") + m + p + std::to_string(slot)] = slot % 2;
+        c[std::string("Terpakai") + m + p + std::to_string(slot)] = -next();
+      }
+    }
+    for (int wheel = 0; wheel < 10; ++wheel) c[std::string("UnclockWheel") + m + std::to_string(wheel)] = next();
+    c[std::string("GunakanWheel") + m] = next();
+  }
+  for (const char* s : strobes)
+    for (int v = 0; v < 10; ++v) c[std::string("TypeStrobo") + s + std::to_string(v)] = next();
+  c["Catatan"] = std::string("Jalan lintas — ß, ü, \xe2\x9c\x93");  // not only ASCII
+  return c;
+}
+
+void Write(PrefStore& store, const Contents& contents) {
+  for (const auto& [key, value] : contents) {
+    if (const int32_t* i = std::get_if<int32_t>(&value))
+      store.SetInt(key, *i);
+    else
+      store.SetString(key, std::get<std::string>(value));
+  }
+}
+
+Contents Read(const PrefStore& store) {
+  Contents c;
+  std::string previous;
+  for (const PrefStore::Entry& e : store.Snapshot()) {
+    EXPECT_LT(previous, e.key) << "Snapshot() must be sorted by key";
+    previous = e.key;
+    if (e.isInt) {
+      EXPECT_EQ(e.stringValue, "") << e.key;
+      c[e.key] = e.intValue;
+    } else {
+      EXPECT_EQ(e.intValue, 0) << e.key;
+      c[e.key] = e.stringValue;
+    }
+  }
+  return c;
+}
+
+std::string Bytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+void WriteBytes(const fs::path& path, std::string_view bytes) {
+  std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+void Sql(const fs::path& path, const char* sql) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  char* error = nullptr;
+  EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+  sqlite3_free(error);
+  sqlite3_close(db);
+}
+
+std::vector<std::string> Errors(const Log& log) {
+  std::vector<std::string> errors;
+  for (const LogLine& line : log.Lines())
+    if (line.level == LogLevel::Error) errors.push_back(line.text);
+  return errors;
+}
+
+// A fresh directory per test, removed afterwards.
+class PrefStoreFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::replace(name.begin(), name.end(), '/', '_');
+    dir_ = fs::temp_directory_path() / ("muatan-prefs-" + std::to_string(getpid()) + "-" + name);
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+
+  fs::path File() const { return dir_ / "prefs.db"; }
+
+  // A new handle with a log of its own; the caller checks what it logged.
+  std::unique_ptr<PrefStore> Open(Log& log) const {
+    auto store = PrefStore::Open(File(), log);
+    EXPECT_EQ(store->Path(), File());
+    return store;
+  }
+  // What a later run of the game would find in the file.
+  Contents OnDisk() const {
+    Log log;
+    Contents c = Read(*Open(log));
+    EXPECT_EQ(Errors(log), std::vector<std::string>{});
+    return c;
+  }
+
+  fs::path dir_;
+  Log log_;
+};
+
+// Runs `body` in a child process and SIGKILLs it `delay` after it calls ready().
+void RunChildAndKill(const std::function<void(const std::function<void()>& ready)>& body,
+                     std::chrono::microseconds delay = {}) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    close(fds[0]);
+    body([fd = fds[1]] {
+      const char byte = 1;
+      if (write(fd, &byte, 1) != 1) _exit(2);
+    });
+    for (;;) pause();
+  }
+  close(fds[1]);
+  char byte = 0;
+  const bool ready = read(fds[0], &byte, 1) == 1;
+  close(fds[0]);
+  if (ready) std::this_thread::sleep_for(delay);
+  kill(pid, SIGKILL);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(ready) << "the child ended before it was ready";
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+}
+
+// The same writes must read back the same way from memory, before a commit, and from the file.
+TEST_F(PrefStoreFile, ReadsFollowTheLastWriteOfEitherType) {
+  auto write = [](PrefStore& s) {
+    s.SetInt("Uang", 40000);
+    s.SetString("Nama", "Budi");
+    s.SetInt("Pindah", 3);
+    s.SetString("Pindah", "tiga");
+    s.SetString("Balik", "tujuh");
+    s.SetInt("Balik", 7);
+    s.SetString("Kosong", std::string_view());
+    s.SetInt("", 9);
+    s.SetInt("TerbeliAPFNeon0", 1);
+  };
+  struct Case {
+    const char* key;
+    bool present;
+    int32_t asInt;
+    const char* asString;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"Uang", true, 40000, "", "an int reads as no text"},
+      {"Nama", true, 0, "Budi", "text reads as int 0"},
+      {"Pindah", true, 0, "tiga", "an int replaced by text"},
+      {"Balik", true, 7, "", "text replaced by an int"},
+      {"Kosong", true, 0, "", "empty text is still a key, and not NULL in the file"},
+      {"", true, 9, "", "the empty key"},
+      {"uang", false, 0, "", "keys are case-sensitive"},
+      {"Uan", false, 0, "", "a prefix of a key is another key"},
+      {"TerbeliAPFNeon", false, 0, "", "a prefix of a key is another key"},
+      {"TerbeliAPFNeon1", false, 0, "", "differs from a key in the last byte only"},
+      {"Hilang", false, 0, "", "never written"},
+  };
+  auto check = [&](const PrefStore& s, const char* where) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(where) + ", key '" + c.key + "': " + c.why);
+      EXPECT_EQ(s.HasKey(c.key), c.present);
+      EXPECT_EQ(s.GetInt(c.key), c.asInt);
+      EXPECT_EQ(s.GetString(c.key), c.asString);
+    }
+  };
+
+  PrefStore memory(log_);
+  write(memory);
+  check(memory, "in memory");
+  EXPECT_FALSE(memory.HasPendingChanges());
+  EXPECT_TRUE(memory.Path().empty());
+
+  {
+    auto file = Open(log_);
+    write(*file);
+    check(*file, "before the commit");
+    file->CommitFrame();
+  }
+  Log log;
+  check(*Open(log), "reopened");
+  EXPECT_EQ(Errors(log), std::vector<std::string>{});
+  EXPECT_EQ(Errors(log_), std::vector<std::string>{});
+}
+
+TEST_F(PrefStoreFile, FullSchemaRoundTrips) {
+  const fs::path nested = dir_ / "saves" / "slot1" / "prefs.db";  // Open creates the folders
+  const Contents schema = FullSchema();
+  {
+    auto store = PrefStore::Open(nested, log_);
+    ASSERT_EQ(store->Path(), nested);
+    Write(*store, schema);
+    EXPECT_TRUE(store->HasPendingChanges());
+    store->CommitFrame();
+    EXPECT_FALSE(store->HasPendingChanges());
+    EXPECT_EQ(Read(*store), schema);
+  }
+  auto reopened = PrefStore::Open(nested, log_);
+  EXPECT_EQ(Read(*reopened), schema);
+  EXPECT_EQ(Errors(log_), std::vector<std::string>{});
+}
+
+TEST_F(PrefStoreFile, DeleteAllEmptiesTheFileAndLaterWritesSurvive) {
+  {
+    auto store = Open(log_);
+    Write(*store, FullSchema());
+    store->CommitFrame();
+
+    store->DeleteAll();
+    EXPECT_EQ(Read(*store), Contents{});
+    EXPECT_EQ(store->GetInt("Uang"), 0);
+    EXPECT_TRUE(store->HasPendingChanges());
+    EXPECT_EQ(OnDisk(), FullSchema()) << "not deleted from the file before the commit";
+    store->CommitFrame();
+  }
+  EXPECT_EQ(OnDisk(), Contents{});
+
+  {
+    auto store = Open(log_);
+    store->SetInt("Uang", 500);
+    store->CommitFrame();
+  }
+  EXPECT_EQ(OnDisk(), (Contents{{"Uang", 500}}));
+
+  {
+    // Within one frame: the deletion first, then the writes after it.
+    auto store = Open(log_);
+    store->SetInt("PilihMobil", 2);
+    store->DeleteAll();
+    store->SetString("other_language_value", "English");
+    store->CommitFrame();
+  }
+  EXPECT_EQ(OnDisk(), (Contents{{"other_language_value", std::string("English")}}));
+  EXPECT_EQ(Errors(log_), std::vector<std::string>{});
+}
+
+TEST_F(PrefStoreFile, WritesReachTheFileOnlyAtCommit) {
+  auto store = Open(log_);
+  store->SetInt("Uang", 1000);
+  store->SetString("Nama", "Budi");
+  EXPECT_EQ(OnDisk(), Contents{});
+  store->CommitFrame();
+  const Contents frame1{{"Uang", 1000}, {"Nama", std::string("Budi")}};
+  EXPECT_EQ(OnDisk(), frame1);
+
+  store->SetInt("Uang", 2500);
+  store->SetInt("Nama", 4);
+  store->SetInt("MisiKayu", 1);
+  EXPECT_TRUE(store->HasPendingChanges());
+  EXPECT_EQ(OnDisk(), frame1);
+  store->CommitFrame();
+  EXPECT_EQ(OnDisk(), (Contents{{"Uang", 2500}, {"Nama", 4}, {"MisiKayu", 1}}));
+
+  store->SetInt("Uang", 2500);  // unchanged
+  EXPECT_FALSE(store->HasPendingChanges());
+}
+
+TEST_F(PrefStoreFile, KillBetweenFramesLosesOnlyTheUnfinishedFrame) {
+  const Contents frame1{{"Uang", 40000}, {"PilihMobil", 2}, {"Nama", std::string("Budi")}};
+  struct Case {
+    const char* name;
+    void (*frame2)(PrefStore&);
+  };
+  const Case cases[] = {
+      {"overwrites, type changes and new keys",
+       [](PrefStore& s) {
+         s.SetInt("Uang", 1);
+         s.SetInt("Nama", 5);
+         s.SetInt("MisiApel", 1);
+       }},
+      {"everything deleted, then written again",
+       [](PrefStore& s) {
+         s.DeleteAll();
+         s.SetInt("Uang", 7);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(File());
+    RunChildAndKill([&](const std::function<void()>& ready) {
+      Log log;
+      auto store = PrefStore::Open(File(), log);
+      Write(*store, frame1);
+      store->CommitFrame();
+      c.frame2(*store);
+      ready();
+    });
+    EXPECT_EQ(OnDisk(), frame1);
+  }
+}
+
+TEST_F(PrefStoreFile, KillDuringCommitsLeavesOneWholeFrame) {
+  // Every frame writes one number to all keys; a kill at any moment must leave a single number.
+  std::vector<std::string> keys;
+  for (const auto& [key, value] : FullSchema()) keys.push_back(key);
+  for (int round = 0; round < 8; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    fs::remove(File());
+    RunChildAndKill(
+        [&](const std::function<void()>& ready) {
+          Log log;
+          auto store = PrefStore::Open(File(), log);
+          for (int32_t frame = 1;; ++frame) {
+            for (const std::string& key : keys) store->SetInt(key, frame);
+            store->CommitFrame();
+            if (frame == 1) ready();
+          }
+        },
+        std::chrono::microseconds(500 + 1700 * round));
+    const Contents found = OnDisk();
+    ASSERT_EQ(found.size(), keys.size());
+    const Value first = found.begin()->second;
+    for (const auto& [key, value] : found) ASSERT_EQ(value, first) << key;
+  }
+}
+
+struct CorruptCase {
+  const char* name;
+  void (*make)(const fs::path& file);
+  bool staleWal;  // a leftover -wal beside the file, which must move with it
+
+  friend void PrintTo(const CorruptCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class PrefStoreCorrupt : public PrefStoreFile, public ::testing::WithParamInterface<CorruptCase> {};
+
+TEST_P(PrefStoreCorrupt, FileIsMovedAsideAndAFreshStoreStarts) {
+  GetParam().make(File());
+  const std::string original = Bytes(File());
+  const fs::path wal = File().string() + "-wal";
+  const std::string walBytes = "left over from another run";
+  if (GetParam().staleWal) WriteBytes(wal, walBytes);
+
+  auto store = Open(log_);
+  EXPECT_EQ(Read(*store), Contents{});
+
+  std::vector<fs::path> moved;
+  for (const auto& e : fs::directory_iterator(dir_)) {
+    const std::string name = e.path().filename().string();
+    if (name.starts_with("prefs.db.corrupt-") && !name.ends_with("-wal") && !name.ends_with("-shm"))
+      moved.push_back(e.path());
+  }
+  ASSERT_EQ(moved.size(), 1u);
+  EXPECT_EQ(Bytes(moved[0]), original) << "the moved file must keep the player's bytes";
+  if (GetParam().staleWal) {
+    EXPECT_EQ(Bytes(moved[0].string() + "-wal"), walBytes);
+    EXPECT_NE(Bytes(wal), walBytes) << "the old journal must not stay beside the fresh store";
+  }
+
+  const std::vector<std::string> errors = Errors(log_);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find(File().string()), std::string::npos) << errors[0];
+  EXPECT_NE(errors[0].find(moved[0].string()), std::string::npos) << errors[0];
+
+  store->SetInt("Uang", 40000);
+  store->CommitFrame();
+  EXPECT_FALSE(store->HasPendingChanges());
+  store.reset();
+  EXPECT_EQ(OnDisk(), (Contents{{"Uang", 40000}}));
+}
+
+constexpr const char* kPrefsTable =
+    "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, int_value INTEGER, text_value TEXT);";
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, PrefStoreCorrupt,
+    ::testing::Values(
+        CorruptCase{"garbage",
+                    [](const fs::path& f) {
+                      std::string bytes = "not a save at all";
+                      for (uint32_t i = 0, x = 12345; i < 5000; ++i)
+                        bytes += static_cast<char>((x = x * 1103515245 + 12345) >> 24);
+                      WriteBytes(f, bytes);
+                    },
+                    false},
+        CorruptCase{"garbage_with_stale_wal", [](const fs::path& f) { WriteBytes(f, std::string(4096, '\x5a')); },
+                    true},
+        CorruptCase{"foreign_layout",
+                    [](const fs::path& f) {
+                      Sql(f, "CREATE TABLE garage(truck TEXT, colour INTEGER); INSERT INTO garage VALUES('T300', 3);");
+                    },
+                    false},
+        CorruptCase{"newer_schema_version",
+                    [](const fs::path& f) {
+                      Sql(f, (std::string(kPrefsTable) +
+                              "INSERT INTO prefs VALUES('Uang', 0, 5, NULL); PRAGMA user_version=7;")
+                                 .c_str());
+                    },
+                    false},
+        CorruptCase{"int_beyond_32_bits",
+                    [](const fs::path& f) {
+                      Sql(f, (std::string(kPrefsTable) +
+                              "INSERT INTO prefs VALUES('Uang', 0, 4294967296, NULL); PRAGMA user_version=1;")
+                                 .c_str());
+                    },
+                    false},
+        CorruptCase{"text_where_an_int_belongs",
+                    [](const fs::path& f) {
+                      Sql(f, (std::string(kPrefsTable) +
+                              "INSERT INTO prefs VALUES('Uang', 0, 'banyak', NULL); PRAGMA user_version=1;")
+                                 .c_str());
+                    },
+                    false},
+        CorruptCase{"unknown_kind",
+                    [](const fs::path& f) {
+                      Sql(f, (std::string(kPrefsTable) +
+                              "INSERT INTO prefs VALUES('Uang', 5, 1, NULL); PRAGMA user_version=1;")
+                                 .c_str());
+                    },
+                    false}),
+    [](const ::testing::TestParamInfo<CorruptCase>& info) { return std::string(info.param.name); });
+
+TEST_F(PrefStoreFile, UnusableFolderFallsBackToMemory) {
+  WriteBytes(dir_ / "blocker", "a file where the folder should be");
+  auto store = PrefStore::Open(dir_ / "blocker" / "prefs.db", log_);
+  ASSERT_NE(store, nullptr);
+  EXPECT_TRUE(store->Path().empty());
+  ASSERT_EQ(Errors(log_).size(), 1u);
+  EXPECT_NE(Errors(log_)[0].find("blocker"), std::string::npos) << Errors(log_)[0];
+
+  store->SetInt("Uang", 3);
+  store->CommitFrame();
+  EXPECT_EQ(store->GetInt("Uang"), 3);
+  EXPECT_FALSE(store->HasPendingChanges());
+}
+
+TEST_F(PrefStoreFile, FailedCommitKeepsTheFrameAndRetries) {
+  auto store = Open(log_);
+  store->SetInt("Uang", 1);
+  store->CommitFrame();
+  store->DeleteAll();
+  store->SetInt("Baru", 2);
+
+  {
+    // Another connection holding the write lock makes every commit fail.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(File().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    store->CommitFrame();
+    store->CommitFrame();
+    EXPECT_TRUE(store->HasPendingChanges());
+    EXPECT_EQ(store->GetInt("Baru"), 2);
+    EXPECT_FALSE(store->HasKey("Uang"));
+    EXPECT_EQ(Errors(log_).size(), 1u) << "one error for a run of failures, not one per frame";
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+  }
+  EXPECT_EQ(OnDisk(), (Contents{{"Uang", 1}}));
+
+  store->CommitFrame();
+  EXPECT_FALSE(store->HasPendingChanges());
+  EXPECT_TRUE(log_.Contains("after 2 failed attempts"));
+  EXPECT_EQ(OnDisk(), (Contents{{"Baru", 2}}));
+}
+
+}  // namespace
+}  // namespace muatan
