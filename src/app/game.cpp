@@ -17,6 +17,12 @@ void RegisterAllScripts(ClassRegistry& registry) {
   RegisterMenusScripts(registry);
 }
 
+void RegisterAllConsoleFamilies(ConsoleFamilies& families) {
+  RegisterMissionsConsole(families);
+  RegisterMenusConsole(families);
+  RegisterWorldConsole(families);
+}
+
 std::filesystem::path Game::DefaultDataDir() {
   if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / "muatan";
   if (const char* home = std::getenv("HOME"); home && *home)
@@ -35,6 +41,7 @@ Game::Game(const GameOptions& options) {
     prefs_ = PrefStore::Open(options.dataDir / "prefs.sqlite", log_);
   }
   RegisterAllScripts(registry_);
+  RegisterAllConsoleFamilies(consoleFamilies_);
   EngineConfig config;
   config.assetDir = options.assetDir;
   engine_ = std::make_unique<Engine>(log_, *prefs_, registry_, config);

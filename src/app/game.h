@@ -5,12 +5,15 @@
 #include <filesystem>
 #include <memory>
 
+#include "console/console.h"
 #include "engine/engine.h"
 
 namespace muatan {
 
 // Every script class of the game.
 void RegisterAllScripts(ClassRegistry& registry);
+// Every console command family of the game's subsystems.
+void RegisterAllConsoleFamilies(ConsoleFamilies& families);
 
 struct GameOptions {
   std::filesystem::path dataDir;  // empty: the store lives in memory
@@ -25,6 +28,7 @@ class Game {
   Engine& GetEngine() { return *engine_; }
   Log& GetLog() { return log_; }
   PrefStore& Prefs() { return *prefs_; }
+  const ConsoleFamilies& ConsoleCommands() const { return consoleFamilies_; }
 
   // The default data directory: $XDG_DATA_HOME/muatan or ~/.local/share/muatan.
   static std::filesystem::path DefaultDataDir();
@@ -32,6 +36,7 @@ class Game {
  private:
   Log log_;
   ClassRegistry registry_;
+  ConsoleFamilies consoleFamilies_;
   std::unique_ptr<PrefStore> prefs_;
   std::unique_ptr<Engine> engine_;
 };

@@ -9,7 +9,6 @@
 #include <iostream>
 #include <string>
 
-#include "app/console.h"
 #include "app/game.h"
 
 namespace {
@@ -93,7 +92,7 @@ int main(int argc, char** argv) {
   if (!game.GetEngine().LoadSceneNow("MenuAwal")) {
     std::cerr << "muatan: the first scene, MenuAwal, could not be loaded; see the log\n";
   }
-  Console console(game.GetEngine(), std::cout);
+  Console console(game.GetEngine(), std::cout, game.ConsoleCommands());
   if (interactive) std::cout << "Muatan console; type help for the commands, quit to leave.\n";
   int code = console.RunScript(*in, std::cerr, interactive);
   game.Prefs().CommitFrame();

@@ -4,7 +4,12 @@
 #include "missions/mission_select.h"
 #include "missions/muatan_manager.h"
 
+#include "console/console.h"
+
 namespace muatan {
+
+void AddMissionCommands(Console& console);
+
 
 void RegisterMissionsScripts(ClassRegistry& registry) {
   registry.Add<PilihMisiManager>();
@@ -18,6 +23,10 @@ void RegisterMissionsScripts(ClassRegistry& registry) {
   registry.Add<PointMisiKePabrikApel>();
   registry.Add<CekMuatanKePabrik>();
   registry.Add<MuatanManager>();
+}
+
+void RegisterMissionsConsole(ConsoleFamilies& families) {
+  families.Add("mission", AddMissionCommands);
 }
 
 }  // namespace muatan

@@ -11,9 +11,10 @@
 #include <set>
 #include <sstream>
 
-#include "app/console.h"
+#include "console/console.h"
 #include "app/game.h"
 #include "world/forest_scatter.h"
+#include "world/register.h"
 #include "support/test_world.h"
 
 namespace muatan {
@@ -383,7 +384,9 @@ struct ConsoleCase {
 TEST_F(ForestWorld, ConsoleExpectTrees) {
   Grown(AreaNode("/Hutan", {{"treesCount", 12}}));
   std::ostringstream out;
-  Console console(*engine_, out);
+  ConsoleFamilies families;
+  RegisterWorldConsole(families);
+  Console console(*engine_, out, families);
   const ConsoleCase cases[] = {
       {"expect trees /Hutan 12", ConsoleResult::Kind::Ok},
       {"expect trees Forest:/Hutan 12", ConsoleResult::Kind::Ok},

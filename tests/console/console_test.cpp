@@ -1,6 +1,6 @@
 // The console as a stable interface: exit codes, words and quotes, the PATH forms, the listings.
 
-#include "app/console.h"
+#include "console/console.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@ namespace {
 
 class ConsoleTest : public ::testing::Test {
  protected:
-  ConsoleTest() : game(Options()), console(game.GetEngine(), out) { game.GetEngine().LoadSceneNow("MenuAwal"); }
+  ConsoleTest() : game(Options()), console(game.GetEngine(), out, game.ConsoleCommands()) { game.GetEngine().LoadSceneNow("MenuAwal"); }
   static GameOptions Options() {
     GameOptions o;
     o.echoLog = false;

@@ -1,6 +1,6 @@
 // Commands of the forest areas.
 
-#include "app/console.h"
+#include "console/console.h"
 #include "world/forest_scatter.h"
 
 namespace muatan {

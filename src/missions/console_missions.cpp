@@ -1,7 +1,7 @@
 // Commands of the missions: a loose object that can be pushed into mission zones, and the removal
 // of a node (a scene without an ad manager, say).
 
-#include "app/console.h"
+#include "console/console.h"
 
 namespace muatan {
 

@@ -2,8 +2,10 @@
 // The game console: plays the game from commands, one a line. Tests, QA and bug reports drive
 // the game through it, so command names and their output are a stable interface.
 //
-// Command sets live in their own files (console_core.cpp, console_missions.cpp, ...); each adds
-// its commands and its `expect` clauses through AddCommand and AddExpectation.
+// The core commands live here (console_core.cpp); every other command family lives in the folder
+// of its subsystem and registers in ConsoleFamilies, as script classes register in ClassRegistry,
+// so a new folder never edits this one. Each family adds its commands and its `expect` clauses
+// through AddCommand and AddExpectation.
 
 #include <functional>
 #include <iosfwd>
@@ -28,11 +30,26 @@ struct ConsoleResult {
 
 using ConsoleArgs = std::vector<std::string>;
 
+class Console;
+
+// The command families of the game, by name; each adds its commands to a console.
+class ConsoleFamilies {
+ public:
+  using AddFn = std::function<void(Console&)>;
+  // False (and nothing added) when a family of that name is already registered.
+  bool Add(std::string name, AddFn add);
+  void AddAllTo(Console& console) const;
+
+ private:
+  std::vector<std::pair<std::string, AddFn>> families_;
+};
+
 class Console {
  public:
   using Handler = std::function<ConsoleResult(Console&, const ConsoleArgs& args)>;
 
-  Console(Engine& engine, std::ostream& out);
+  // The core commands, then every registered family.
+  Console(Engine& engine, std::ostream& out, const ConsoleFamilies& families = {});
 
   // Runs one line (comments and blank lines are Ok).
   ConsoleResult Execute(std::string_view line);
@@ -87,11 +104,7 @@ class Console {
   std::map<std::string, Entry> printTopics_;
 };
 
-// The command sets.
+// The core commands: frames, scenes, input, nodes, the save store and the listings.
 void AddCoreCommands(Console& console);
-void AddMissionCommands(Console& console);
-void AddAdCommands(Console& console);
-void AddWorldCommands(Console& console);
-void AddForestCommands(Console& console);
 
 }  // namespace muatan

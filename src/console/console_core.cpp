@@ -6,7 +6,7 @@
 #include <iomanip>
 #include <sstream>
 
-#include "app/console.h"
+#include "console/console.h"
 
 namespace muatan {
 

@@ -1,4 +1,4 @@
-#include "app/console.h"
+#include "console/console.h"
 
 #include <charconv>
 #include <cmath>
@@ -19,12 +19,20 @@ SceneNode* FindInTree(SceneNode& node, F&& match) {
 
 }  // namespace
 
-Console::Console(Engine& engine, std::ostream& out) : engine_(engine), out_(out) {
+bool ConsoleFamilies::Add(std::string name, AddFn add) {
+  for (const auto& f : families_)
+    if (f.first == name) return false;
+  families_.emplace_back(std::move(name), std::move(add));
+  return true;
+}
+
+void ConsoleFamilies::AddAllTo(Console& console) const {
+  for (const auto& f : families_) f.second(console);
+}
+
+Console::Console(Engine& engine, std::ostream& out, const ConsoleFamilies& families) : engine_(engine), out_(out) {
   AddCoreCommands(*this);
-  AddMissionCommands(*this);
-  AddAdCommands(*this);
-  AddWorldCommands(*this);
-  AddForestCommands(*this);
+  families.AddAllTo(*this);
 }
 
 void Console::AddCommand(std::string name, std::string usage, Handler handler) {

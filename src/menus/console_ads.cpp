@@ -9,7 +9,7 @@
 
 #include <chrono>
 
-#include "app/console.h"
+#include "console/console.h"
 #include "menus/ad_manager.h"
 #include "platform/local_ad_network.h"
 

@@ -4,7 +4,7 @@
 #include <iomanip>
 #include <sstream>
 
-#include "app/console.h"
+#include "console/console.h"
 #include "world/time_manager.h"
 
 namespace muatan {
