@@ -160,7 +160,7 @@ std::shared_ptr<const TerrainFile> Assets::Terrain(std::string_view file) {
 }
 
 Result<TextureRef> Assets::Texture(std::string_view name, const ImageLimits& limits, const TextureSettings& settings) {
-  Result<std::filesystem::path> path = PathInside(root_ / "textures", name, "texture folder");
+  Result<std::filesystem::path> path = PathInside(root_, name, "asset folder");
   if (!path) return Result<TextureRef>::Fail(path.Error());
   return textures_.Get(*path, limits, settings);
 }

@@ -35,9 +35,9 @@ class Assets {
   // first use.
   MeshRef Mesh(std::string_view name);
 
-  // Pictures, decoded on first request and again only when their file changed: a file of
-  // textures/ by name ("tree_atlas.png"), or of the data directory by relative path
-  // ("SkinImg/TrukAPF.png"). An error naming the file when it is missing, too large for
+  // Pictures, decoded on first request and again only when their file changed: a file of the
+  // asset folder by its path there, as materials name it ("textures/tree_atlas.png"), or of the
+  // data directory by relative path ("SkinImg/TrukAPF.png"). An error naming the file when it is missing, too large for
   // `limits` or does not decode, or when the name leaves its folder.
   Result<TextureRef> Texture(std::string_view name, const ImageLimits& limits = {}, const TextureSettings& settings = {});
   Result<TextureRef> DataTexture(std::string_view relative, const ImageLimits& limits = {},

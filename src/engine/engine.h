@@ -2,7 +2,8 @@
 // The engine: loaded scenes with their nodes and scripts, and the frame that runs them.
 //
 // One frame, in this order:
-//  1. time advances by the step (scaled by the time scale for game time);
+//  1. time advances by the step (scaled by the time scale for game time); the audio output hears
+//     of the new frame, and voices that played through or whose node is gone are dropped;
 //  2. start: OnStart of every script created since the last start phase (repeated until none is
 //     left, so templates instantiated from OnStart also start in this frame);
 //  3. callbacks posted to the main-thread queue from other threads;

@@ -87,19 +87,29 @@ TEST_F(TextureCacheTest, AssetsGiveTexturesOfTheirFolderAndOfTheDataDirectory) {
   ASSERT_TRUE(data.Write("SkinImg/TrukT300.png", Png(2, 2, 0xFF00FFFF)));
   Log log;
   Assets assets(assetRoot.Root(), log, &data);
-  Result<TextureRef> atlas = assets.Texture("atlas.png");
+  Result<TextureRef> atlas = assets.Texture("textures/atlas.png");
   ASSERT_TRUE(atlas) << atlas.Error();
   EXPECT_EQ((*atlas)->Pixel(3, 3), 0x00FF00FFu);
   Result<TextureRef> livery = assets.DataTexture("SkinImg/TrukT300.png");
   ASSERT_TRUE(livery) << livery.Error();
   EXPECT_EQ(livery->get(), assets.DataTexture("SkinImg/TrukT300.png")->get());
   EXPECT_FALSE(assets.DataTexture("../textures/atlas.png"));
-  EXPECT_FALSE(assets.Texture("../textures/atlas.png"));
-  EXPECT_FALSE(assets.Texture("missing.png"));
+  EXPECT_FALSE(assets.Texture("../" + assetRoot.Root().filename().string() + "/textures/atlas.png"));
+  EXPECT_FALSE(assets.Texture("textures/missing.png"));
   Assets withoutData(assetRoot.Root(), log);
   Result<TextureRef> none = withoutData.DataTexture("SkinImg/TrukT300.png");
   EXPECT_FALSE(none);
   EXPECT_NE(none.Error().find("no data directory"), std::string::npos) << none.Error();
+}
+
+TEST(PackagedTexturesTest, TheTextureAMaterialNamesDecodes) {
+  Log log;
+  Assets assets(MUATAN_ASSET_DIR, log);
+  const MaterialRef trees = assets.Material("ForestTrees");
+  ASSERT_TRUE(trees->mainTexture);
+  Result<TextureRef> atlas = assets.Texture(trees->mainTexture->name);
+  ASSERT_TRUE(atlas) << atlas.Error();
+  EXPECT_GT((*atlas)->width, 0);
 }
 
 }  // namespace
