@@ -342,6 +342,8 @@ void Engine::OnActivated(SceneNode& node) {
 void Engine::OnDeactivated(SceneNode& node) {
   ForEachNode(node, [&](SceneNode& n) {
     for (const auto& s : n.Scripts()) StopRoutines(*s);
+    // A hidden node is silent; one that plays on creation starts again when shown.
+    if (auto* a = n.Get<AudioPlayer>(); a && (a->playing || audio_.IsPlaying(*a))) audio_.Stop(*a);
   });
 }
 

@@ -170,6 +170,18 @@ TEST_F(AudioTest, AOneShotEndsWhenItHasPlayedThroughAndALoopDoesNot) {
   EXPECT_FALSE(Player("/Rain").playing);
 }
 
+TEST_F(AudioTest, HidingANodeSilencesItAndShowingItPlaysOnCreationAgain) {
+  Engine& e = Start();
+  SceneNode& rain = world.Node("S", "/Rain");
+  rain.SetActive(false);
+  EXPECT_FALSE(e.Audio().IsPlaying(Player("/Rain")));
+  e.RunFrame();
+  rain.SetActive(true);
+  EXPECT_TRUE(e.Audio().IsPlaying(Player("/Rain")));
+  EXPECT_EQ(e.Audio().TimesStarted("beep"), 2);
+  EXPECT_EQ(Recorded().PlayingCount(), 1u);
+}
+
 TEST_F(AudioTest, VoicesOfARemovedNodeStop) {
   Engine& e = Start();
   EXPECT_EQ(Recorded().PlayingCount(), 1u);
