@@ -24,7 +24,6 @@ struct Component {
   SceneNode* node = nullptr;
 };
 
-
 // A material shared by every mesh that uses it, in every scene, for the whole process.
 struct RenderMaterial {
   std::string name;
