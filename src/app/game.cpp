@@ -44,6 +44,7 @@ Game::Game(const GameOptions& options) {
   RegisterAllConsoleFamilies(consoleFamilies_);
   EngineConfig config;
   config.assetDir = options.assetDir;
+  config.dataDir = options.dataDir;
   engine_ = std::make_unique<Engine>(log_, *prefs_, registry_, config);
   InstallLocalPlatformServices(*engine_);
 }

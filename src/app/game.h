@@ -16,7 +16,7 @@ void RegisterAllScripts(ClassRegistry& registry);
 void RegisterAllConsoleFamilies(ConsoleFamilies& families);
 
 struct GameOptions {
-  std::filesystem::path dataDir;  // empty: the store lives in memory
+  std::filesystem::path dataDir;  // empty: the store lives in memory and no data directory is there
   std::filesystem::path assetDir = MUATAN_ASSET_DIR;
   bool echoLog = true;
   LogLevel echoLevel = LogLevel::Warning;

@@ -106,5 +106,7 @@ class Console {
 
 // The core commands: frames, scenes, input, nodes, the save store and the listings.
 void AddCoreCommands(Console& console);
+// Sound and the data directory: `expect played`, `expect file`, `print plays` (console_media.cpp).
+void AddMediaCommands(Console& console);
 
 }  // namespace muatan

@@ -448,6 +448,7 @@ void AddCoreCommands(Console& console) {
   AddPrefCommands(console);
   AddPrintCommands(console);
   AddExpectations(console);
+  AddMediaCommands(console);
 }
 
 }  // namespace muatan

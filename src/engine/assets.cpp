@@ -8,6 +8,7 @@
 #include "engine/registry.h"
 #include "engine/scene_file.h"
 #include "engine/terrain_mesh.h"
+#include "media/data_directory.h"
 
 namespace muatan {
 
@@ -52,7 +53,8 @@ bool ValidName(std::string_view name) {
 
 }  // namespace
 
-Assets::Assets(std::filesystem::path root, Log& log) : root_(std::move(root)), log_(log) {
+Assets::Assets(std::filesystem::path root, Log& log, const DataDirectory* data)
+    : root_(std::move(root)), log_(log), data_(data), texts_(root_, log) {
   AddMesh(MakeCube());
   AddMesh(MakeQuad());
 }
@@ -85,8 +87,9 @@ void Assets::ReadMaterialFile(const std::filesystem::path& path) {
       if (m.contains("colour")) material->colour = detail::ExpectColour(m["colour"]);
       // The picture's path under the asset folder; a front end decodes it.
       if (m.contains("texture")) {
-        material->mainTexture = std::make_shared<ImageTexture>();
-        material->mainTexture->name = detail::ExpectString(m["texture"]);
+        auto texture = std::make_shared<ImageTexture>();
+        texture->name = detail::ExpectString(m["texture"]);
+        material->mainTexture = std::move(texture);
       }
       if (m.contains("colours"))
         for (auto it = m["colours"].begin(); it != m["colours"].end(); ++it)
@@ -154,6 +157,20 @@ std::shared_ptr<const TerrainFile> Assets::Terrain(std::string_view file) {
   auto terrain = std::make_shared<const TerrainFile>(ParseTerrainFile(doc, path.string()));
   terrains_.emplace(std::string(file), terrain);
   return terrain;
+}
+
+Result<TextureRef> Assets::Texture(std::string_view name, const ImageLimits& limits, const TextureSettings& settings) {
+  Result<std::filesystem::path> path = PathInside(root_, name, "asset folder");
+  if (!path) return Result<TextureRef>::Fail(path.Error());
+  return textures_.Get(*path, limits, settings);
+}
+
+Result<TextureRef> Assets::DataTexture(std::string_view relative, const ImageLimits& limits,
+                                       const TextureSettings& settings) {
+  if (!data_) return Result<TextureRef>::Fail("no data directory: picture \"" + std::string(relative) + "\" cannot be read");
+  Result<std::filesystem::path> path = data_->Resolve(relative);
+  if (!path) return Result<TextureRef>::Fail(path.Error());
+  return textures_.Get(*path, limits, settings);
 }
 
 void Assets::AddMesh(MeshRef mesh) { meshes_[mesh->name] = std::move(mesh); }

@@ -1,6 +1,7 @@
 #pragma once
 // Shared assets of the process: materials (one instance per name, seen by every mesh that uses
-// it in every scene), prefab data (read once), and meshes.
+// it in every scene), prefab data (read once), meshes, pictures (decoded once per version of
+// their file) and text resources.
 
 #include <filesystem>
 #include <map>
@@ -9,16 +10,20 @@
 #include <string_view>
 
 #include "engine/components.h"
+#include "media/text_resources.h"
+#include "media/texture_cache.h"
 
 namespace muatan {
 
+class DataDirectory;
 class Log;
 struct PrefabData;
 struct TerrainFile;
 
 class Assets {
  public:
-  Assets(std::filesystem::path root, Log& log);
+  // `data`, when given, is the data directory DataTexture reads from; it outlives this object.
+  Assets(std::filesystem::path root, Log& log, const DataDirectory* data = nullptr);
   const std::filesystem::path& Root() const { return root_; }
 
   // Each throws LoadError when the asset does not exist or its file is malformed.
@@ -30,6 +35,16 @@ class Assets {
   // first use.
   MeshRef Mesh(std::string_view name);
 
+  // Pictures, decoded on first request and again only when their file changed: a file of the
+  // asset folder by its path there, as materials name it ("textures/tree_atlas.png"), or of the
+  // data directory by relative path ("SkinImg/TrukAPF.png"). An error naming the file when it is missing, too large for
+  // `limits` or does not decode, or when the name leaves its folder.
+  Result<TextureRef> Texture(std::string_view name, const ImageLimits& limits = {}, const TextureSettings& settings = {});
+  Result<TextureRef> DataTexture(std::string_view relative, const ImageLimits& limits = {},
+                                 const TextureSettings& settings = {});
+  // A text resource by name (see text_resources.h): "Language/English".
+  std::optional<std::string> Text(std::string_view name) const { return texts_.Read(name); }
+
   void AddMesh(MeshRef mesh);
   void AddMaterial(MaterialRef material);
 
@@ -40,6 +55,9 @@ class Assets {
 
   std::filesystem::path root_;
   Log& log_;
+  const DataDirectory* data_;
+  TextureCache textures_;
+  TextResources texts_;
   bool materialsRead_ = false;
   std::map<std::string, MaterialRef, std::less<>> materials_;
   std::map<std::string, std::shared_ptr<const PrefabData>, std::less<>> prefabs_;

@@ -10,6 +10,7 @@
 
 #include "base/math.h"
 #include "base/refs.h"
+#include "media/image.h"
 
 namespace muatan {
 
@@ -23,19 +24,12 @@ struct Component {
   SceneNode* node = nullptr;
 };
 
-// A picture decoded in memory (RGBA8, rows top to bottom).
-struct ImageTexture {
-  std::string name;
-  int width = 0, height = 0;
-  std::vector<uint8_t> rgba;
-};
-
 // A material shared by every mesh that uses it, in every scene, for the whole process.
 struct RenderMaterial {
   std::string name;
   std::string shader;
   Colour colour = Colour::White();
-  std::shared_ptr<ImageTexture> mainTexture;
+  TextureRef mainTexture;
   std::unordered_map<std::string, Colour> colours;
   std::unordered_map<std::string, float> floats;
 

@@ -35,7 +35,9 @@ Engine::Engine(Log& log, PrefStore& prefs, const ClassRegistry& registry, Engine
       prefs_(prefs),
       registry_(registry),
       config_(std::move(config)),
-      assets_(config_.assetDir, log),
+      dataFiles_(config_.dataDir),
+      assets_(config_.assetDir, log, &dataFiles_),
+      audio_(config_.assetDir, log),
       kept_(std::make_unique<Scene>("DontDestroyOnLoad", "", 0)) {}
 
 Engine::~Engine() {
@@ -65,6 +67,7 @@ void Engine::RunFrame() {
   time_.unscaledTime += time_.unscaledDeltaTime;
   time_.time += time_.deltaTime;
   ++time_.frameCount;
+  audio_.BeginFrame(static_cast<int64_t>(time_.frameCount), time_.unscaledTime);
 
   RunStarts();
   mainThread_.RunPending();
@@ -327,7 +330,7 @@ void Engine::CreateScripts(const std::vector<SceneNode*>& roots) {
 void Engine::PlayOnCreate(SceneNode& node) {
   ForEachNode(node, [&](SceneNode& n) {
     if (!n.ActiveInHierarchy()) return;
-    if (auto* a = n.Get<AudioPlayer>(); a && a->playOnCreate && !a->playing) a->Play();
+    if (auto* a = n.Get<AudioPlayer>(); a && a->playOnCreate && !a->playing) audio_.Play(*a);
   });
 }
 
@@ -339,6 +342,8 @@ void Engine::OnActivated(SceneNode& node) {
 void Engine::OnDeactivated(SceneNode& node) {
   ForEachNode(node, [&](SceneNode& n) {
     for (const auto& s : n.Scripts()) StopRoutines(*s);
+    // A hidden node is silent; one that plays on creation starts again when shown.
+    if (auto* a = n.Get<AudioPlayer>(); a && (a->playing || audio_.IsPlaying(*a))) audio_.Stop(*a);
   });
 }
 

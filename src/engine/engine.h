@@ -2,7 +2,8 @@
 // The engine: loaded scenes with their nodes and scripts, and the frame that runs them.
 //
 // One frame, in this order:
-//  1. time advances by the step (scaled by the time scale for game time);
+//  1. time advances by the step (scaled by the time scale for game time); the audio output hears
+//     of the new frame, and voices that played through or whose node is gone are dropped;
 //  2. start: OnStart of every script created since the last start phase (repeated until none is
 //     left, so templates instantiated from OnStart also start in this frame);
 //  3. callbacks posted to the main-thread queue from other threads;
@@ -28,6 +29,7 @@
 #include <vector>
 
 #include "engine/assets.h"
+#include "engine/audio.h"
 #include "base/log.h"
 #include "engine/node.h"
 #include "engine/physics.h"
@@ -35,6 +37,7 @@
 #include "engine/registry.h"
 #include "engine/script.h"
 #include "base/services.h"
+#include "media/data_directory.h"
 
 namespace muatan {
 
@@ -59,6 +62,8 @@ class SceneLoader {
 
 struct EngineConfig {
   std::filesystem::path assetDir = MUATAN_ASSET_DIR;
+  // The game's persistent data directory (livery pictures); empty: none, and writes fail.
+  std::filesystem::path dataDir;
 };
 
 class Engine {
@@ -125,6 +130,9 @@ class Engine {
   MainThreadQueue& MainThread() { return mainThread_; }
   Physics& GetPhysics() { return physics_; }
   Assets& GetAssets() { return assets_; }
+  // Whole-file reads and writes in the data directory, by relative path.
+  DataDirectory& DataFiles() { return dataFiles_; }
+  AudioSystem& Audio() { return audio_; }
 
   // Platform services (the advertising network, the gallery picker, ...), one per type, provided
   // by the app or a test before scenes load. nullptr when none was provided.
@@ -197,7 +205,9 @@ class Engine {
   // before the scenes.
   Physics physics_;
   ScriptArena scriptArena_;
+  DataDirectory dataFiles_;
   Assets assets_;
+  AudioSystem audio_;
   EngineTime time_;
   Input input_;
   RandomSource random_;

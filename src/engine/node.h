@@ -44,7 +44,7 @@ class SceneNode {
   bool ActiveSelf() const { return activeSelf_; }
   bool ActiveInHierarchy() const { return activeInHierarchy_; }
   // Showing a node runs the creation hooks of scripts that were never active; hiding it stops
-  // the timed routines of the scripts in its subtree.
+  // the timed routines of the scripts in its subtree and the sound of its audio players.
   void SetActive(bool active);
 
   // Transform. Local values are relative to the parent; the others are in world space.

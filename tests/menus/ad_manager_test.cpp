@@ -65,7 +65,7 @@ class AdManagerTest : public ::testing::Test {
   }
 
   void Start(const std::string& scene = "Ads") {
-    engine = std::make_unique<Engine>(log, prefs, registry, EngineConfig{assets});
+    engine = std::make_unique<Engine>(log, prefs, registry, EngineConfig{assets, {}});
     engine->Provide<AdService>(network);
     ASSERT_TRUE(engine->LoadSceneNow(scene)) << (log.Lines().empty() ? "" : log.Lines().back().text);
   }
@@ -339,7 +339,7 @@ TEST_F(AdManagerTest, ANetworkOutlivingTheEngineCallsNobody) {
 }
 
 TEST_F(AdManagerTest, WithoutAPlatformNothingIsShownAndNothingBreaks) {
-  engine = std::make_unique<Engine>(log, prefs, registry, EngineConfig{assets});
+  engine = std::make_unique<Engine>(log, prefs, registry, EngineConfig{assets, {}});
   ASSERT_TRUE(engine->LoadSceneNow("Ads"));
   engine->RunFrames(2);
   ASSERT_NE(Manager(), nullptr);

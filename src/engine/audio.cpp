@@ -1,0 +1,76 @@
+#include "engine/audio.h"
+
+#include <algorithm>
+
+#include "engine/node.h"
+
+namespace muatan {
+
+AudioSystem::AudioSystem(std::filesystem::path assetRoot, Log& log)
+    : clips_(std::move(assetRoot), log), output_(std::make_shared<HeadlessAudio>()) {}
+
+void AudioSystem::UseOutput(std::shared_ptr<AudioOutput> output) {
+  for (const Voice& v : voices_) output_->Stop(v.id);
+  voices_.clear();
+  output_ = output ? std::move(output) : std::make_shared<HeadlessAudio>();
+}
+
+VoiceId AudioSystem::Start(AudioPlayer& source, const ClipRef& clip, float volume, bool loop, bool main) {
+  ClipPtr data = clips_.Clip(clip.name);
+  if (!data) return 0;
+  const VoiceId id = output_->Start(data, {volume, loop});
+  if (id == 0) return 0;
+  ++starts_[clip.name];
+  Ref<AudioPlayer> ref = source.node ? source.node->GetRef<AudioPlayer>() : Ref<AudioPlayer>();
+  voices_.push_back({ref, &source, id, main});
+  return id;
+}
+
+void AudioSystem::Play(AudioPlayer& source) {
+  std::erase_if(voices_, [&](const Voice& v) {
+    if (v.owner != &source || !v.main) return false;
+    output_->Stop(v.id);
+    return true;
+  });
+  source.Play();
+  Start(source, source.clip, source.volume, source.loop, true);
+}
+
+void AudioSystem::Stop(AudioPlayer& source) {
+  std::erase_if(voices_, [&](const Voice& v) {
+    if (v.owner != &source) return false;
+    output_->Stop(v.id);
+    return true;
+  });
+  source.Stop();
+}
+
+bool AudioSystem::IsPlaying(const AudioPlayer& source) const {
+  return std::any_of(voices_.begin(), voices_.end(),
+                     [&](const Voice& v) { return v.owner == &source && output_->IsPlaying(v.id); });
+}
+
+void AudioSystem::PlayOneShot(AudioPlayer& source, const ClipRef& clip, float volume) {
+  Start(source, clip, volume * source.volume, false, false);
+}
+
+int AudioSystem::TimesStarted(std::string_view clip) const {
+  auto it = starts_.find(clip);
+  return it == starts_.end() ? 0 : it->second;
+}
+
+void AudioSystem::BeginFrame(int64_t frame, double seconds) {
+  output_->BeginFrame(frame, seconds);
+  std::erase_if(voices_, [&](const Voice& v) {
+    AudioPlayer* source = v.source.Get();
+    if (!source) {
+      output_->Stop(v.id);  // its node is gone
+      return true;
+    }
+    if (output_->IsPlaying(v.id)) return false;
+    if (v.main) source->playing = false;  // played through
+    return true;
+  });
+}
+
+}  // namespace muatan

@@ -1,0 +1,71 @@
+#pragma once
+// Sound in the engine: the audio players of the scene (AudioPlayer components) play clips of
+// assets/sounds/ on an AudioOutput. Headless games and tests use HeadlessAudio, which records
+// every voice started; a front end puts the real device in its place.
+//
+// A player has one main voice (Play: its own clip, volume and loop) and any number of one-shots
+// layered over it (PlayOneShot). A clip that is missing or does not decode is logged once and
+// plays as silence. Voices of a player whose node is gone stop at the start of the next frame.
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/refs.h"
+#include "engine/components.h"
+#include "media/audio_output.h"
+#include "media/sound_clip.h"
+
+namespace muatan {
+
+class Log;
+
+class AudioSystem {
+ public:
+  AudioSystem(std::filesystem::path assetRoot, Log& log);
+
+  // The device sounds go to; HeadlessAudio until a front end gives its own.
+  void UseOutput(std::shared_ptr<AudioOutput> output);
+  AudioOutput& Output() { return *output_; }
+  // The output when it is the recording one, else nullptr.
+  HeadlessAudio* Headless() { return dynamic_cast<HeadlessAudio*>(output_.get()); }
+  ClipLibrary& Clips() { return clips_; }
+
+  // Starts the player's own clip at its volume and loop flag, replacing its main voice.
+  void Play(AudioPlayer& source);
+  // Stops the player's main voice and its one-shots.
+  void Stop(AudioPlayer& source);
+  bool IsPlaying(const AudioPlayer& source) const;
+  // Plays `clip` once on `source` at `volume` (times the player's own volume), overlapping
+  // whatever already plays on it.
+  void PlayOneShot(AudioPlayer& source, const ClipRef& clip, float volume = 1.0f);
+
+  void SetMasterVolume(float volume) { output_->SetMasterVolume(volume); }
+  float MasterVolume() const { return output_->MasterVolume(); }
+
+  // How many voices of `clip` were started in all (silent plays of a broken clip not counted).
+  int TimesStarted(std::string_view clip) const;
+
+  // Called by the engine at the start of each frame.
+  void BeginFrame(int64_t frame, double seconds);
+
+ private:
+  struct Voice {
+    Ref<AudioPlayer> source;
+    const AudioPlayer* owner;  // compared only, never followed
+    VoiceId id;
+    bool main;
+  };
+  VoiceId Start(AudioPlayer& source, const ClipRef& clip, float volume, bool loop, bool main);
+
+  ClipLibrary clips_;
+  std::shared_ptr<AudioOutput> output_;
+  std::vector<Voice> voices_;
+  std::map<std::string, int, std::less<>> starts_;
+};
+
+}  // namespace muatan

@@ -1,0 +1,247 @@
+// Sound: clips decoded from our WAV and Ogg fixtures, broken clips refused, and the engine's
+// audio players on the recording output: overlapping one-shots, play-on-create, voices that end.
+
+#include "media/sound_clip.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+
+#include "console/console.h"
+#include "engine/engine.h"
+#include "media_fixture.h"
+#include "support/test_world.h"
+
+namespace muatan {
+namespace {
+
+using testing::Fixture;
+using testing::ReadBytes;
+
+// What tools/make_sounds wrote: 0.5 * sin(2 pi f (1 + channel) t), truncated to the sample size.
+int ExpectedSample(double rate, double freq, int channel, int frame, bool eightBit) {
+  const double s = 0.5 * std::sin(2 * M_PI * freq * (1 + channel) * frame / rate);
+  return eightBit ? (static_cast<int>(s * 127 + 128) - 128) * 256 : static_cast<int>(s * 32767);
+}
+
+TEST(ClipDecodeTest, WavFixturesDecodeSampleForSample) {
+  struct Case {
+    const char* file;
+    int rate, channels;
+    size_t frames;
+    double freq;
+    bool eightBit;
+  } cases[] = {
+      {"tone_mono16.wav", 8000, 1, 2000, 440.0, false},
+      {"tone_stereo8.wav", 11025, 2, 1102, 330.0, true},
+  };
+  for (const Case& c : cases) {
+    Result<SoundClip> clip = DecodeClip(ReadBytes(Fixture(c.file)), c.file);
+    ASSERT_TRUE(clip) << clip.Error();
+    EXPECT_EQ(clip->sampleRate, c.rate) << c.file;
+    EXPECT_EQ(clip->channels, c.channels) << c.file;
+    EXPECT_EQ(clip->Frames(), c.frames) << c.file;
+    for (int frame : {0, 3, 17, 500})
+      for (int ch = 0; ch < c.channels; ++ch)
+        EXPECT_EQ(clip->samples[static_cast<size_t>(frame * c.channels + ch)],
+                  ExpectedSample(c.rate, c.freq, ch, frame, c.eightBit))
+            << c.file << " frame " << frame << " channel " << ch;
+  }
+}
+
+TEST(ClipDecodeTest, OggFixtureDecodesToTheSameTone) {
+  Result<SoundClip> clip = DecodeClip(ReadBytes(Fixture("tone_mono16.ogg")), "tone");
+  ASSERT_TRUE(clip) << clip.Error();
+  EXPECT_EQ(clip->sampleRate, 8000);
+  EXPECT_EQ(clip->channels, 1);
+  EXPECT_EQ(clip->Frames(), 2000u);
+  // Lossy, so compare the loudness: a sine of amplitude 0.5 has an RMS of 0.5 / sqrt 2.
+  double sum = 0;
+  for (int16_t s : clip->samples) sum += double(s) * s;
+  const double rms = std::sqrt(sum / double(clip->samples.size())) / 32767;
+  EXPECT_NEAR(rms, 0.5 / std::sqrt(2.0), 0.05);
+}
+
+std::vector<uint8_t> Patched(std::vector<uint8_t> bytes, size_t at, std::initializer_list<uint8_t> with) {
+  std::copy(with.begin(), with.end(), bytes.begin() + static_cast<long>(at));
+  return bytes;
+}
+
+TEST(ClipDecodeTest, BrokenClipsAreRefusedWithTheirName) {
+  const std::vector<uint8_t> wav = ReadBytes(Fixture("tone_mono16.wav"));
+  const std::vector<uint8_t> ogg = ReadBytes(Fixture("tone_mono16.ogg"));
+  ASSERT_EQ(wav.size(), 44u + 4000u) << "the fixture is a plain 44-byte header and its samples";
+  std::vector<uint8_t> oggDamaged = ogg;
+  for (size_t i = ogg.size() / 2; i < ogg.size() / 2 + 64; ++i) oggDamaged[i] ^= 0xA5;
+  struct Case {
+    std::vector<uint8_t> bytes;
+    const char* why;
+  } cases[] = {
+      {std::vector<uint8_t>(wav.begin(), wav.end() - 1001), "WAV cut inside its samples"},
+      {std::vector<uint8_t>(wav.begin(), wav.begin() + 30), "WAV cut inside its format"},
+      {Patched(wav, 20, {3, 0}), "WAV of float samples"},
+      {Patched(wav, 34, {24, 0}), "WAV of 24-bit samples"},
+      {Patched(wav, 22, {0, 0}), "WAV of no channels"},
+      {std::vector<uint8_t>(ogg.begin(), ogg.begin() + 60), "Ogg cut inside its headers"},
+      {oggDamaged, "Ogg with damaged pages"},
+      {std::vector<uint8_t>(100, 'z'), "neither format"},
+      {{}, "empty"},
+  };
+  for (const Case& c : cases) {
+    Result<SoundClip> clip = DecodeClip(c.bytes, "klakson");
+    EXPECT_FALSE(clip) << c.why;
+    EXPECT_NE(clip.Error().find("klakson"), std::string::npos) << c.why << ": " << clip.Error();
+  }
+}
+
+// Sounds a one-shot of its clip field on its node's audio player, as a horn does.
+class Horn : public SceneScript {
+ public:
+  static constexpr std::string_view kClassName = "Horn";
+  static void Register(ClassBuilder<Horn>& c) {
+    c.Field("klakson", &Horn::klakson).Field("volume", &Horn::volume).Method("Honk", &Horn::Honk);
+  }
+  ClipRef klakson;
+  float volume = 1.0f;
+  void Honk() { GetEngine().Audio().PlayOneShot(*Node().Get<AudioPlayer>(), klakson, volume); }
+};
+
+class AudioTest : public ::testing::Test {
+ protected:
+  AudioTest() {
+    world.registry.Add<Horn>();
+    const std::vector<uint8_t> beep = ReadBytes(Fixture("tone_mono16.wav"));
+    world.assets.Write("sounds/beep.wav", std::string(beep.begin(), beep.end()));
+    world.assets.Write("sounds/broken.wav", "RIFF....WAVEnot really");
+    world.assets.Scene("S", R"({"nodes": [
+      {"path": "/Truck", "components": {"AudioPlayer": {"clip": "broken", "volume": 0.5}},
+       "scripts": [{"class": "Horn", "fields": {"klakson": "beep", "volume": 0.8}}]},
+      {"path": "/Rain", "components": {"AudioPlayer": {"clip": "beep", "volume": 0.6, "loop": true, "playOnCreate": true}}}]})");
+  }
+  Engine& Start() {
+    Engine& e = world.Start();
+    EXPECT_TRUE(e.LoadSceneNow("S"));
+    return e;
+  }
+  HeadlessAudio& Recorded() { return *world.engine->Audio().Headless(); }
+  AudioPlayer& Player(const char* path) { return *world.Node("S", path).Get<AudioPlayer>(); }
+  testing::TestWorld world;
+};
+
+TEST_F(AudioTest, OneShotsOverlapWhatAlreadyPlaysAndAreRecordedWithTheirFrame) {
+  Engine& e = Start();
+  Horn& horn = *world.Node("S", "/Truck").GetScript<Horn>();
+  e.RunFrame();
+  horn.Honk();
+  horn.Honk();
+  e.RunFrame();
+  horn.Honk();
+  const std::vector<PlayRecord>& plays = Recorded().Plays();
+  ASSERT_EQ(plays.size(), 4u);
+  EXPECT_EQ(plays[0].clip, "beep");  // the rain loop, on creation
+  EXPECT_TRUE(plays[0].loop);
+  EXPECT_FLOAT_EQ(plays[0].volume, 0.6f);
+  for (size_t i = 1; i < 4; ++i) {
+    EXPECT_EQ(plays[i].clip, "beep");
+    EXPECT_FALSE(plays[i].loop);
+    EXPECT_FLOAT_EQ(plays[i].volume, 0.4f) << "the one-shot's volume times the player's";
+  }
+  EXPECT_EQ(plays[1].frame, 1);
+  EXPECT_EQ(plays[2].frame, 1);
+  EXPECT_EQ(plays[3].frame, 2);
+  EXPECT_EQ(Recorded().PlayingCount(), 4u) << "all of them at once";
+  EXPECT_EQ(e.Audio().TimesStarted("beep"), 4);
+  EXPECT_TRUE(e.Audio().IsPlaying(Player("/Truck")));
+}
+
+TEST_F(AudioTest, AOneShotEndsWhenItHasPlayedThroughAndALoopDoesNot) {
+  Engine& e = Start();
+  world.Node("S", "/Truck").GetScript<Horn>()->Honk();
+  e.RunFrames(14);  // the beep lasts 0.25 s: 15 frames
+  EXPECT_TRUE(e.Audio().IsPlaying(Player("/Truck")));
+  e.RunFrames(2);
+  EXPECT_FALSE(e.Audio().IsPlaying(Player("/Truck")));
+  e.RunFrames(600);
+  EXPECT_TRUE(e.Audio().IsPlaying(Player("/Rain")));
+  EXPECT_TRUE(Player("/Rain").playing);
+  e.Audio().Stop(Player("/Rain"));
+  EXPECT_FALSE(e.Audio().IsPlaying(Player("/Rain")));
+  EXPECT_FALSE(Player("/Rain").playing);
+}
+
+TEST_F(AudioTest, HidingANodeSilencesItAndShowingItPlaysOnCreationAgain) {
+  Engine& e = Start();
+  SceneNode& rain = world.Node("S", "/Rain");
+  rain.SetActive(false);
+  EXPECT_FALSE(e.Audio().IsPlaying(Player("/Rain")));
+  e.RunFrame();
+  rain.SetActive(true);
+  EXPECT_TRUE(e.Audio().IsPlaying(Player("/Rain")));
+  EXPECT_EQ(e.Audio().TimesStarted("beep"), 2);
+  EXPECT_EQ(Recorded().PlayingCount(), 1u);
+}
+
+TEST_F(AudioTest, VoicesOfARemovedNodeStop) {
+  Engine& e = Start();
+  EXPECT_EQ(Recorded().PlayingCount(), 1u);
+  world.Node("S", "/Rain").Destroy();
+  e.RunFrames(2);
+  EXPECT_EQ(Recorded().PlayingCount(), 0u);
+}
+
+TEST_F(AudioTest, ABrokenClipIsLoggedOnceByNameAndPlaysAsSilence) {
+  Engine& e = Start();
+  e.Audio().Play(Player("/Truck"));
+  e.RunFrame();
+  e.Audio().Play(Player("/Truck"));
+  EXPECT_EQ(world.log.CountContaining("sound clip \"broken\""), 1u);
+  EXPECT_EQ(e.Audio().TimesStarted("broken"), 0);
+  EXPECT_FALSE(e.Audio().IsPlaying(Player("/Truck")));
+  e.Audio().PlayOneShot(Player("/Truck"), ClipRef{"nowhere"});
+  EXPECT_TRUE(world.log.Contains("sound clip \"nowhere\""));
+  EXPECT_EQ(Recorded().Plays().size(), 1u) << "only the rain loop";
+}
+
+TEST_F(AudioTest, TheConsoleCountsPlaysByClipOrClipFieldAndSeesDataFiles) {
+  world.engine.reset();
+  testing::TestAssets dataRoot;
+  EngineConfig config;
+  config.assetDir = world.assets.Root();
+  config.dataDir = dataRoot.Root();
+  world.engine = std::make_unique<Engine>(world.log, world.prefs, world.registry, config);
+  ASSERT_TRUE(world.engine->LoadSceneNow("S"));
+  ASSERT_TRUE(world.engine->DataFiles().Write("SkinImg/TrukAPF.png", std::string("x")));
+  std::ostringstream out;
+  Console console(*world.engine, out);
+  struct Case {
+    const char* line;
+    ConsoleResult::Kind kind;
+    const char* why;
+  } cases[] = {
+      {"expect played beep 1", ConsoleResult::Kind::Ok, "the rain loop"},
+      {"call /Truck Horn.Honk", ConsoleResult::Kind::Ok, ""},
+      {"call /Truck Horn.Honk", ConsoleResult::Kind::Ok, ""},
+      {"expect played beep 3", ConsoleResult::Kind::Ok, "in all, whichever player"},
+      {"expect played @Horn.klakson 3", ConsoleResult::Kind::Ok, "through the clip field"},
+      {"expect played beep 2", ConsoleResult::Kind::Failed, "a wrong count"},
+      {"expect played broken 0", ConsoleResult::Kind::Ok, "never started"},
+      {"expect played @Horn.volume 0", ConsoleResult::Kind::Failed, "not a clip field"},
+      {"expect played beep many", ConsoleResult::Kind::Error, "not a number"},
+      {"expect file SkinImg/TrukAPF.png exists", ConsoleResult::Kind::Ok, ""},
+      {"expect file SkinImg/TrukGraga.png absent", ConsoleResult::Kind::Ok, ""},
+      {"expect file SkinImg/TrukGraga.png exists", ConsoleResult::Kind::Failed, ""},
+      {"expect file ../etc/passwd absent", ConsoleResult::Kind::Error, "an escape is refused, never answered"},
+      {"expect file /etc/passwd exists", ConsoleResult::Kind::Error, "absolute"},
+      {"expect file SkinImg maybe", ConsoleResult::Kind::Error, "usage"},
+  };
+  for (const Case& c : cases) {
+    ConsoleResult r = console.Execute(c.line);
+    EXPECT_EQ(r.kind, c.kind) << c.line << " (" << c.why << "): " << r.message;
+  }
+  ASSERT_EQ(console.Execute("print plays").kind, ConsoleResult::Kind::Ok);
+  EXPECT_NE(out.str().find("frame 0 beep volume 0.6 loop\n"), std::string::npos) << out.str();
+}
+
+}  // namespace
+}  // namespace muatan
