@@ -115,6 +115,7 @@ std::shared_ptr<const PrefabData> Assets::Prefab(std::string_view name) {
   if (!std::filesystem::exists(path)) throw LoadError("unknown prefab \"" + std::string(name) + "\"");
   auto data = std::make_shared<PrefabData>();
   static_cast<NodeFileData&>(*data) = ReadNodeFile(path);
+  data->name = std::string(name);
   size_t roots = 0;
   for (const auto& n : data->nodes) roots += n.parent < 0;
   if (roots != 1) throw LoadError(path.string() + ": a prefab has exactly one root node");
