@@ -76,8 +76,9 @@ void Assets::ReadMaterialFile(const std::filesystem::path& path) {
     log_.Warning("no material definitions at " + path.string());
     return;
   }
+  in.close();
   try {
-    nlohmann::json doc = nlohmann::json::parse(in);
+    const nlohmann::json doc = ReadJsonFile(path);
     for (const auto& m : doc.at("materials")) {
       auto material = std::make_shared<RenderMaterial>();
       material->name = m.at("name").get<std::string>();
