@@ -9,11 +9,11 @@
 //      "position": [0, 1, 0], "euler": [0, 90, 0], "scale": [1, 1, 1],
 //      "components": {"FillImage": {"fill": 0}},
 //      "scripts": [{"class": "LoadingManager", "fields": {"fillloading": "/Canvas/Bar"}}]},
-//     {"path": "/Truck", "prefab": "TrukAPF"},   // a copy of a prefab, its root renamed after the path
+//     {"path": "/Truck", "prefab": "TrukAPF",    // a copy of a prefab, its root renamed after the path
+//      "fields": {"MuatanManager": {"text_uang": "Canvas/Saldo"}}},  // a field of the copy's script
 //     {"path": "/Truck/Canvas/TextUang", "override": true,           // a node of the copy, changed
-//      "components": {"TextLabel": {"text": "Rp.5"}},
-//      "fields": {"Blink": {"target": "Canvas/KlaimUang"}}},
-//     {"path": "/Truck/Canvas/Extra", "scripts": [{"class": "Blink"}]}  // a node added to the copy
+//      "components": {"TextLabel": {"text": "Rp.5"}}},
+//     {"path": "/Truck/Canvas/Saldo", "components": {"TextLabel": {}}}  // a node added to the copy
 //   ],
 //   "bindings": [{"button": "/Canvas/Play", "target": "/Managers", "class": "PilihMisiManager",
 //                 "method": "Tombol_PilihMisi", "arg": "kayu"}]
