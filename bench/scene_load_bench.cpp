@@ -13,8 +13,11 @@ namespace muatan {
 namespace {
 
 const std::filesystem::path kAssets = MUATAN_ASSET_DIR;
-const char* kFiles[] = {"scenes/MainScene.json", "prefabs/TrukAPF.json", "prefabs/TrukGraga.json",
-                        "prefabs/TrukNewMax.json", "prefabs/TrukT300.json", "prefabs/TrukY120.json"};
+const char* kFiles[] = {"scenes/MainScene.json",    "prefabs/TrukAPF.json",    "prefabs/TrukGraga.json",
+                        "prefabs/TrukNewMax.json",  "prefabs/TrukT300.json",   "prefabs/TrukY120.json",
+                        "prefabs/TrukDasar.json",   "prefabs/MuatanTruk.json", "prefabs/ModelAPF.json",
+                        "prefabs/ModelGraga.json",  "prefabs/ModelNewMax.json", "prefabs/ModelT300.json",
+                        "prefabs/ModelY120.json"};
 
 void BM_LoadMainScene(benchmark::State& state) {
   Log log;

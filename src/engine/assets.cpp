@@ -78,8 +78,9 @@ void Assets::ReadMaterialFile(const std::filesystem::path& path) {
     log_.Warning("no material definitions at " + path.string());
     return;
   }
+  in.close();
   try {
-    nlohmann::json doc = nlohmann::json::parse(in);
+    const nlohmann::json doc = ReadJsonFile(path);
     for (const auto& m : doc.at("materials")) {
       auto material = std::make_shared<RenderMaterial>();
       material->name = m.at("name").get<std::string>();
@@ -118,6 +119,7 @@ std::shared_ptr<const PrefabData> Assets::Prefab(std::string_view name) {
   if (!std::filesystem::exists(path)) throw LoadError("unknown prefab \"" + std::string(name) + "\"");
   auto data = std::make_shared<PrefabData>();
   static_cast<NodeFileData&>(*data) = ReadNodeFile(path);
+  data->name = std::string(name);
   size_t roots = 0;
   for (const auto& n : data->nodes) roots += n.parent < 0;
   if (roots != 1) throw LoadError(path.string() + ": a prefab has exactly one root node");

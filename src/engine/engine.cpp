@@ -497,15 +497,10 @@ bool Engine::LoadSceneNow(std::string_view name, LoadMode mode) { return LoadSce
 
 bool Engine::LoadSceneFile(std::string_view requested, LoadMode mode) {
   // Scene files are looked up by their own name, whatever the letter case of the request.
-  std::string name;
-  std::filesystem::path file;
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(config_.assetDir / "scenes", ec)) {
-    if (entry.path().extension() == ".json" && SameSceneName(entry.path().stem().string(), requested)) {
-      name = entry.path().stem().string();
-      file = entry.path();
-    }
-  }
+  std::string ambiguity;
+  const std::filesystem::path file = FindSceneFile(config_.assetDir / "scenes", requested, ambiguity);
+  if (!ambiguity.empty()) log_.Warning("LoadScene: " + ambiguity);
+  const std::string name = file.stem().string();
   if (name.empty()) {
     log_.Error("LoadScene: there is no scene named \"" + std::string(requested) + "\"");
     return false;

@@ -74,7 +74,7 @@ TEST_F(ConsoleTest, PathsNameNodesByLayoutAndByTheGamesOwnVocabulary) {
       {"@GameManagercs.tempatspawn", "/SpawnPoint"},
       {"@AdManager", "/AdManager"},  // kept across loads
       {"DontDestroyOnLoad:/AdManager", "/AdManager"},
-      {"/TrukNewMax(Clone)/Body", "/TrukNewMax(Clone)/Body"},
+      {"/TrukNewMax(Clone)/Model/Body", "/TrukNewMax(Clone)/Model/Body"},
       {"/Nowhere", nullptr},
       {"Map1:/Ground", nullptr},
       {"tag:Nobody", nullptr},
