@@ -30,13 +30,27 @@ std::string SceneLoader::ActiveSceneName() const { return engine_.ActiveSceneNam
 
 // ---- Engine ----
 
+Engine::Engine(Log& log, PrefStore& prefs, const ClassRegistry& registry, const ComponentRegistry& components,
+               EngineConfig config)
+    : log_(log),
+      prefs_(prefs),
+      registry_(registry),
+      components_(&components),
+      config_(std::move(config)),
+      assets_(config_.assetDir, log),
+      kept_(std::make_unique<Scene>("DontDestroyOnLoad", "", 0)) {}
+
 Engine::Engine(Log& log, PrefStore& prefs, const ClassRegistry& registry, EngineConfig config)
     : log_(log),
       prefs_(prefs),
       registry_(registry),
+      ownComponents_(std::make_unique<ComponentRegistry>()),
+      components_(ownComponents_.get()),
       config_(std::move(config)),
       assets_(config_.assetDir, log),
-      kept_(std::make_unique<Scene>("DontDestroyOnLoad", "", 0)) {}
+      kept_(std::make_unique<Scene>("DontDestroyOnLoad", "", 0)) {
+  RegisterEngineComponents(*ownComponents_);
+}
 
 Engine::~Engine() {
   for (auto& r : routines_)
@@ -327,7 +341,7 @@ void Engine::CreateScripts(const std::vector<SceneNode*>& roots) {
 void Engine::PlayOnCreate(SceneNode& node) {
   ForEachNode(node, [&](SceneNode& n) {
     if (!n.ActiveInHierarchy()) return;
-    if (auto* a = n.Get<AudioPlayer>(); a && a->playOnCreate && !a->playing) a->Play();
+    if (auto* a = n.Get<AudioSource>(); a && a->playOnCreate && !a->playing) a->Play();
   });
 }
 

@@ -70,6 +70,8 @@ struct FieldView {
   std::vector<LightSource*> lights;
   std::vector<RenderMaterial*> materials;
   std::vector<std::string> assetNames;
+  // Lists: every entry as a value of its own (the console reads FIELD[I]).
+  std::vector<FieldView> entries;
 };
 
 struct FieldInfo {
@@ -113,21 +115,22 @@ struct IsVector : std::false_type {};
 template <class T>
 struct IsVector<std::vector<T>> : std::true_type {};
 const std::string& ExpectString(const nlohmann::json& j);
+// Numbers are refused, not wrapped or made infinite, when the type cannot hold them.
+int ExpectInt(const nlohmann::json& j);
 float ExpectNumber(const nlohmann::json& j);
+Vec2 ExpectVec2(const nlohmann::json& j);
 Vec3 ExpectVec3(const nlohmann::json& j);
 Colour ExpectColour(const nlohmann::json& j);
 }  // namespace detail
 
 template <>
 struct FieldTraits<int> {
-  static void Set(int& m, const nlohmann::json& j, RefResolver&) {
-    if (!j.is_number_integer()) throw LoadError("expected an integer");
-    m = j.get<int>();
-  }
+  static void Set(int& m, const nlohmann::json& j, RefResolver&) { m = detail::ExpectInt(j); }
   static FieldView Get(const int& m) { FieldView v;
     v.kind = FieldView::Kind::Int;
     v.i = m;
     return v; }
+  static nlohmann::json Json(const int& m) { return m; }
 };
 template <>
 struct FieldTraits<float> {
@@ -136,6 +139,7 @@ struct FieldTraits<float> {
     v.kind = FieldView::Kind::Float;
     v.f = m;
     return v; }
+  static nlohmann::json Json(const float& m) { return m; }
 };
 template <>
 struct FieldTraits<bool> {
@@ -147,6 +151,7 @@ struct FieldTraits<bool> {
     v.kind = FieldView::Kind::Bool;
     v.b = m;
     return v; }
+  static nlohmann::json Json(const bool& m) { return m; }
 };
 template <>
 struct FieldTraits<std::string> {
@@ -155,6 +160,7 @@ struct FieldTraits<std::string> {
     v.kind = FieldView::Kind::String;
     v.s = m;
     return v; }
+  static nlohmann::json Json(const std::string& m) { return m; }
 };
 template <>
 struct FieldTraits<Colour> {
@@ -163,6 +169,7 @@ struct FieldTraits<Colour> {
     v.kind = FieldView::Kind::Colour;
     v.colour = m;
     return v; }
+  static nlohmann::json Json(const Colour& m) { return ToHexRGBA(m); }
 };
 template <>
 struct FieldTraits<Vec3> {
@@ -171,18 +178,17 @@ struct FieldTraits<Vec3> {
     v.kind = FieldView::Kind::Vec3;
     v.v = m;
     return v; }
+  static nlohmann::json Json(const Vec3& m) { return {m.x, m.y, m.z}; }
 };
 // A pair of numbers [x, y]; the console reads it as a 3-vector with z = 0.
 template <>
 struct FieldTraits<Vec2> {
-  static void Set(Vec2& m, const nlohmann::json& j, RefResolver&) {
-    if (!j.is_array() || j.size() != 2 || !j[0].is_number() || !j[1].is_number()) throw LoadError("expected [x, y]");
-    m = {j[0].get<float>(), j[1].get<float>()};
-  }
+  static void Set(Vec2& m, const nlohmann::json& j, RefResolver&) { m = detail::ExpectVec2(j); }
   static FieldView Get(const Vec2& m) { FieldView v;
     v.kind = FieldView::Kind::Vec3;
     v.v = {m.x, m.y, 0};
     return v; }
+  static nlohmann::json Json(const Vec2& m) { return {m.x, m.y}; }
 };
 template <>
 struct FieldTraits<Quat> {
@@ -191,6 +197,10 @@ struct FieldTraits<Quat> {
     v.kind = FieldView::Kind::Rotation;
     v.q = m;
     return v; }
+  static nlohmann::json Json(const Quat& m) {
+    Vec3 e = m.ToEuler();
+    return {e.x, e.y, e.z};
+  }
 };
 template <>
 struct FieldTraits<MaterialRef> {
@@ -201,6 +211,7 @@ struct FieldTraits<MaterialRef> {
     v.materials.push_back(m.get());
     return v;
   }
+  static nlohmann::json Json(const MaterialRef& m) { return m ? nlohmann::json(m->name) : nlohmann::json(); }
 };
 template <>
 struct FieldTraits<MeshRef> {
@@ -211,6 +222,7 @@ struct FieldTraits<MeshRef> {
     v.assetNames.push_back(m ? m->name : "");
     return v;
   }
+  static nlohmann::json Json(const MeshRef& m) { return m ? nlohmann::json(m->name) : nlohmann::json(); }
 };
 template <>
 struct FieldTraits<PrefabRef> {
@@ -221,6 +233,7 @@ struct FieldTraits<PrefabRef> {
     v.assetNames.push_back(m.name);
     return v;
   }
+  static nlohmann::json Json(const PrefabRef& m) { return m ? nlohmann::json(m.name) : nlohmann::json(); }
 };
 template <>
 struct FieldTraits<SpriteRef> {
@@ -231,6 +244,7 @@ struct FieldTraits<SpriteRef> {
     v.assetNames.push_back(m.name);
     return v;
   }
+  static nlohmann::json Json(const SpriteRef& m) { return m.name; }
 };
 template <>
 struct FieldTraits<ClipRef> {
@@ -241,6 +255,7 @@ struct FieldTraits<ClipRef> {
     v.assetNames.push_back(m.name);
     return v;
   }
+  static nlohmann::json Json(const ClipRef& m) { return m.name; }
 };
 
 // A reference to a node, to one of its components or to one of its scripts, by node path; null
@@ -281,6 +296,11 @@ struct FieldTraits<Ref<T>> {
     Append(v, m);
     return v;
   }
+  // The node's path in its scene, which is its path in the file it came from.
+  static nlohmann::json Json(const Ref<T>& m) {
+    SceneNode* n = NodeOf(m);
+    return n ? nlohmann::json(n->Path()) : nlohmann::json();
+  }
 };
 
 template <class E>
@@ -305,15 +325,21 @@ struct FieldTraits<std::vector<E>> {
     const bool gathers = kind == FieldView::Kind::Nodes || kind == FieldView::Kind::Materials ||
                          kind == FieldView::Kind::Assets;
     v.kind = gathers ? kind : FieldView::Kind::Other;
-    if (!gathers) return v;
     for (const E& e : m) {
       FieldView one = FieldTraits<E>::Get(e);
+      v.entries.push_back(one);
+      if (!gathers) continue;
       v.nodes.insert(v.nodes.end(), one.nodes.begin(), one.nodes.end());
       v.lights.insert(v.lights.end(), one.lights.begin(), one.lights.end());
       v.materials.insert(v.materials.end(), one.materials.begin(), one.materials.end());
       v.assetNames.insert(v.assetNames.end(), one.assetNames.begin(), one.assetNames.end());
     }
     return v;
+  }
+  static nlohmann::json Json(const std::vector<E>& m) {
+    nlohmann::json out = nlohmann::json::array();
+    for (const E& e : m) out.push_back(FieldTraits<E>::Json(e));
+    return out;
   }
 };
 
