@@ -106,5 +106,8 @@ class Console {
 
 // The core commands: frames, scenes, input, nodes, the save store and the listings.
 void AddCoreCommands(Console& console);
+// Component properties and script fields through the registries: set prop, expect prop, expect
+// field, print node.
+void AddPropCommands(Console& console);
 
 }  // namespace muatan

@@ -71,6 +71,7 @@ struct FieldView {
   std::vector<RenderMaterial*> materials;
   std::vector<std::string> assetNames;
   // Lists: every entry as a value of its own (the console reads FIELD[I]).
+  bool list = false;
   std::vector<FieldView> entries;
 };
 
@@ -318,13 +319,14 @@ struct FieldTraits<std::vector<E>> {
     }
   }
   // Lists of references gather their targets; lists of plain values read as Other, which no
-  // expectation compares as a single value.
+  // expectation compares as a single value. Every list keeps its entries one by one.
   static FieldView Get(const std::vector<E>& m) {
     FieldView v;
     const FieldView::Kind kind = FieldTraits<E>::Get(E{}).kind;
     const bool gathers = kind == FieldView::Kind::Nodes || kind == FieldView::Kind::Materials ||
                          kind == FieldView::Kind::Assets;
     v.kind = gathers ? kind : FieldView::Kind::Other;
+    v.list = true;
     for (const E& e : m) {
       FieldView one = FieldTraits<E>::Get(e);
       v.entries.push_back(one);
