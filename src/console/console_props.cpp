@@ -62,7 +62,7 @@ void PrintNode(Console& c, const SceneNode& n) {
   out << n.Path() << (n.GetScene() ? " in " + n.GetScene()->Name() : "") << (n.ActiveSelf() ? "" : " (inactive)")
       << "\n";
   for (const auto& slot : n.Components()) {
-    const ComponentInfo* type = c.GetEngine().Components().Find(slot.key);
+    const ComponentInfo* type = c.GetEngine().Components().FindByKey(slot.key);
     if (!type) continue;
     out << "  " << type->name << "\n";
     for (const auto& p : type->properties)

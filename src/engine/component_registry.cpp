@@ -53,7 +53,7 @@ const ComponentInfo* ComponentRegistry::Find(std::string_view name) const {
   return it == byName_.end() ? nullptr : it->second;
 }
 
-const ComponentInfo* ComponentRegistry::Find(ComponentTypeKey key) const {
+const ComponentInfo* ComponentRegistry::FindByKey(ComponentTypeKey key) const {
   auto it = byKey_.find(key);
   return it == byKey_.end() ? nullptr : it->second;
 }

@@ -119,7 +119,7 @@ class ComponentRegistry {
     C::Register(builder);
   }
   const ComponentInfo* Find(std::string_view name) const;
-  const ComponentInfo* Find(ComponentTypeKey key) const;
+  const ComponentInfo* FindByKey(ComponentTypeKey key) const;
   // In registration order.
   const std::vector<std::unique_ptr<ComponentInfo>>& All() const { return types_; }
 
