@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <set>
 
@@ -272,6 +273,41 @@ TEST(ComponentRegistryTest, CollidersAddedByAFileJoinThePhysicsWorld) {
   RayHit hit;
   EXPECT_TRUE(w.engine->GetPhysics().RayCast(*w.Node("S", "/Zone").Get<BoxCollider>(), {0, 10, 0}, {0, -1, 0}, 20, hit));
   EXPECT_NEAR(hit.point.y, 2.0f, 1e-4f);
+}
+
+TEST(FieldValuesTest, NumbersAtTheEdgesOfTheirTypeAreTakenAndOnePastIsRefused) {
+  struct IntCase {
+    json value;
+    bool taken;
+  } ints[] = {
+      {2147483647, true},        {-2147483648LL, true},          {2147483648LL, false},
+      {-2147483649LL, false},    {4294967297ULL, false},         {18446744073709551615ULL, false},
+      {0, true},                 {1.0, false},                   {"7", false},
+  };
+  for (const IntCase& c : ints) {
+    if (c.taken) EXPECT_EQ(detail::ExpectInt(c.value), c.value.get<int64_t>()) << c.value;
+    else EXPECT_THROW(detail::ExpectInt(c.value), LoadError) << c.value;
+  }
+  const double fltMax = std::numeric_limits<float>::max();
+  struct FloatCase {
+    json value;
+    bool taken;
+  } floats[] = {
+      {fltMax, true},
+      {-fltMax, true},
+      {fltMax * 1.0001, false},
+      {1e300, false},
+      {std::numeric_limits<double>::quiet_NaN(), false},
+      {std::numeric_limits<double>::infinity(), false},
+      {-std::numeric_limits<double>::infinity(), false},
+      {1e-45, true},  // below the smallest float: it reads as a tiny number or zero, not an error
+      {4294967297ULL, true},  // an integer as large as that is a valid float
+      {true, false},
+  };
+  for (const FloatCase& c : floats) {
+    if (c.taken) EXPECT_NO_THROW(detail::ExpectNumber(c.value)) << c.value;
+    else EXPECT_THROW(detail::ExpectNumber(c.value), LoadError) << c.value;
+  }
 }
 
 RectTransform Layout(Vec2 anchorMin, Vec2 anchorMax, Vec2 pivot, Vec2 anchoredPosition, Vec2 sizeDelta) {
