@@ -66,7 +66,7 @@ void PrintNode(Console& c, const SceneNode& n) {
     if (!type) continue;
     out << "  " << type->name << "\n";
     for (const auto& p : type->properties)
-      if (p.written || !p.sceneSets) out << "    " << p.name << " = " << ShowView(p.get(*slot.component)) << "\n";
+      out << "    " << p.name << " = " << ShowView(p.get(*slot.component)) << "\n";
   }
   for (const auto& s : n.Scripts()) {
     out << "  <" << s->Class().name << ">\n";

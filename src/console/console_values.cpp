@@ -214,7 +214,9 @@ nlohmann::json WordsToJson(const nlohmann::json& current, const FieldView& view,
     return out;
   }
   const std::string& w = words.front();
-  if (!view.list && view.kind == FieldView::Kind::Nodes && w == "none") return nullptr;
+  const bool reference = view.kind == FieldView::Kind::Nodes || view.kind == FieldView::Kind::Assets ||
+                         view.kind == FieldView::Kind::Materials;
+  if (!view.list && reference && w == "none") return nullptr;
   if (view.list) {
     json one = w.starts_with("[") ? json::parse(w, nullptr, false) : json(w);
     if (one.is_discarded()) return w;

@@ -203,9 +203,12 @@ struct FieldTraits<Quat> {
     return {e.x, e.y, e.z};
   }
 };
+// Asset references: a name, or null for none (as written for an empty one).
 template <>
 struct FieldTraits<MaterialRef> {
-  static void Set(MaterialRef& m, const nlohmann::json& j, RefResolver& r) { m = r.Material(detail::ExpectString(j)); }
+  static void Set(MaterialRef& m, const nlohmann::json& j, RefResolver& r) {
+    m = j.is_null() ? nullptr : r.Material(detail::ExpectString(j));
+  }
   static FieldView Get(const MaterialRef& m) {
     FieldView v;
     v.kind = FieldView::Kind::Materials;
@@ -216,7 +219,9 @@ struct FieldTraits<MaterialRef> {
 };
 template <>
 struct FieldTraits<MeshRef> {
-  static void Set(MeshRef& m, const nlohmann::json& j, RefResolver& r) { m = r.MeshAsset(detail::ExpectString(j)); }
+  static void Set(MeshRef& m, const nlohmann::json& j, RefResolver& r) {
+    m = j.is_null() ? nullptr : r.MeshAsset(detail::ExpectString(j));
+  }
   static FieldView Get(const MeshRef& m) {
     FieldView v;
     v.kind = FieldView::Kind::Assets;
@@ -227,7 +232,9 @@ struct FieldTraits<MeshRef> {
 };
 template <>
 struct FieldTraits<PrefabRef> {
-  static void Set(PrefabRef& m, const nlohmann::json& j, RefResolver& r) { m = r.Prefab(detail::ExpectString(j)); }
+  static void Set(PrefabRef& m, const nlohmann::json& j, RefResolver& r) {
+    m = j.is_null() ? PrefabRef{} : r.Prefab(detail::ExpectString(j));
+  }
   static FieldView Get(const PrefabRef& m) {
     FieldView v;
     v.kind = FieldView::Kind::Assets;
@@ -238,7 +245,9 @@ struct FieldTraits<PrefabRef> {
 };
 template <>
 struct FieldTraits<SpriteRef> {
-  static void Set(SpriteRef& m, const nlohmann::json& j, RefResolver&) { m.name = detail::ExpectString(j); }
+  static void Set(SpriteRef& m, const nlohmann::json& j, RefResolver&) {
+    m.name = j.is_null() ? std::string() : detail::ExpectString(j);
+  }
   static FieldView Get(const SpriteRef& m) {
     FieldView v;
     v.kind = FieldView::Kind::Assets;
@@ -249,7 +258,9 @@ struct FieldTraits<SpriteRef> {
 };
 template <>
 struct FieldTraits<ClipRef> {
-  static void Set(ClipRef& m, const nlohmann::json& j, RefResolver&) { m.name = detail::ExpectString(j); }
+  static void Set(ClipRef& m, const nlohmann::json& j, RefResolver&) {
+    m.name = j.is_null() ? std::string() : detail::ExpectString(j);
+  }
   static FieldView Get(const ClipRef& m) {
     FieldView v;
     v.kind = FieldView::Kind::Assets;

@@ -59,6 +59,10 @@ TEST_F(ConsolePropsTest, PropertiesFieldsAndComparisons) {
        "set prop /Hujan/Efek MeshRenderer.materials LampGlow Sky\nexpect prop /Hujan/Efek MeshRenderer.materials[1] Sky\n"
        "expect prop /Hujan/Efek MeshRenderer.material LampGlow\n",
        0, ""},
+      {"none clears an asset reference",
+       "set prop /Hujan/Efek MeshRenderer.mesh none\nexpect prop /Hujan/Efek MeshRenderer.mesh none\n"
+       "expect prop /Hujan/Efek MeshRenderer.mesh != Quad\n",
+       0, ""},
       {"engine state reads but does not set", "expect prop /Hujan/Efek AudioSource.timesStarted 0\n"
        "set prop /Hujan/Efek AudioSource.timesStarted 3\n", 2, "kept by the engine"},
       {"a word the property cannot hold", "set prop /Sun LightSource.shadows hard\n", 2,

@@ -157,7 +157,7 @@ const std::vector<std::tuple<std::string, std::string, json>>& SampleValues() {
       {"LightSource", "shadows", "soft"},
       {"MeshRenderer", "enabled", false},
       {"MeshRenderer", "mesh", "Cube"},
-      {"MeshRenderer", "materials", {"Paint", "Glass"}},
+      {"MeshRenderer", "materials", {"Paint", nullptr, "Glass"}},  // null: a slot with no material
       {"MeshRenderer", "castShadows", false},
       {"MeshRenderer", "receiveShadows", false},
       {"MeshRenderer", "useLightProbes", false},
