@@ -11,7 +11,10 @@
 //   components.Add<TextLabel>();
 //
 // A type may carry a hook run when the type is added to a node through the registry (a scene
-// file, a prefab, the console): engine systems give the component its live state there.
+// file or a prefab), once the file's properties are set: engine systems give the component its
+// live state there. A component added in code with SceneNode::Add is not announced; the code that
+// adds it tells the system (Physics::Attach for a collider). Properties merged into a component
+// the node already has (a prefab copy's overrides) do not run the hook again.
 
 #include <functional>
 #include <map>
