@@ -24,6 +24,15 @@ void ComponentInfo::SetProperties(Component& c, const nlohmann::json& props, Ref
   }
 }
 
+Component& ComponentInfo::AddTo(SceneNode& node, Engine& engine, const nlohmann::json& props,
+                                RefResolver& resolver) const {
+  const bool isNew = find(node) == nullptr;
+  Component& c = add(node);
+  SetProperties(c, props, resolver);
+  if (isNew && onAdded) onAdded(engine, c);
+  return c;
+}
+
 nlohmann::json ComponentInfo::WriteProperties(const Component& c, bool all) const {
   nlohmann::json out = nlohmann::json::object();
   ComponentPtr defaults = makeDefault();

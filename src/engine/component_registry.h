@@ -53,6 +53,10 @@ struct ComponentInfo {
   std::function<void(Engine&, Component&)> onAdded;
 
   const PropertyInfo* FindProperty(std::string_view property) const;
+  // The node's component of this type; a new one is made with its defaults, given `properties`
+  // and then announced to the engine's systems through the hook. Throws LoadError as
+  // SetProperties does.
+  Component& AddTo(SceneNode& node, Engine& engine, const nlohmann::json& properties, RefResolver& resolver) const;
   // Sets the properties of a JSON object; throws LoadError naming COMPONENT.PROPERTY.
   void SetProperties(Component& c, const nlohmann::json& properties, RefResolver& resolver) const;
   // The written properties that differ from the defaults (all of them when `all`).

@@ -102,11 +102,7 @@ void SceneBuilder::BuildComponents(SceneNode& node, const json& components) {
   for (auto it = components.begin(); it != components.end(); ++it) {
     const ComponentInfo* info = engine_.Components().Find(it.key());
     if (!info) throw LoadError("unknown component \"" + it.key() + "\"");
-    if (!it.value().is_object()) throw LoadError(it.key() + " must be an object");
-    const bool isNew = info->find(node) == nullptr;
-    Component& c = info->add(node);
-    info->SetProperties(c, it.value(), *this);
-    if (isNew && info->onAdded) info->onAdded(engine_, c);
+    info->AddTo(node, engine_, it.value(), *this);
   }
 }
 
