@@ -41,11 +41,12 @@ Game::Game(const GameOptions& options) {
     prefs_ = PrefStore::Open(options.dataDir / "prefs.sqlite", log_);
   }
   RegisterAllScripts(registry_);
+  RegisterEngineComponents(components_);
   RegisterAllConsoleFamilies(consoleFamilies_);
   EngineConfig config;
   config.assetDir = options.assetDir;
   config.dataDir = options.dataDir;
-  engine_ = std::make_unique<Engine>(log_, *prefs_, registry_, config);
+  engine_ = std::make_unique<Engine>(log_, *prefs_, registry_, components_, config);
   InstallLocalPlatformServices(*engine_);
 }
 

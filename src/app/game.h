@@ -36,6 +36,7 @@ class Game {
  private:
   Log log_;
   ClassRegistry registry_;
+  ComponentRegistry components_;
   ConsoleFamilies consoleFamilies_;
   std::unique_ptr<PrefStore> prefs_;
   std::unique_ptr<Engine> engine_;

@@ -56,7 +56,10 @@ ConsoleResult Console::PrintTopic(const ConsoleArgs& topicAndArgs) {
 }
 
 std::string Console::Help() const {
-  std::string help = "commands:\n";
+  std::string help =
+      "TEXT arguments with spaces are quoted: expect text /Canvas/Title \"Two words\"\n"
+      "OP is one of < <= > >= != as a word of its own; without it an expectation is equality\n"
+      "commands:\n";
   for (const auto& [name, e] : commands_) help += "  " + e.usage + "\n";
   for (const auto& [name, e] : printTopics_) help += "  print " + e.usage + "\n";
   help += "expect clauses (also for until):\n";

@@ -108,5 +108,8 @@ class Console {
 void AddCoreCommands(Console& console);
 // Sound and the data directory: `expect played`, `expect file`, `print plays` (console_media.cpp).
 void AddMediaCommands(Console& console);
+// Component properties and script fields through the registries: set prop, expect prop, expect
+// field, print node.
+void AddPropCommands(Console& console);
 
 }  // namespace muatan

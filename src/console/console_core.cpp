@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "console/console.h"
+#include "console/console_values.h"
 
 namespace muatan {
 
@@ -282,15 +283,25 @@ void AddPrintCommands(Console& console) {
 void AddExpectations(Console& console) {
   console.AddCommand("expect", "expect CLAUSE", [](Console& c, const ConsoleArgs& a) { return c.Expect(a); });
 
-  console.AddExpectation("pref", "pref KEY VALUE", [](Console& c, const ConsoleArgs& a) {
-    if (a.size() != 2) return Usage("expect pref KEY VALUE");
+  console.AddExpectation("pref", "pref KEY [OP] VALUE", [](Console& c, const ConsoleArgs& a) {
+    if (a.size() != 2 && !(a.size() == 3 && IsCompareOp(a[1]))) return Usage("expect pref KEY [OP] VALUE");
     PrefStore& prefs = c.GetEngine().Prefs();
+    const std::string op = a.size() == 3 ? a[1] : "";
+    const std::string& want = a.back();
     std::string found = PrefLine(prefs, a[0]);
-    if (!prefs.HasKey(a[0])) return R::Fail("expected " + a[0] + "=" + a[1] + ", found " + found);
+    const std::string expected = "expected " + a[0] + (op.empty() ? "=" : " " + op + " ") + want + ", found " + found;
+    if (!prefs.HasKey(a[0])) return R::Fail(expected);
     for (const auto& e : prefs.Snapshot()) {
       if (e.key != a[0]) continue;
-      bool ok = e.isInt ? std::to_string(e.intValue) == a[1] : e.stringValue == a[1];
-      return ok ? R::Ok() : R::Fail("expected " + a[0] + "=" + a[1] + ", found " + found);
+      if (!op.empty() && op != "!=") {
+        long long n;
+        if (!e.isInt) return R::Error(op + " compares numbers; " + found + " is text");
+        if (!Console::ParseInt(want, n)) return R::Error("not an integer: " + want);
+        return CompareNumbers(static_cast<double>(e.intValue), op, static_cast<double>(n), true) ? R::Ok()
+                                                                                                 : R::Fail(expected);
+      }
+      bool equal = e.isInt ? std::to_string(e.intValue) == want : e.stringValue == want;
+      return equal != (op == "!=") ? R::Ok() : R::Fail(expected);
     }
     return R::Fail("found " + found);
   });
@@ -298,41 +309,6 @@ void AddExpectations(Console& console) {
     if (a.size() != 1) return Usage("expect no-pref KEY");
     PrefStore& prefs = c.GetEngine().Prefs();
     return prefs.HasKey(a[0]) ? R::Fail("found " + PrefLine(prefs, a[0])) : R::Ok();
-  });
-  console.AddExpectation("field", "field CLASS.FIELD VALUE", [](Console& c, const ConsoleArgs& a) {
-    if (a.size() != 2) return Usage("expect field CLASS.FIELD VALUE");
-    FieldView v;
-    std::string error;
-    if (!c.ReadField(a[0], v, error)) return R::Fail(error);
-    std::string found;
-    bool ok = false;
-    switch (v.kind) {
-      case FieldView::Kind::Int: {
-        long long want;
-        ok = Console::ParseInt(a[1], want) && want == v.i;
-        found = std::to_string(v.i);
-        break;
-      }
-      case FieldView::Kind::Float: {
-        double want;
-        ok = Console::ParseFloat(a[1], want) && Console::Near(want, v.f);
-        found = Num(v.f);
-        break;
-      }
-      case FieldView::Kind::Bool: {
-        bool want;
-        ok = Console::ParseBool(a[1], want) && want == v.b;
-        found = v.b ? "true" : "false";
-        break;
-      }
-      case FieldView::Kind::String:
-        ok = v.s == a[1];
-        found = Quoted(v.s);
-        break;
-      default:
-        return R::Error(a[0] + " is not an int, float, bool or string field");
-    }
-    return ok ? R::Ok() : R::Fail("expected " + a[0] + " " + a[1] + ", found " + found);
   });
   console.AddExpectation("count", "count CLASS N", [](Console& c, const ConsoleArgs& a) {
     long long n;
@@ -449,6 +425,7 @@ void AddCoreCommands(Console& console) {
   AddPrintCommands(console);
   AddExpectations(console);
   AddMediaCommands(console);
+  AddPropCommands(console);
 }
 
 }  // namespace muatan

@@ -15,18 +15,18 @@ void AudioSystem::UseOutput(std::shared_ptr<AudioOutput> output) {
   output_ = output ? std::move(output) : std::make_shared<HeadlessAudio>();
 }
 
-VoiceId AudioSystem::Start(AudioPlayer& source, const ClipRef& clip, float volume, bool loop, bool main) {
+VoiceId AudioSystem::Start(AudioSource& source, const ClipRef& clip, float volume, bool loop, bool main) {
   ClipPtr data = clips_.Clip(clip.name);
   if (!data) return 0;
   const VoiceId id = output_->Start(data, {volume, loop});
   if (id == 0) return 0;
   ++starts_[clip.name];
-  Ref<AudioPlayer> ref = source.node ? source.node->GetRef<AudioPlayer>() : Ref<AudioPlayer>();
+  Ref<AudioSource> ref = source.node ? source.node->GetRef<AudioSource>() : Ref<AudioSource>();
   voices_.push_back({ref, &source, id, main});
   return id;
 }
 
-void AudioSystem::Play(AudioPlayer& source) {
+void AudioSystem::Play(AudioSource& source) {
   std::erase_if(voices_, [&](const Voice& v) {
     if (v.owner != &source || !v.main) return false;
     output_->Stop(v.id);
@@ -36,7 +36,7 @@ void AudioSystem::Play(AudioPlayer& source) {
   Start(source, source.clip, source.volume, source.loop, true);
 }
 
-void AudioSystem::Stop(AudioPlayer& source) {
+void AudioSystem::Stop(AudioSource& source) {
   std::erase_if(voices_, [&](const Voice& v) {
     if (v.owner != &source) return false;
     output_->Stop(v.id);
@@ -45,12 +45,12 @@ void AudioSystem::Stop(AudioPlayer& source) {
   source.Stop();
 }
 
-bool AudioSystem::IsPlaying(const AudioPlayer& source) const {
+bool AudioSystem::IsPlaying(const AudioSource& source) const {
   return std::any_of(voices_.begin(), voices_.end(),
                      [&](const Voice& v) { return v.owner == &source && output_->IsPlaying(v.id); });
 }
 
-void AudioSystem::PlayOneShot(AudioPlayer& source, const ClipRef& clip, float volume) {
+void AudioSystem::PlayOneShot(AudioSource& source, const ClipRef& clip, float volume) {
   Start(source, clip, volume * source.volume, false, false);
 }
 
@@ -62,7 +62,7 @@ int AudioSystem::TimesStarted(std::string_view clip) const {
 void AudioSystem::BeginFrame(int64_t frame, double seconds) {
   output_->BeginFrame(frame, seconds);
   std::erase_if(voices_, [&](const Voice& v) {
-    AudioPlayer* source = v.source.Get();
+    AudioSource* source = v.source.Get();
     if (!source) {
       output_->Stop(v.id);  // its node is gone
       return true;

@@ -1,5 +1,5 @@
 #pragma once
-// Sound in the engine: the audio players of the scene (AudioPlayer components) play clips of
+// Sound in the engine: the audio players of the scene (AudioSource components) play clips of
 // assets/sounds/ on an AudioOutput. Headless games and tests use HeadlessAudio, which records
 // every voice started; a front end puts the real device in its place.
 //
@@ -36,13 +36,13 @@ class AudioSystem {
   ClipLibrary& Clips() { return clips_; }
 
   // Starts the player's own clip at its volume and loop flag, replacing its main voice.
-  void Play(AudioPlayer& source);
+  void Play(AudioSource& source);
   // Stops the player's main voice and its one-shots.
-  void Stop(AudioPlayer& source);
-  bool IsPlaying(const AudioPlayer& source) const;
+  void Stop(AudioSource& source);
+  bool IsPlaying(const AudioSource& source) const;
   // Plays `clip` once on `source` at `volume` (times the player's own volume), overlapping
   // whatever already plays on it.
-  void PlayOneShot(AudioPlayer& source, const ClipRef& clip, float volume = 1.0f);
+  void PlayOneShot(AudioSource& source, const ClipRef& clip, float volume = 1.0f);
 
   void SetMasterVolume(float volume) { output_->SetMasterVolume(volume); }
   float MasterVolume() const { return output_->MasterVolume(); }
@@ -55,12 +55,12 @@ class AudioSystem {
 
  private:
   struct Voice {
-    Ref<AudioPlayer> source;
-    const AudioPlayer* owner;  // compared only, never followed
+    Ref<AudioSource> source;
+    const AudioSource* owner;  // compared only, never followed
     VoiceId id;
     bool main;
   };
-  VoiceId Start(AudioPlayer& source, const ClipRef& clip, float volume, bool loop, bool main);
+  VoiceId Start(AudioSource& source, const ClipRef& clip, float volume, bool loop, bool main);
 
   ClipLibrary clips_;
   std::shared_ptr<AudioOutput> output_;

@@ -1,151 +1,25 @@
 #pragma once
-// The built-in components a node can carry, and the shared render assets they point at. They are
-// plain data: the headless game only keeps them; a front end draws them.
+// Every component type the engine registers, for code that uses several of them. Each type lives
+// in its own header with its registration; a new type adds its header here and its Add call to
+// RegisterEngineComponents.
 
-#include <memory>
-#include <string>
-#include <unordered_map>
-#include <variant>
-#include <vector>
-
-#include "base/math.h"
-#include "base/refs.h"
-#include "media/image.h"
+#include "engine/audio_source.h"
+#include "engine/box_collider.h"
+#include "engine/camera.h"
+#include "engine/component.h"
+#include "engine/fill_image.h"
+#include "engine/light_source.h"
+#include "engine/mesh_collider.h"
+#include "engine/mesh_renderer.h"
+#include "engine/rect_transform.h"
+#include "engine/render_assets.h"
+#include "engine/text_label.h"
+#include "engine/ui_button.h"
 
 namespace muatan {
 
-class SceneNode;
-class SceneScript;
-struct ClassInfo;
-struct MethodInfo;
-
-// Every component knows the node it sits on; it lives exactly as long as that node.
-struct Component {
-  SceneNode* node = nullptr;
-};
-
-// A material shared by every mesh that uses it, in every scene, for the whole process.
-struct RenderMaterial {
-  std::string name;
-  std::string shader;
-  Colour colour = Colour::White();
-  TextureRef mainTexture;
-  std::unordered_map<std::string, Colour> colours;
-  std::unordered_map<std::string, float> floats;
-
-  Colour GetColour(const std::string& property) const;
-  float GetFloat(const std::string& property) const;
-  void SetColour(const std::string& property, Colour c) { colours[property] = c; }
-  void SetFloat(const std::string& property, float f) { floats[property] = f; }
-};
-using MaterialRef = std::shared_ptr<RenderMaterial>;
-
-struct Bounds {
-  Vec3 centre, extents;  // extents are half sizes
-  Vec3 Min() const { return centre - extents; }
-  Vec3 Max() const { return centre + extents; }
-};
-
-struct Mesh {
-  std::string name;
-  std::vector<Vec3> positions;
-  std::vector<Vec3> normals;
-  std::vector<Vec2> uv0;
-  std::vector<Vec2> uv1;
-  std::vector<uint32_t> indices;  // triangles
-  Bounds bounds;
-
-  void RecalculateBounds();
-};
-using MeshRef = std::shared_ptr<Mesh>;
-
-// Names of assets a front end resolves; the headless game keeps only the name.
-struct SpriteRef {
-  std::string name;
-  friend bool operator==(const SpriteRef&, const SpriteRef&) = default;
-};
-struct ClipRef {
-  std::string name;
-  friend bool operator==(const ClipRef&, const ClipRef&) = default;
-};
-
-struct TextLabel : Component {
-  std::string text;
-  Colour colour = Colour::White();
-};
-
-struct FillImage : Component {
-  float fill = 1.0f;  // 0 to 1
-  SpriteRef sprite;
-  bool shown = true;
-  Colour colour = Colour::White();
-};
-
-// The argument a button binding or the console passes to a method.
-using MethodArg = std::variant<std::monostate, int, float, std::string>;
-
-struct ButtonBinding {
-  Ref<SceneNode> target;
-  const ClassInfo* scriptClass = nullptr;
-  const MethodInfo* method = nullptr;
-  MethodArg arg;
-};
-
-struct UiButton : Component {
-  bool interactable = true;
-  std::vector<ButtonBinding> bindings;
-};
-
-enum class ShadowMode { None, Soft };
-
-struct LightSource : Component {
-  bool enabled = true;
-  Colour colour = Colour::White();
-  float intensity = 1.0f;
-  ShadowMode shadows = ShadowMode::None;
-};
-
-struct MeshRenderer : Component {
-  bool enabled = true;
-  MeshRef mesh;
-  std::vector<MaterialRef> materials;
-  bool castShadows = true;
-  bool receiveShadows = true;
-  bool useLightProbes = true;
-  bool useReflectionProbes = true;
-  MaterialRef Material() const { return materials.empty() ? nullptr : materials.front(); }
-};
-
-struct AudioPlayer : Component {
-  ClipRef clip;
-  float volume = 1.0f;
-  bool loop = false;
-  bool playOnCreate = false;
-  bool playing = false;
-  int timesStarted = 0;
-  void Play() { playing = true, ++timesStarted; }
-  void Stop() { playing = false; }
-};
-
-struct PhysicsBody;
-struct PhysicsBodyDeleter {
-  void operator()(PhysicsBody* body) const;
-};
-using PhysicsBodyPtr = std::unique_ptr<PhysicsBody, PhysicsBodyDeleter>;
-
-// A box collider: centre and size in the node's local space, scaled by its world scale.
-struct BoxCollider : Component {
-  Vec3 centre;
-  Vec3 size{1, 1, 1};
-  bool trigger = false;
-  PhysicsBodyPtr body;
-};
-
-// A collider made from a mesh, in the node's local space.
-struct MeshCollider : Component {
-  MeshRef mesh;
-  bool trigger = false;
-  PhysicsBodyPtr body;
-};
+class ComponentRegistry;
+// Registers every component type above.
+void RegisterEngineComponents(ComponentRegistry& registry);
 
 }  // namespace muatan

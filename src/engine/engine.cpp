@@ -30,15 +30,31 @@ std::string SceneLoader::ActiveSceneName() const { return engine_.ActiveSceneNam
 
 // ---- Engine ----
 
-Engine::Engine(Log& log, PrefStore& prefs, const ClassRegistry& registry, EngineConfig config)
+Engine::Engine(Log& log, PrefStore& prefs, const ClassRegistry& registry, const ComponentRegistry& components,
+               EngineConfig config)
     : log_(log),
       prefs_(prefs),
       registry_(registry),
+      components_(&components),
       config_(std::move(config)),
       dataFiles_(config_.dataDir),
       assets_(config_.assetDir, log, &dataFiles_),
       audio_(config_.assetDir, log),
       kept_(std::make_unique<Scene>("DontDestroyOnLoad", "", 0)) {}
+
+Engine::Engine(Log& log, PrefStore& prefs, const ClassRegistry& registry, EngineConfig config)
+    : log_(log),
+      prefs_(prefs),
+      registry_(registry),
+      ownComponents_(std::make_unique<ComponentRegistry>()),
+      components_(ownComponents_.get()),
+      config_(std::move(config)),
+      dataFiles_(config_.dataDir),
+      assets_(config_.assetDir, log, &dataFiles_),
+      audio_(config_.assetDir, log),
+      kept_(std::make_unique<Scene>("DontDestroyOnLoad", "", 0)) {
+  RegisterEngineComponents(*ownComponents_);
+}
 
 Engine::~Engine() {
   for (auto& r : routines_)
@@ -330,7 +346,7 @@ void Engine::CreateScripts(const std::vector<SceneNode*>& roots) {
 void Engine::PlayOnCreate(SceneNode& node) {
   ForEachNode(node, [&](SceneNode& n) {
     if (!n.ActiveInHierarchy()) return;
-    if (auto* a = n.Get<AudioPlayer>(); a && a->playOnCreate && !a->playing) audio_.Play(*a);
+    if (auto* a = n.Get<AudioSource>(); a && a->playOnCreate && !a->playing) audio_.Play(*a);
   });
 }
 
@@ -343,7 +359,7 @@ void Engine::OnDeactivated(SceneNode& node) {
   ForEachNode(node, [&](SceneNode& n) {
     for (const auto& s : n.Scripts()) StopRoutines(*s);
     // A hidden node is silent; one that plays on creation starts again when shown.
-    if (auto* a = n.Get<AudioPlayer>(); a && (a->playing || audio_.IsPlaying(*a))) audio_.Stop(*a);
+    if (auto* a = n.Get<AudioSource>(); a && (a->playing || audio_.IsPlaying(*a))) audio_.Stop(*a);
   });
 }
 

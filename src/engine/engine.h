@@ -30,6 +30,7 @@
 
 #include "engine/assets.h"
 #include "engine/audio.h"
+#include "engine/component_registry.h"
 #include "base/log.h"
 #include "engine/node.h"
 #include "engine/physics.h"
@@ -68,6 +69,10 @@ struct EngineConfig {
 
 class Engine {
  public:
+  // Scripts come from `registry`, components from `components`; both outlive the engine.
+  Engine(Log& log, PrefStore& prefs, const ClassRegistry& registry, const ComponentRegistry& components,
+         EngineConfig config = {});
+  // With a component registry of the engine's own, holding the engine's component types.
   Engine(Log& log, PrefStore& prefs, const ClassRegistry& registry, EngineConfig config = {});
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
@@ -121,6 +126,7 @@ class Engine {
   Log& GetLog() { return log_; }
   PrefStore& Prefs() { return prefs_; }
   const ClassRegistry& Registry() const { return registry_; }
+  const ComponentRegistry& Components() const { return *components_; }
   EngineTime& Time() { return time_; }
   Input& GetInput() { return input_; }
   RandomSource& Random() { return random_; }
@@ -200,6 +206,8 @@ class Engine {
   Log& log_;
   PrefStore& prefs_;
   const ClassRegistry& registry_;
+  std::unique_ptr<ComponentRegistry> ownComponents_;
+  const ComponentRegistry* components_;
   EngineConfig config_;
   // Physics and the script arena outlive every collider body and script, so they are declared
   // before the scenes.

@@ -1,6 +1,6 @@
 #pragma once
 // SceneNode: a node of a scene. It has a name, a tag, an active flag, a transform relative to its
-// parent, ordered children, built-in components and scripts. Nodes are owned by their parent (or
+// parent, ordered children, components of any registered type (at most one of each) and scripts. Nodes are owned by their parent (or
 // by their scene when at the root); everything else refers to them through Ref<SceneNode>, which
 // reads as none once the node is gone.
 //
@@ -10,10 +10,9 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <tuple>
 #include <vector>
 
-#include "engine/components.h"
+#include "engine/component.h"
 #include "base/math.h"
 #include "base/refs.h"
 #include "engine/script_arena.h"
@@ -79,23 +78,38 @@ class SceneNode {
   // "/Root/Child" within its scene.
   std::string Path() const;
 
+  // Components by type; a node has at most one of each. A node holds a handful, so a walk over
+  // them beats any map.
+  struct ComponentSlot {
+    ComponentTypeKey key;
+    ComponentPtr component;
+  };
   template <class C>
   C* Get() const {
-    return std::get<std::unique_ptr<C>>(components_).get();
+    return static_cast<C*>(GetComponent(KeyOf<C>()));
   }
+  // The node's component of type C, made with its defaults when it has none. Engine systems hear
+  // of components added through the component registry (scene files, the console), not here.
   template <class C>
   C& Add() {
-    auto& slot = std::get<std::unique_ptr<C>>(components_);
-    if (!slot) {
-      slot = std::make_unique<C>();
-      slot->node = this;
-    }
-    return *slot;
+    if (C* c = Get<C>()) return *c;
+    ComponentPtr made = MakeComponent<C>();
+    made->node = this;
+    C& c = static_cast<C&>(*made);
+    components_.push_back({KeyOf<C>(), std::move(made)});
+    return c;
   }
   template <class C>
   Ref<C> GetRef() const {
     return Ref<C>(Get<C>(), token_);
   }
+  Component* GetComponent(ComponentTypeKey key) const {
+    for (const auto& slot : components_)
+      if (slot.key == key) return slot.component.get();
+    return nullptr;
+  }
+  // In the order they were added.
+  const std::vector<ComponentSlot>& Components() const { return components_; }
 
   const std::vector<ScriptPtr>& Scripts() const { return scripts_; }
   SceneScript* GetScript(const ClassInfo& cls) const;
@@ -136,10 +150,7 @@ class SceneNode {
   SceneNode* parent_ = nullptr;
   Scene* scene_ = nullptr;
   std::vector<std::unique_ptr<SceneNode>> children_;
-  std::tuple<std::unique_ptr<TextLabel>, std::unique_ptr<FillImage>, std::unique_ptr<UiButton>,
-             std::unique_ptr<LightSource>, std::unique_ptr<MeshRenderer>, std::unique_ptr<AudioPlayer>,
-             std::unique_ptr<BoxCollider>, std::unique_ptr<MeshCollider>>
-      components_;
+  std::vector<ComponentSlot> components_;
   std::vector<ScriptPtr> scripts_;
   LiveTokenPtr token_ = std::make_shared<LiveToken>();
 };

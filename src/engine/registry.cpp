@@ -1,5 +1,8 @@
 #include "engine/registry.h"
 
+#include <cmath>
+#include <limits>
+
 namespace muatan {
 
 const FieldInfo* ClassInfo::FindField(std::string_view field) const {
@@ -40,15 +43,38 @@ const std::string& ExpectString(const nlohmann::json& j) {
   return j.get_ref<const std::string&>();
 }
 
+int ExpectInt(const nlohmann::json& j) {
+  if (!j.is_number_integer()) throw LoadError("expected an integer, found " + j.dump());
+  if (j.is_number_unsigned()) {
+    if (j.get<uint64_t>() > static_cast<uint64_t>(std::numeric_limits<int>::max()))
+      throw LoadError(j.dump() + " is out of range for an integer");
+  } else {
+    const int64_t v = j.get<int64_t>();
+    if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
+      throw LoadError(j.dump() + " is out of range for an integer");
+  }
+  return j.get<int>();
+}
+
 float ExpectNumber(const nlohmann::json& j) {
   if (!j.is_number()) throw LoadError("expected a number");
+  if (j.is_number_float()) {
+    const double d = j.get<double>();
+    if (!std::isfinite(d) || std::abs(d) > std::numeric_limits<float>::max())
+      throw LoadError(j.dump() + " is out of range for a number");
+  }
   return j.get<float>();
+}
+
+Vec2 ExpectVec2(const nlohmann::json& j) {
+  if (!j.is_array() || j.size() != 2 || !j[0].is_number() || !j[1].is_number()) throw LoadError("expected [x, y]");
+  return {ExpectNumber(j[0]), ExpectNumber(j[1])};
 }
 
 Vec3 ExpectVec3(const nlohmann::json& j) {
   if (!j.is_array() || j.size() != 3 || !j[0].is_number() || !j[1].is_number() || !j[2].is_number())
     throw LoadError("expected [x, y, z]");
-  return {j[0].get<float>(), j[1].get<float>(), j[2].get<float>()};
+  return {ExpectNumber(j[0]), ExpectNumber(j[1]), ExpectNumber(j[2])};
 }
 
 Colour ExpectColour(const nlohmann::json& j) {
@@ -57,7 +83,7 @@ Colour ExpectColour(const nlohmann::json& j) {
   if (j.is_array() && (j.size() == 3 || j.size() == 4)) {
     for (const auto& e : j)
       if (!e.is_number()) throw LoadError("expected a colour");
-    c = {j[0].get<float>(), j[1].get<float>(), j[2].get<float>(), j.size() == 4 ? j[3].get<float>() : 1.0f};
+    c = {ExpectNumber(j[0]), ExpectNumber(j[1]), ExpectNumber(j[2]), j.size() == 4 ? ExpectNumber(j[3]) : 1.0f};
     return c;
   }
   throw LoadError("expected a colour \"RRGGBB\", \"RRGGBBAA\" or [r, g, b, a]");

@@ -70,6 +70,9 @@ struct FieldView {
   std::vector<LightSource*> lights;
   std::vector<RenderMaterial*> materials;
   std::vector<std::string> assetNames;
+  // Lists: every entry as a value of its own (the console reads FIELD[I]).
+  bool list = false;
+  std::vector<FieldView> entries;
 };
 
 struct FieldInfo {
@@ -113,21 +116,22 @@ struct IsVector : std::false_type {};
 template <class T>
 struct IsVector<std::vector<T>> : std::true_type {};
 const std::string& ExpectString(const nlohmann::json& j);
+// Numbers are refused, not wrapped or made infinite, when the type cannot hold them.
+int ExpectInt(const nlohmann::json& j);
 float ExpectNumber(const nlohmann::json& j);
+Vec2 ExpectVec2(const nlohmann::json& j);
 Vec3 ExpectVec3(const nlohmann::json& j);
 Colour ExpectColour(const nlohmann::json& j);
 }  // namespace detail
 
 template <>
 struct FieldTraits<int> {
-  static void Set(int& m, const nlohmann::json& j, RefResolver&) {
-    if (!j.is_number_integer()) throw LoadError("expected an integer");
-    m = j.get<int>();
-  }
+  static void Set(int& m, const nlohmann::json& j, RefResolver&) { m = detail::ExpectInt(j); }
   static FieldView Get(const int& m) { FieldView v;
     v.kind = FieldView::Kind::Int;
     v.i = m;
     return v; }
+  static nlohmann::json Json(const int& m) { return m; }
 };
 template <>
 struct FieldTraits<float> {
@@ -136,6 +140,7 @@ struct FieldTraits<float> {
     v.kind = FieldView::Kind::Float;
     v.f = m;
     return v; }
+  static nlohmann::json Json(const float& m) { return m; }
 };
 template <>
 struct FieldTraits<bool> {
@@ -147,6 +152,7 @@ struct FieldTraits<bool> {
     v.kind = FieldView::Kind::Bool;
     v.b = m;
     return v; }
+  static nlohmann::json Json(const bool& m) { return m; }
 };
 template <>
 struct FieldTraits<std::string> {
@@ -155,6 +161,7 @@ struct FieldTraits<std::string> {
     v.kind = FieldView::Kind::String;
     v.s = m;
     return v; }
+  static nlohmann::json Json(const std::string& m) { return m; }
 };
 template <>
 struct FieldTraits<Colour> {
@@ -163,6 +170,7 @@ struct FieldTraits<Colour> {
     v.kind = FieldView::Kind::Colour;
     v.colour = m;
     return v; }
+  static nlohmann::json Json(const Colour& m) { return ToHexRGBA(m); }
 };
 template <>
 struct FieldTraits<Vec3> {
@@ -171,18 +179,17 @@ struct FieldTraits<Vec3> {
     v.kind = FieldView::Kind::Vec3;
     v.v = m;
     return v; }
+  static nlohmann::json Json(const Vec3& m) { return {m.x, m.y, m.z}; }
 };
 // A pair of numbers [x, y]; the console reads it as a 3-vector with z = 0.
 template <>
 struct FieldTraits<Vec2> {
-  static void Set(Vec2& m, const nlohmann::json& j, RefResolver&) {
-    if (!j.is_array() || j.size() != 2 || !j[0].is_number() || !j[1].is_number()) throw LoadError("expected [x, y]");
-    m = {j[0].get<float>(), j[1].get<float>()};
-  }
+  static void Set(Vec2& m, const nlohmann::json& j, RefResolver&) { m = detail::ExpectVec2(j); }
   static FieldView Get(const Vec2& m) { FieldView v;
     v.kind = FieldView::Kind::Vec3;
     v.v = {m.x, m.y, 0};
     return v; }
+  static nlohmann::json Json(const Vec2& m) { return {m.x, m.y}; }
 };
 template <>
 struct FieldTraits<Quat> {
@@ -191,56 +198,76 @@ struct FieldTraits<Quat> {
     v.kind = FieldView::Kind::Rotation;
     v.q = m;
     return v; }
+  static nlohmann::json Json(const Quat& m) {
+    Vec3 e = m.ToEuler();
+    return {e.x, e.y, e.z};
+  }
 };
+// Asset references: a name, or null for none (as written for an empty one).
 template <>
 struct FieldTraits<MaterialRef> {
-  static void Set(MaterialRef& m, const nlohmann::json& j, RefResolver& r) { m = r.Material(detail::ExpectString(j)); }
+  static void Set(MaterialRef& m, const nlohmann::json& j, RefResolver& r) {
+    m = j.is_null() ? nullptr : r.Material(detail::ExpectString(j));
+  }
   static FieldView Get(const MaterialRef& m) {
     FieldView v;
     v.kind = FieldView::Kind::Materials;
     v.materials.push_back(m.get());
     return v;
   }
+  static nlohmann::json Json(const MaterialRef& m) { return m ? nlohmann::json(m->name) : nlohmann::json(); }
 };
 template <>
 struct FieldTraits<MeshRef> {
-  static void Set(MeshRef& m, const nlohmann::json& j, RefResolver& r) { m = r.MeshAsset(detail::ExpectString(j)); }
+  static void Set(MeshRef& m, const nlohmann::json& j, RefResolver& r) {
+    m = j.is_null() ? nullptr : r.MeshAsset(detail::ExpectString(j));
+  }
   static FieldView Get(const MeshRef& m) {
     FieldView v;
     v.kind = FieldView::Kind::Assets;
     v.assetNames.push_back(m ? m->name : "");
     return v;
   }
+  static nlohmann::json Json(const MeshRef& m) { return m ? nlohmann::json(m->name) : nlohmann::json(); }
 };
 template <>
 struct FieldTraits<PrefabRef> {
-  static void Set(PrefabRef& m, const nlohmann::json& j, RefResolver& r) { m = r.Prefab(detail::ExpectString(j)); }
+  static void Set(PrefabRef& m, const nlohmann::json& j, RefResolver& r) {
+    m = j.is_null() ? PrefabRef{} : r.Prefab(detail::ExpectString(j));
+  }
   static FieldView Get(const PrefabRef& m) {
     FieldView v;
     v.kind = FieldView::Kind::Assets;
     v.assetNames.push_back(m.name);
     return v;
   }
+  static nlohmann::json Json(const PrefabRef& m) { return m ? nlohmann::json(m.name) : nlohmann::json(); }
 };
 template <>
 struct FieldTraits<SpriteRef> {
-  static void Set(SpriteRef& m, const nlohmann::json& j, RefResolver&) { m.name = detail::ExpectString(j); }
+  static void Set(SpriteRef& m, const nlohmann::json& j, RefResolver&) {
+    m.name = j.is_null() ? std::string() : detail::ExpectString(j);
+  }
   static FieldView Get(const SpriteRef& m) {
     FieldView v;
     v.kind = FieldView::Kind::Assets;
     v.assetNames.push_back(m.name);
     return v;
   }
+  static nlohmann::json Json(const SpriteRef& m) { return m.name; }
 };
 template <>
 struct FieldTraits<ClipRef> {
-  static void Set(ClipRef& m, const nlohmann::json& j, RefResolver&) { m.name = detail::ExpectString(j); }
+  static void Set(ClipRef& m, const nlohmann::json& j, RefResolver&) {
+    m.name = j.is_null() ? std::string() : detail::ExpectString(j);
+  }
   static FieldView Get(const ClipRef& m) {
     FieldView v;
     v.kind = FieldView::Kind::Assets;
     v.assetNames.push_back(m.name);
     return v;
   }
+  static nlohmann::json Json(const ClipRef& m) { return m.name; }
 };
 
 // A reference to a node, to one of its components or to one of its scripts, by node path; null
@@ -281,6 +308,11 @@ struct FieldTraits<Ref<T>> {
     Append(v, m);
     return v;
   }
+  // The node's path in its scene, which is its path in the file it came from.
+  static nlohmann::json Json(const Ref<T>& m) {
+    SceneNode* n = NodeOf(m);
+    return n ? nlohmann::json(n->Path()) : nlohmann::json();
+  }
 };
 
 template <class E>
@@ -298,22 +330,29 @@ struct FieldTraits<std::vector<E>> {
     }
   }
   // Lists of references gather their targets; lists of plain values read as Other, which no
-  // expectation compares as a single value.
+  // expectation compares as a single value. Every list keeps its entries one by one.
   static FieldView Get(const std::vector<E>& m) {
     FieldView v;
     const FieldView::Kind kind = FieldTraits<E>::Get(E{}).kind;
     const bool gathers = kind == FieldView::Kind::Nodes || kind == FieldView::Kind::Materials ||
                          kind == FieldView::Kind::Assets;
     v.kind = gathers ? kind : FieldView::Kind::Other;
-    if (!gathers) return v;
+    v.list = true;
     for (const E& e : m) {
       FieldView one = FieldTraits<E>::Get(e);
+      v.entries.push_back(one);
+      if (!gathers) continue;
       v.nodes.insert(v.nodes.end(), one.nodes.begin(), one.nodes.end());
       v.lights.insert(v.lights.end(), one.lights.begin(), one.lights.end());
       v.materials.insert(v.materials.end(), one.materials.begin(), one.materials.end());
       v.assetNames.insert(v.assetNames.end(), one.assetNames.begin(), one.assetNames.end());
     }
     return v;
+  }
+  static nlohmann::json Json(const std::vector<E>& m) {
+    nlohmann::json out = nlohmann::json::array();
+    for (const E& e : m) out.push_back(FieldTraits<E>::Json(e));
+    return out;
   }
 };
 

@@ -1,7 +1,9 @@
 #include "engine/scene_builder.h"
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
+#include "engine/component_registry.h"
 #include "engine/engine.h"
 
 namespace muatan {
@@ -9,45 +11,6 @@ namespace muatan {
 namespace {
 
 using nlohmann::json;
-
-// Reads the properties of one component; an unknown property is an error.
-class Props {
- public:
-  Props(const std::string& component, const json& j) : component_(component), j_(j) {
-    if (!j.is_object()) throw LoadError(component + " must be an object");
-  }
-  template <class F>
-  void Read(const char* key, F&& read) {
-    if (!j_.contains(key)) return;
-    seen_.push_back(key);
-    try {
-      read(j_[key]);
-    } catch (const LoadError& e) {
-      throw LoadError(component_ + "." + key + ": " + e.what());
-    }
-  }
-  void Done() const {
-    for (auto it = j_.begin(); it != j_.end(); ++it) {
-      bool known = false;
-      for (const char* k : seen_) known = known || it.key() == k;
-      if (!known) throw LoadError(component_ + " has no property \"" + it.key() + "\"");
-    }
-  }
-
- private:
-  std::string component_;
-  const json& j_;
-  std::vector<const char*> seen_;
-};
-
-bool ExpectBool(const json& j) {
-  if (!j.is_boolean()) throw LoadError("expected true or false");
-  return j.get<bool>();
-}
-
-}  // namespace
-
-namespace {
 
 // Resolves references written at an entry inside a copy: "/A/B" in the file's path space, a
 // path without the leading "/" from the copy's root.
@@ -264,67 +227,14 @@ void SceneBuilder::CountNode() {
                   (chain.empty() ? "" : " (reached in copies of " + chain + ")"));
 }
 
+// Components are read only through the component registry. One the node already has (a prefab
+// copy's) takes the properties given over its own; the type's hook runs only for a new one.
 void SceneBuilder::BuildComponents(SceneNode& node, const json& components) {
+  if (!components.is_object()) throw LoadError("components must be an object");
   for (auto it = components.begin(); it != components.end(); ++it) {
-    const std::string& kind = it.key();
-    Props p(kind, it.value());
-    if (kind == "TextLabel") {
-      auto& c = node.Add<TextLabel>();
-      p.Read("text", [&](const json& j) { c.text = detail::ExpectString(j); });
-      p.Read("colour", [&](const json& j) { c.colour = detail::ExpectColour(j); });
-    } else if (kind == "FillImage") {
-      auto& c = node.Add<FillImage>();
-      p.Read("fill", [&](const json& j) { c.fill = detail::ExpectNumber(j); });
-      p.Read("sprite", [&](const json& j) { c.sprite.name = detail::ExpectString(j); });
-      p.Read("shown", [&](const json& j) { c.shown = ExpectBool(j); });
-      p.Read("colour", [&](const json& j) { c.colour = detail::ExpectColour(j); });
-    } else if (kind == "UiButton") {
-      auto& c = node.Add<UiButton>();
-      p.Read("interactable", [&](const json& j) { c.interactable = ExpectBool(j); });
-    } else if (kind == "LightSource") {
-      auto& c = node.Add<LightSource>();
-      p.Read("enabled", [&](const json& j) { c.enabled = ExpectBool(j); });
-      p.Read("colour", [&](const json& j) { c.colour = detail::ExpectColour(j); });
-      p.Read("intensity", [&](const json& j) { c.intensity = detail::ExpectNumber(j); });
-      p.Read("shadows", [&](const json& j) {
-        const std::string& s = detail::ExpectString(j);
-        if (s == "none") c.shadows = ShadowMode::None;
-        else if (s == "soft") c.shadows = ShadowMode::Soft;
-        else throw LoadError("expected \"none\" or \"soft\"");
-      });
-    } else if (kind == "MeshRenderer") {
-      auto& c = node.Add<MeshRenderer>();
-      p.Read("enabled", [&](const json& j) { c.enabled = ExpectBool(j); });
-      p.Read("mesh", [&](const json& j) { c.mesh = MeshAsset(detail::ExpectString(j)); });
-      p.Read("material", [&](const json& j) { c.materials = {Material(detail::ExpectString(j))}; });
-      p.Read("materials", [&](const json& j) {
-        if (!j.is_array()) throw LoadError("expected a list");
-        c.materials.clear();
-        for (const json& m : j) c.materials.push_back(Material(detail::ExpectString(m)));
-      });
-      p.Read("castShadows", [&](const json& j) { c.castShadows = ExpectBool(j); });
-      p.Read("receiveShadows", [&](const json& j) { c.receiveShadows = ExpectBool(j); });
-    } else if (kind == "AudioPlayer") {
-      auto& c = node.Add<AudioPlayer>();
-      p.Read("clip", [&](const json& j) { c.clip.name = detail::ExpectString(j); });
-      p.Read("volume", [&](const json& j) { c.volume = detail::ExpectNumber(j); });
-      p.Read("loop", [&](const json& j) { c.loop = ExpectBool(j); });
-      p.Read("playOnCreate", [&](const json& j) { c.playOnCreate = ExpectBool(j); });
-    } else if (kind == "BoxCollider") {
-      auto& c = node.Add<BoxCollider>();
-      p.Read("centre", [&](const json& j) { c.centre = detail::ExpectVec3(j); });
-      p.Read("size", [&](const json& j) { c.size = detail::ExpectVec3(j); });
-      p.Read("trigger", [&](const json& j) { c.trigger = ExpectBool(j); });
-      engine_.GetPhysics().Attach(c);
-    } else if (kind == "MeshCollider") {
-      auto& c = node.Add<MeshCollider>();
-      p.Read("mesh", [&](const json& j) { c.mesh = MeshAsset(detail::ExpectString(j)); });
-      p.Read("trigger", [&](const json& j) { c.trigger = ExpectBool(j); });
-      engine_.GetPhysics().Attach(c);
-    } else {
-      throw LoadError("unknown component \"" + kind + "\"");
-    }
-    p.Done();
+    const ComponentInfo* info = engine_.Components().Find(it.key());
+    if (!info) throw LoadError("unknown component \"" + it.key() + "\"");
+    info->AddTo(node, engine_, it.value(), *this);
   }
 }
 
@@ -357,12 +267,18 @@ void SceneBuilder::BuildBinding(const BindingData& b) {
       if (!b.arg.is_null()) throw LoadError(b.method + " takes no argument");
       break;
     case ArgKind::Int:
-      if (!b.arg.is_number_integer()) throw LoadError(b.method + " takes an integer");
-      arg = b.arg.get<int>();
+      try {
+        arg = detail::ExpectInt(b.arg);
+      } catch (const LoadError& e) {
+        throw LoadError(b.method + " takes an integer: " + e.what());
+      }
       break;
     case ArgKind::Float:
-      if (!b.arg.is_number()) throw LoadError(b.method + " takes a number");
-      arg = b.arg.get<float>();
+      try {
+        arg = detail::ExpectNumber(b.arg);
+      } catch (const LoadError& e) {
+        throw LoadError(b.method + " takes a number: " + e.what());
+      }
       break;
     case ArgKind::String:
       if (!b.arg.is_string()) throw LoadError(b.method + " takes a string");

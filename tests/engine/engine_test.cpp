@@ -395,16 +395,16 @@ TEST_F(EngineTest, RayCastHitsOnlyTheGivenCollider) {
 
 TEST_F(EngineTest, SoundsMarkedToPlayStartWhenTheirNodeIsFirstActive) {
   world.assets.Scene("S", R"({"nodes": [
-    {"path": "/Now", "components": {"AudioPlayer": {"clip": "horn", "playOnCreate": true}}},
-    {"path": "/Later", "active": false, "components": {"AudioPlayer": {"clip": "rain", "playOnCreate": true}}},
-    {"path": "/Quiet", "components": {"AudioPlayer": {"clip": "engine"}}}]})");
+    {"path": "/Now", "components": {"AudioSource": {"clip": "horn", "playOnCreate": true}}},
+    {"path": "/Later", "active": false, "components": {"AudioSource": {"clip": "rain", "playOnCreate": true}}},
+    {"path": "/Quiet", "components": {"AudioSource": {"clip": "engine"}}}]})");
   Engine& e = Start();
   ASSERT_TRUE(e.LoadSceneNow("S"));
-  EXPECT_TRUE(world.Node("S", "/Now").Get<AudioPlayer>()->playing);
-  EXPECT_FALSE(world.Node("S", "/Later").Get<AudioPlayer>()->playing);
-  EXPECT_FALSE(world.Node("S", "/Quiet").Get<AudioPlayer>()->playing);
+  EXPECT_TRUE(world.Node("S", "/Now").Get<AudioSource>()->playing);
+  EXPECT_FALSE(world.Node("S", "/Later").Get<AudioSource>()->playing);
+  EXPECT_FALSE(world.Node("S", "/Quiet").Get<AudioSource>()->playing);
   world.Node("S", "/Later").SetActive(true);
-  EXPECT_TRUE(world.Node("S", "/Later").Get<AudioPlayer>()->playing);
+  EXPECT_TRUE(world.Node("S", "/Later").Get<AudioSource>()->playing);
 }
 
 TEST(TransformTest, SetParentKeepsTheWorldPose) {

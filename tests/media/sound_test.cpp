@@ -104,7 +104,7 @@ class Horn : public SceneScript {
   }
   ClipRef klakson;
   float volume = 1.0f;
-  void Honk() { GetEngine().Audio().PlayOneShot(*Node().Get<AudioPlayer>(), klakson, volume); }
+  void Honk() { GetEngine().Audio().PlayOneShot(*Node().Get<AudioSource>(), klakson, volume); }
 };
 
 class AudioTest : public ::testing::Test {
@@ -115,9 +115,9 @@ class AudioTest : public ::testing::Test {
     world.assets.Write("sounds/beep.wav", std::string(beep.begin(), beep.end()));
     world.assets.Write("sounds/broken.wav", "RIFF....WAVEnot really");
     world.assets.Scene("S", R"({"nodes": [
-      {"path": "/Truck", "components": {"AudioPlayer": {"clip": "broken", "volume": 0.5}},
+      {"path": "/Truck", "components": {"AudioSource": {"clip": "broken", "volume": 0.5}},
        "scripts": [{"class": "Horn", "fields": {"klakson": "beep", "volume": 0.8}}]},
-      {"path": "/Rain", "components": {"AudioPlayer": {"clip": "beep", "volume": 0.6, "loop": true, "playOnCreate": true}}}]})");
+      {"path": "/Rain", "components": {"AudioSource": {"clip": "beep", "volume": 0.6, "loop": true, "playOnCreate": true}}}]})");
   }
   Engine& Start() {
     Engine& e = world.Start();
@@ -125,7 +125,7 @@ class AudioTest : public ::testing::Test {
     return e;
   }
   HeadlessAudio& Recorded() { return *world.engine->Audio().Headless(); }
-  AudioPlayer& Player(const char* path) { return *world.Node("S", path).Get<AudioPlayer>(); }
+  AudioSource& Player(const char* path) { return *world.Node("S", path).Get<AudioSource>(); }
   testing::TestWorld world;
 };
 

@@ -1,4 +1,4 @@
-#include "engine/components.h"
+#include "engine/render_assets.h"
 
 #include <limits>
 

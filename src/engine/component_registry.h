@@ -1,0 +1,140 @@
+#pragma once
+// The component registry, beside the class registry: every component type registers, in one
+// static function next to the type, its name and the properties a scene file, a prefab copy and
+// the console read and write, with the same value rules as script fields (FieldTraits).
+//
+//   struct TextLabel : Component {
+//     static constexpr std::string_view kComponentName = "TextLabel";
+//     std::string text;
+//     static void Register(ComponentBuilder<TextLabel>& c) { c.Property("text", &TextLabel::text); }
+//   };
+//   components.Add<TextLabel>();
+//
+// A type may carry a hook run when the type is added to a node through the registry (a scene
+// file or a prefab), once the file's properties are set: engine systems give the component its
+// live state there. A component added in code with SceneNode::Add is not announced; the code that
+// adds it tells the system (Physics::Attach for a collider). Properties merged into a component
+// the node already has (a prefab copy's overrides) do not run the hook again.
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <nlohmann/json_fwd.hpp>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/component.h"
+#include "engine/registry.h"
+
+namespace muatan {
+
+class Engine;
+
+struct PropertyInfo {
+  std::string name;
+  bool sceneSets = true;  // false: state the engine keeps (the console and tests read it)
+  bool written = true;    // false: another spelling files may use; the main property is written
+  std::function<void(Component&, const nlohmann::json&, RefResolver&)> set;
+  std::function<FieldView(const Component&)> get;
+  std::function<nlohmann::json(const Component&)> toJson;
+};
+
+struct ComponentInfo {
+  std::string name;
+  ComponentTypeKey key = nullptr;
+  std::vector<PropertyInfo> properties;
+  // The node's component of this type; `add` makes it when the node has none.
+  std::function<Component*(const SceneNode&)> find;
+  std::function<Component&(SceneNode&)> add;
+  // A fresh component with every property at its default.
+  std::function<ComponentPtr()> makeDefault;
+  std::function<void(Engine&, Component&)> onAdded;
+
+  const PropertyInfo* FindProperty(std::string_view property) const;
+  // The node's component of this type; a new one is made with its defaults, given `properties`
+  // and then announced to the engine's systems through the hook. Throws LoadError as
+  // SetProperties does.
+  Component& AddTo(SceneNode& node, Engine& engine, const nlohmann::json& properties, RefResolver& resolver) const;
+  // Sets the properties of a JSON object; throws LoadError naming COMPONENT.PROPERTY.
+  void SetProperties(Component& c, const nlohmann::json& properties, RefResolver& resolver) const;
+  // The written properties that differ from the defaults (all of them when `all`).
+  nlohmann::json WriteProperties(const Component& c, bool all = false) const;
+};
+
+template <class C>
+class ComponentBuilder {
+ public:
+  explicit ComponentBuilder(ComponentInfo& info) : info_(info) {}
+
+  // A property that scene files may set.
+  template <class M>
+  ComponentBuilder& Property(std::string name, M C::*member) {
+    return Add(std::move(name), member, true);
+  }
+  // State the engine keeps on the component; read only.
+  template <class M>
+  ComponentBuilder& State(std::string name, M C::*member) {
+    return Add(std::move(name), member, false);
+  }
+  // Another spelling of a property with its own reading: files may use it, it is never written.
+  template <class M>
+  ComponentBuilder& Alias(std::string name, std::function<void(C&, const M&)> assign,
+                          std::function<M(const C&)> read) {
+    info_.properties.push_back(
+        {std::move(name), true, false,
+         [assign](Component& c, const nlohmann::json& j, RefResolver& r) {
+           M value{};
+           FieldTraits<M>::Set(value, j, r);
+           assign(static_cast<C&>(c), value);
+         },
+         [read](const Component& c) { return FieldTraits<M>::Get(read(static_cast<const C&>(c))); },
+         [read](const Component& c) { return FieldTraits<M>::Json(read(static_cast<const C&>(c))); }});
+    return *this;
+  }
+  ComponentBuilder& OnAdded(std::function<void(Engine&, C&)> hook) {
+    info_.onAdded = [hook](Engine& e, Component& c) { hook(e, static_cast<C&>(c)); };
+    return *this;
+  }
+
+ private:
+  template <class M>
+  ComponentBuilder& Add(std::string name, M C::*member, bool sceneSets) {
+    info_.properties.push_back(
+        {std::move(name), sceneSets, sceneSets,
+         [member](Component& c, const nlohmann::json& j, RefResolver& r) {
+           FieldTraits<M>::Set(static_cast<C&>(c).*member, j, r);
+         },
+         [member](const Component& c) { return FieldTraits<M>::Get(static_cast<const C&>(c).*member); },
+         [member](const Component& c) { return FieldTraits<M>::Json(static_cast<const C&>(c).*member); }});
+    return *this;
+  }
+  ComponentInfo& info_;
+};
+
+class ComponentRegistry {
+ public:
+  // Throws std::logic_error when the type, or another type of the same name, is registered.
+  template <class C>
+  void Add() {
+    ComponentInfo& info = Insert(std::string(C::kComponentName), KeyOf<C>());
+    info.find = [](const SceneNode& n) -> Component* { return n.template Get<C>(); };
+    info.add = [](SceneNode& n) -> Component& { return n.template Add<C>(); };
+    info.makeDefault = [] { return MakeComponent<C>(); };
+    ComponentBuilder<C> builder(info);
+    C::Register(builder);
+  }
+  const ComponentInfo* Find(std::string_view name) const;
+  const ComponentInfo* FindByKey(ComponentTypeKey key) const;
+  // In registration order.
+  const std::vector<std::unique_ptr<ComponentInfo>>& All() const { return types_; }
+
+ private:
+  ComponentInfo& Insert(std::string name, ComponentTypeKey key);
+  std::vector<std::unique_ptr<ComponentInfo>> types_;
+  std::map<std::string, const ComponentInfo*, std::less<>> byName_;
+  std::map<ComponentTypeKey, const ComponentInfo*> byKey_;
+};
+
+}  // namespace muatan

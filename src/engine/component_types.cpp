@@ -1,0 +1,19 @@
+#include "engine/component_registry.h"
+#include "engine/components.h"
+
+namespace muatan {
+
+void RegisterEngineComponents(ComponentRegistry& registry) {
+  registry.Add<TextLabel>();
+  registry.Add<FillImage>();
+  registry.Add<UiButton>();
+  registry.Add<LightSource>();
+  registry.Add<MeshRenderer>();
+  registry.Add<AudioSource>();
+  registry.Add<BoxCollider>();
+  registry.Add<MeshCollider>();
+  registry.Add<RectTransform>();
+  registry.Add<Camera>();
+}
+
+}  // namespace muatan

@@ -1,0 +1,14 @@
+#include "engine/fill_image.h"
+
+#include "engine/component_registry.h"
+
+namespace muatan {
+
+void FillImage::Register(ComponentBuilder<FillImage>& c) {
+  c.Property("fill", &FillImage::fill)
+      .Property("sprite", &FillImage::sprite)
+      .Property("shown", &FillImage::shown)
+      .Property("colour", &FillImage::colour);
+}
+
+}  // namespace muatan

@@ -1,0 +1,21 @@
+#pragma once
+// An interface picture, filled from 0 (empty) to 1 (full): loading bars, gauges.
+
+#include <string_view>
+
+#include "base/math.h"
+#include "engine/component.h"
+#include "engine/render_assets.h"
+
+namespace muatan {
+
+struct FillImage : Component {
+  static constexpr std::string_view kComponentName = "FillImage";
+  float fill = 1.0f;  // 0 to 1
+  SpriteRef sprite;
+  bool shown = true;
+  Colour colour = Colour::White();
+  static void Register(ComponentBuilder<FillImage>& c);
+};
+
+}  // namespace muatan

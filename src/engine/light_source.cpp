@@ -1,0 +1,34 @@
+#include "engine/light_source.h"
+
+#include <nlohmann/json.hpp>
+
+#include "engine/component_registry.h"
+
+namespace muatan {
+
+// Shadows are written "none" or "soft".
+template <>
+struct FieldTraits<ShadowMode> {
+  static void Set(ShadowMode& m, const nlohmann::json& j, RefResolver&) {
+    const std::string& s = detail::ExpectString(j);
+    if (s == "none") m = ShadowMode::None;
+    else if (s == "soft") m = ShadowMode::Soft;
+    else throw LoadError("expected \"none\" or \"soft\"");
+  }
+  static FieldView Get(const ShadowMode& m) {
+    FieldView v;
+    v.kind = FieldView::Kind::String;
+    v.s = m == ShadowMode::Soft ? "soft" : "none";
+    return v;
+  }
+  static nlohmann::json Json(const ShadowMode& m) { return Get(m).s; }
+};
+
+void LightSource::Register(ComponentBuilder<LightSource>& c) {
+  c.Property("enabled", &LightSource::enabled)
+      .Property("colour", &LightSource::colour)
+      .Property("intensity", &LightSource::intensity)
+      .Property("shadows", &LightSource::shadows);
+}
+
+}  // namespace muatan

@@ -1,0 +1,20 @@
+#pragma once
+// A collider made from a mesh, in the node's local space.
+
+#include <string_view>
+
+#include "engine/component.h"
+#include "engine/physics_body.h"
+#include "engine/render_assets.h"
+
+namespace muatan {
+
+struct MeshCollider : Component {
+  static constexpr std::string_view kComponentName = "MeshCollider";
+  MeshRef mesh;
+  bool trigger = false;
+  PhysicsBodyPtr body;
+  static void Register(ComponentBuilder<MeshCollider>& c);
+};
+
+}  // namespace muatan

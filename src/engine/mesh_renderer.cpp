@@ -1,0 +1,21 @@
+#include "engine/mesh_renderer.h"
+
+#include "engine/component_registry.h"
+
+namespace muatan {
+
+void MeshRenderer::Register(ComponentBuilder<MeshRenderer>& c) {
+  c.Property("enabled", &MeshRenderer::enabled)
+      .Property("mesh", &MeshRenderer::mesh)
+      .Property("materials", &MeshRenderer::materials)
+      // Most meshes have one material, and files name it alone.
+      .Alias<MaterialRef>(
+          "material", [](MeshRenderer& r, const MaterialRef& m) { r.materials = {m}; },
+          [](const MeshRenderer& r) { return r.Material(); })
+      .Property("castShadows", &MeshRenderer::castShadows)
+      .Property("receiveShadows", &MeshRenderer::receiveShadows)
+      .Property("useLightProbes", &MeshRenderer::useLightProbes)
+      .Property("useReflectionProbes", &MeshRenderer::useReflectionProbes);
+}
+
+}  // namespace muatan

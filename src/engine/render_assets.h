@@ -1,0 +1,61 @@
+#pragma once
+// The render assets components point at: materials shared by every mesh that uses them,
+// meshes, and the names of assets a front end resolves.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "base/math.h"
+#include "media/image.h"
+
+namespace muatan {
+
+// A material shared by every mesh that uses it, in every scene, for the whole process.
+struct RenderMaterial {
+  std::string name;
+  std::string shader;
+  Colour colour = Colour::White();
+  TextureRef mainTexture;
+  std::unordered_map<std::string, Colour> colours;
+  std::unordered_map<std::string, float> floats;
+
+  Colour GetColour(const std::string& property) const;
+  float GetFloat(const std::string& property) const;
+  void SetColour(const std::string& property, Colour c) { colours[property] = c; }
+  void SetFloat(const std::string& property, float f) { floats[property] = f; }
+};
+using MaterialRef = std::shared_ptr<RenderMaterial>;
+
+struct Bounds {
+  Vec3 centre, extents;  // extents are half sizes
+  Vec3 Min() const { return centre - extents; }
+  Vec3 Max() const { return centre + extents; }
+};
+
+struct Mesh {
+  std::string name;
+  std::vector<Vec3> positions;
+  std::vector<Vec3> normals;
+  std::vector<Vec2> uv0;
+  std::vector<Vec2> uv1;
+  std::vector<uint32_t> indices;  // triangles
+  Bounds bounds;
+
+  void RecalculateBounds();
+};
+using MeshRef = std::shared_ptr<Mesh>;
+
+// Names of assets a front end resolves; the headless game keeps only the name.
+struct SpriteRef {
+  std::string name;
+  friend bool operator==(const SpriteRef&, const SpriteRef&) = default;
+};
+struct ClipRef {
+  std::string name;
+  friend bool operator==(const ClipRef&, const ClipRef&) = default;
+};
+
+}  // namespace muatan

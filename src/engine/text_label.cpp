@@ -1,0 +1,11 @@
+#include "engine/text_label.h"
+
+#include "engine/component_registry.h"
+
+namespace muatan {
+
+void TextLabel::Register(ComponentBuilder<TextLabel>& c) {
+  c.Property("text", &TextLabel::text).Property("colour", &TextLabel::colour);
+}
+
+}  // namespace muatan

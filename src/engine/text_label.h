@@ -1,0 +1,19 @@
+#pragma once
+// A line of interface text.
+
+#include <string>
+#include <string_view>
+
+#include "base/math.h"
+#include "engine/component.h"
+
+namespace muatan {
+
+struct TextLabel : Component {
+  static constexpr std::string_view kComponentName = "TextLabel";
+  std::string text;
+  Colour colour = Colour::White();
+  static void Register(ComponentBuilder<TextLabel>& c);
+};
+
+}  // namespace muatan
