@@ -133,25 +133,27 @@ struct AudioPlayer : Component {
   void Stop() { playing = false; }
 };
 
-struct PhysicsBody;
-struct PhysicsBodyDeleter {
-  void operator()(PhysicsBody* body) const;
-};
-using PhysicsBodyPtr = std::unique_ptr<PhysicsBody, PhysicsBodyDeleter>;
+// Colliders are plain data too: their live bodies are the physics system's (physics.h), which
+// takes a collider in when it is attached and lets it go when its node goes.
 
 // A box collider: centre and size in the node's local space, scaled by its world scale.
 struct BoxCollider : Component {
   Vec3 centre;
   Vec3 size{1, 1, 1};
   bool trigger = false;
-  PhysicsBodyPtr body;
+};
+
+// A ball: centre in the node's local space; the radius grows with the node's largest scale.
+struct SphereCollider : Component {
+  Vec3 centre;
+  float radius = 0.5f;
+  bool trigger = false;
 };
 
 // A collider made from a mesh, in the node's local space.
 struct MeshCollider : Component {
   MeshRef mesh;
   bool trigger = false;
-  PhysicsBodyPtr body;
 };
 
 }  // namespace muatan

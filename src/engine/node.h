@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/components.h"
+#include "engine/rigid_body.h"
 #include "base/math.h"
 #include "base/refs.h"
 #include "engine/script_arena.h"
@@ -138,7 +139,8 @@ class SceneNode {
   std::vector<std::unique_ptr<SceneNode>> children_;
   std::tuple<std::unique_ptr<TextLabel>, std::unique_ptr<FillImage>, std::unique_ptr<UiButton>,
              std::unique_ptr<LightSource>, std::unique_ptr<MeshRenderer>, std::unique_ptr<AudioPlayer>,
-             std::unique_ptr<BoxCollider>, std::unique_ptr<MeshCollider>>
+             std::unique_ptr<BoxCollider>, std::unique_ptr<MeshCollider>,
+             std::unique_ptr<SphereCollider>, std::unique_ptr<RigidBody>>
       components_;
   std::vector<ScriptPtr> scripts_;
   LiveTokenPtr token_ = std::make_shared<LiveToken>();

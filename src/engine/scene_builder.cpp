@@ -183,6 +183,24 @@ void SceneBuilder::BuildComponents(SceneNode& node, const json& components) {
       p.Read("size", [&](const json& j) { c.size = detail::ExpectVec3(j); });
       p.Read("trigger", [&](const json& j) { c.trigger = ExpectBool(j); });
       engine_.GetPhysics().Attach(c);
+    } else if (kind == "SphereCollider") {
+      auto& c = node.Add<SphereCollider>();
+      p.Read("centre", [&](const json& j) { c.centre = detail::ExpectVec3(j); });
+      p.Read("radius", [&](const json& j) { c.radius = detail::ExpectNumber(j); });
+      p.Read("trigger", [&](const json& j) { c.trigger = ExpectBool(j); });
+      engine_.GetPhysics().Attach(c);
+    } else if (kind == "RigidBody") {
+      auto& c = node.Add<RigidBody>();
+      p.Read("massKg", [&](const json& j) { c.massKg = detail::ExpectNumber(j); });
+      p.Read("centreOfMassM", [&](const json& j) { c.centreOfMassM = detail::ExpectVec3(j); });
+      p.Read("linearDamping", [&](const json& j) { c.linearDamping = detail::ExpectNumber(j); });
+      p.Read("angularDamping", [&](const json& j) { c.angularDamping = detail::ExpectNumber(j); });
+      p.Read("frictionCoefficient", [&](const json& j) { c.frictionCoefficient = detail::ExpectNumber(j); });
+      p.Read("restitution", [&](const json& j) { c.restitution = detail::ExpectNumber(j); });
+      p.Read("kinematic", [&](const json& j) { c.kinematic = ExpectBool(j); });
+      p.Read("useGravity", [&](const json& j) { c.useGravity = ExpectBool(j); });
+      if (std::string problem = c.Problem(); !problem.empty()) throw LoadError("RigidBody: " + problem);
+      engine_.GetPhysics().Attach(c);
     } else if (kind == "MeshCollider") {
       auto& c = node.Add<MeshCollider>();
       p.Read("mesh", [&](const json& j) { c.mesh = MeshAsset(detail::ExpectString(j)); });
