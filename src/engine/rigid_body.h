@@ -25,7 +25,7 @@ namespace muatan {
 
 struct RigidBodySettings {
   float massKg = 1;
-  Vec3 centreOfMassM;        // in the node's frame, in metres (turned with the node, not scaled)
+  Vec3 centreOfMassM{};      // in the node's frame, in metres (turned with the node, not scaled)
   float linearDamping = 0;   // 0 to 1: the share of velocity lost each second
   float angularDamping = 0.05f;
   float frictionCoefficient = 0.6f;
