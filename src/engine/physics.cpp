@@ -127,6 +127,7 @@ struct Physics::Impl {
   std::unordered_map<const Component*, ColliderEntry*> colliderOf;
   std::unordered_map<const RigidBody*, BodyEntry*> bodyOf;
   std::vector<std::pair<uint64_t, uint64_t>> overlapping;  // sorted serial pairs
+  std::vector<std::pair<uint64_t, uint64_t>> touching;     // scratch of GatherZones
   double carriedSeconds = 0;
 
   ColliderEntry* Find(const Component& c) const {
@@ -327,6 +328,30 @@ bool RefreshShape(ColliderEntry& e, Vec3 scale) {
   return true;
 }
 
+// The node's world rotation and position in one walk down from its root, with the very
+// arithmetic of SceneNode::Rotation and Position (which each walk up again at every level).
+btTransform StillPoseOf(const SceneNode& node, Vec3 scaledOffset) {
+  const SceneNode* chain[32];
+  int depth = 0;
+  for (const SceneNode* n = &node; n; n = n->Parent()) {
+    if (depth == 32) {  // deeper than any scene: the slow way
+      const Quat q = node.Rotation();
+      return btTransform(ToBt(q), ToBt(node.Position() + q * scaledOffset));
+    }
+    chain[depth++] = n;
+  }
+  const SceneNode* root = chain[depth - 1];
+  Vec3 position = root->LocalPosition(), scale = root->LocalScale();
+  Quat rotation = root->LocalRotation();
+  for (int i = depth - 2; i >= 0; --i) {
+    const SceneNode* n = chain[i];
+    position = position + rotation * Scale(scale, n->LocalPosition());
+    rotation = (rotation * n->LocalRotation()).Normalized();
+    scale = Scale(scale, n->LocalScale());
+  }
+  return btTransform(ToBt(rotation), ToBt(position + rotation * scaledOffset));
+}
+
 btTransform PoseOf(const SceneNode& node, Vec3 offset) {
   const Quat q = node.Rotation();
   btTransform t;
@@ -336,7 +361,7 @@ btTransform PoseOf(const SceneNode& node, Vec3 offset) {
 }
 
 btTransform WorldTransform(const ColliderEntry& e) {
-  return PoseOf(*e.component->node, e.kind == ShapeKind::Mesh ? Vec3{} : e.centre);
+  return StillPoseOf(*e.component->node, e.kind == ShapeKind::Mesh ? Vec3{} : e.centre);
 }
 
 }  // namespace
@@ -357,6 +382,8 @@ void Physics::Impl::SyncColliders() {
     const bool moved = !(pose == e.object.getWorldTransform());
     e.object.setWorldTransform(pose);
     e.stillMesh = e.kind == ShapeKind::Mesh ? &e : nullptr;
+    // A still object that has not moved sleeps: Bullet neither refreshes its bounds nor pairs it
+    // with another sleeper. One that moved is awake for the steps until the next frame's.
     if (!e.inWorld) {
       e.object.setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT |
                                  (e.trigger ? btCollisionObject::CF_NO_CONTACT_RESPONSE : 0));
@@ -369,9 +396,11 @@ void Physics::Impl::SyncColliders() {
       e.inWorld = true;
       e.inWorldAsTrigger = e.trigger;
       e.moved = true;
+      e.object.forceActivationState(ACTIVE_TAG);
     } else if (moved || e.shapeChanged) {
       world.updateSingleAabb(&e.object);
       e.moved = true;
+      e.object.forceActivationState(ACTIVE_TAG);
     }
     e.shapeChanged = false;
   }
@@ -516,8 +545,8 @@ void Physics::Impl::SyncBodies() {
 }
 
 void Physics::Impl::GatherZones(std::vector<std::tuple<uint64_t, uint64_t, NodeRef, NodeRef>>& began) {
-  std::vector<std::pair<uint64_t, uint64_t>> now;
-  std::vector<std::pair<const PhysicsObject*, const PhysicsObject*>> objects;
+  std::vector<std::pair<uint64_t, uint64_t>>& now = touching;
+  now.clear();
   const int manifolds = dispatcher.getNumManifolds();
   for (int i = 0; i < manifolds; ++i) {
     btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
@@ -533,7 +562,7 @@ void Physics::Impl::GatherZones(std::vector<std::tuple<uint64_t, uint64_t, NodeR
   }
   std::sort(now.begin(), now.end());
   now.erase(std::unique(now.begin(), now.end()), now.end());
-  overlapping = std::move(now);
+  overlapping.swap(now);
 }
 
 void Physics::Impl::WriteBack() {
@@ -571,7 +600,11 @@ std::vector<ZoneEntry> Physics::Step(float seconds) {
   for (int i = 0; i < steps; ++i) {
     w.world.stepSimulation(kFixedStepSeconds, 0, kFixedStepSeconds);
     w.GatherZones(began);
-    for (auto& c : w.colliders) c->moved = false;
+    for (auto& c : w.colliders)
+      if (c->moved && c->inWorld) {
+        c->moved = false;
+        c->object.forceActivationState(ISLAND_SLEEPING);
+      }
   }
   if (steps > 0) w.WriteBack();
 
