@@ -55,8 +55,46 @@ struct PhysicsObject {
   struct ColliderEntry* stillMesh = nullptr;  // a still mesh: world ray casts use its grid
 };
 
+// The local poses of a node and its ancestors as last seen: while none of them changes, neither
+// does the node's world pose, and it need not be worked out again.
+struct PoseChain {
+  static constexpr int kLevels = 8;
+  struct Level {
+    const SceneNode* node;
+    Vec3 position, scale;
+    Quat rotation;
+  };
+  int depth = -1;  // -1: nothing recorded, or deeper than kLevels
+  Level levels[kLevels];
+
+  bool Same(const SceneNode& node) const {
+    int i = 0;
+    for (const SceneNode* n = &node; n; n = n->Parent(), ++i) {
+      if (i >= depth) return false;
+      const Level& l = levels[i];
+      const Quat q = n->LocalRotation();
+      if (l.node != n || !(l.position == n->LocalPosition()) || !(l.scale == n->LocalScale()) || l.rotation.x != q.x ||
+          l.rotation.y != q.y || l.rotation.z != q.z || l.rotation.w != q.w)
+        return false;
+    }
+    return i == depth;
+  }
+  void Record(const SceneNode& node) {
+    int i = 0;
+    for (const SceneNode* n = &node; n; n = n->Parent(), ++i) {
+      if (i == kLevels) {
+        depth = -1;
+        return;
+      }
+      levels[i] = {n, n->LocalPosition(), n->LocalScale(), n->LocalRotation()};
+    }
+    depth = i;
+  }
+};
+
 struct ColliderEntry : PhysicsObject {
   Component* component = nullptr;  // valid while `node` is
+  PoseChain chain;
   ShapeKind kind = ShapeKind::Box;
   bool inWorld = false;
   bool inWorldAsTrigger = false;
@@ -372,15 +410,20 @@ void Physics::Impl::SyncColliders() {
     SceneNode* node = e.node.Get();
     const RigidBody* owner = node->Get<RigidBody>();
     const bool owned = owner && Find(*owner);
+    const Vec3 oldCentre = e.centre;
     const bool wanted = !owned && Live(node) && RefreshShape(e, node->LossyScale());
     if (!wanted) {
       Leave(e);
       continue;
     }
     if (e.inWorld && e.inWorldAsTrigger != e.trigger) Leave(e);
-    const btTransform pose = WorldTransform(e);
-    const bool moved = !(pose == e.object.getWorldTransform());
-    e.object.setWorldTransform(pose);
+    bool moved = false;
+    if (!e.inWorld || e.shapeChanged || !(e.centre == oldCentre) || !e.chain.Same(*node)) {
+      const btTransform pose = WorldTransform(e);
+      moved = !(pose == e.object.getWorldTransform());
+      e.object.setWorldTransform(pose);
+      e.chain.Record(*node);
+    }
     e.stillMesh = e.kind == ShapeKind::Mesh ? &e : nullptr;
     // A still object that has not moved sleeps: Bullet neither refreshes its bounds nor pairs it
     // with another sleeper. One that moved is awake for the steps until the next frame's.
