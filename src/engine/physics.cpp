@@ -167,6 +167,7 @@ struct Physics::Impl {
   std::vector<std::pair<uint64_t, uint64_t>> overlapping;  // sorted serial pairs
   std::vector<std::pair<uint64_t, uint64_t>> touching;     // scratch of GatherZones
   double carriedSeconds = 0;
+  bool stillSolidMoved = false;  // this frame: sleeping bodies near it must wake
 
   ColliderEntry* Find(const Component& c) const {
     auto it = colliderOf.find(&c);
@@ -444,6 +445,7 @@ void Physics::Impl::SyncColliders() {
       world.updateSingleAabb(&e.object);
       e.moved = true;
       e.object.forceActivationState(ACTIVE_TAG);
+      stillSolidMoved |= !e.trigger;
     }
     e.shapeChanged = false;
   }
@@ -582,9 +584,13 @@ void Physics::Impl::SyncBodies() {
       b.body->setInterpolationWorldTransform(pose);
       b.body->activate(true);
     }
+    // Bullet wakes a sleeping body for moving bodies only; a still collider moved into it (or
+    // away from under it) must wake it too.
+    if (stillSolidMoved && !key.settings.kinematic) b.body->activate(true);
     b.seenPosition = node->Position();
     b.seenRotation = node->Rotation();
   }
+  stillSolidMoved = false;
 }
 
 void Physics::Impl::GatherZones(std::vector<std::tuple<uint64_t, uint64_t, NodeRef, NodeRef>>& began) {

@@ -25,6 +25,23 @@ class ZoneRecorder : public SceneScript {
   void OnZoneEnter(SceneNode& other) override { heard.push_back(other.Name()); }
 };
 
+// Counts half seconds of game time in a timed routine.
+class HalfSecondTicker : public SceneScript {
+ public:
+  static constexpr std::string_view kClassName = "HalfSecondTicker";
+  static void Register(ClassBuilder<HalfSecondTicker>&) {}
+  int ticks = 0;
+  void OnStart() override { StartRoutine(Tick()); }
+
+ private:
+  TimedRoutine Tick() {
+    for (;;) {
+      co_await WaitSeconds(0.5);
+      ++ticks;
+    }
+  }
+};
+
 // A fixed-step world: an engine on an empty scene, nodes with colliders and bodies made by hand,
 // stepped by whole frames of a chosen length.
 struct DynamicsWorld {
@@ -33,6 +50,7 @@ struct DynamicsWorld {
   DynamicsWorld() {
     w.assets.Scene("Empty", R"({"nodes": []})");
     w.registry.Add<ZoneRecorder>();
+    w.registry.Add<HalfSecondTicker>();
     w.Start();
     if (!w.engine->LoadSceneNow("Empty")) throw std::runtime_error("no scene");
   }
@@ -291,6 +309,17 @@ TEST(FrameTime, ALongFrameCountsAsATenthOfASecond) {
   }
 }
 
+TEST(FrameTime, TimedRoutinesCountTheMeasuredTime) {
+  for (float fps : {30.0f, 60.0f, 144.0f}) {
+    SCOPED_TRACE(fps);
+    DynamicsWorld d;
+    auto& ticker = static_cast<HalfSecondTicker&>(*d.E().AddScript(d.Node("Clock", {}), *d.w.registry.Find("HalfSecondTicker")));
+    d.Run(2.1f, fps);
+    EXPECT_EQ(ticker.ticks, 4) << "two seconds of frames, whatever their number";
+    EXPECT_EQ(d.E().Time().frameCount, static_cast<uint64_t>(std::lround(2.1f * fps))) << "one frame per displayed frame";
+  }
+}
+
 TEST(FrameTime, ShortFramesCarryTheirTimeToTheNextStep) {
   DynamicsWorld d;
   SceneNode& ball = d.Ball("Ball", {0, 100, 0}, 0.5f);
@@ -417,6 +446,18 @@ TEST(Dynamics, KinematicBodiesFollowTheirNodesAndScriptsCanMoveDynamicOnes) {
   d.Run(1);
   EXPECT_NEAR(ball.Position().x, 10, 1e-3f);
   EXPECT_LT(ball.Position().y, 4) << "falling from there";
+}
+
+TEST(Dynamics, ASleepingBodyWakesWhenTheFloorUnderItIsTakenAway) {
+  DynamicsWorld d;
+  SceneNode& floor = d.Box("Floor", {0, -0.5f, 0}, {20, 1, 20});
+  SceneNode& crate = d.Box("Crate", {0, 0.5f, 0}, {1, 1, 1});
+  d.Body(crate);
+  d.Run(4);  // long enough to fall asleep
+  EXPECT_NEAR(crate.Position().y, 0.5f, 0.02f);
+  floor.SetPosition({0, -10.5f, 0});
+  d.Run(0.5f);
+  EXPECT_LT(crate.Position().y, -0.5f) << "it fell after the floor";
 }
 
 TEST(Dynamics, BadBodySettingsAreNamed) {
