@@ -112,8 +112,10 @@ class Physics {
   size_t EntryCount() const;
 
   // For code built on Bullet's own classes (a vehicle): the world, and a body's live object
-  // (nullptr until the body is first in the world). Changes made through them are theirs to undo;
-  // objects they add to the world keep a null user pointer, which marks them as not ours.
+  // (nullptr until the body is first in the world; made anew when its settings, colliders or
+  // scale change, so hold it no longer than a frame). Changes made through them are theirs to
+  // undo; objects they add to the world keep a null user pointer, which marks them as not ours.
+  // Actions added to the world (btActionInterface) run at every fixed step.
   btDiscreteDynamicsWorld& NativeWorld();
   btRigidBody* NativeBody(const RigidBody& body) const;
 
