@@ -255,7 +255,7 @@ std::vector<Pose> Motion(float fps) {
   SceneNode& crate = d.Node("Crate", {6, 2, 0.3f}, {10, 20, 30});
   d.P().Attach(crate.Add<BoxCollider>());
   d.Body(crate);
-  d.Run(0.5f, fps);  // the ball is in the world from the first frame on
+  d.Run(0.5f, fps);  // half a second of falling and bouncing first
   d.P().SetVelocity(*ball.Get<RigidBody>(), {4, 0, 0}, {0, 0, 0});
   std::vector<Pose> poses;
   for (int s = 0; s < 4; ++s) {
@@ -371,7 +371,7 @@ TEST(WorldRayCast, TheNearestHitOfEverythingInTheWorld) {
   SceneNode& truck = d.Box("Truck", {20, 5, 0}, {2, 2, 2});
   d.Box("TruckCab", {20, 8, 0}, {2, 2, 2}).SetParent(&truck);
   d.Box("Zone", {30, 5, 0}, {4, 4, 4}, {}, true);
-  SceneNode& ball = d.Ball("Ball", {40, 5, 0}, 1, RigidBodySettings{.useGravity = false});
+  d.Ball("Ball", {40, 5, 0}, 1, RigidBodySettings{.useGravity = false});
   d.E().RunFrame();  // everything joins the world
   auto groundAt = [&](float x, float z, float fromY) {
     RayHit h;
@@ -408,7 +408,6 @@ TEST(WorldRayCast, TheNearestHitOfEverythingInTheWorld) {
   EXPECT_EQ(side.node->Name(), "Low");
   EXPECT_NEAR(side.distance, 9, 1e-3f);
   EXPECT_NEAR(side.normal.x, -1, 1e-3f);
-  (void)ball;
 }
 
 TEST(WorldRayCast, ARemovedNodeIsNotHitAndItsEntriesGo) {
