@@ -646,8 +646,12 @@ std::vector<ZoneEntry> Physics::Step(float seconds) {
   w.carriedSeconds = std::max(0.0, w.carriedSeconds);
 
   std::vector<std::tuple<uint64_t, uint64_t, NodeRef, NodeRef>> began;
+  // Without anything that moves by itself a step is only the search for overlaps, and Bullet's
+  // step around it (islands, solver, the clock) costs more than the search in the menus.
+  const bool dynamics = w.world.getNonStaticRigidBodies().size() > 0 || w.world.getNumConstraints() > 0;
   for (int i = 0; i < steps; ++i) {
-    w.world.stepSimulation(kFixedStepSeconds, 0, kFixedStepSeconds);
+    if (dynamics) w.world.stepSimulation(kFixedStepSeconds, 0, kFixedStepSeconds);
+    else w.world.performDiscreteCollisionDetection();
     w.GatherZones(began);
     for (auto& c : w.colliders)
       if (c->moved && c->inWorld) {
