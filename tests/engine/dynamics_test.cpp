@@ -320,6 +320,20 @@ TEST(FrameTime, TimedRoutinesCountTheMeasuredTime) {
   }
 }
 
+TEST(FrameTime, TheWorldRunsOnGameTime) {
+  DynamicsWorld normal, slow, paused;
+  SceneNode& a = normal.Ball("Ball", {0, 100, 0}, 0.5f);
+  SceneNode& b = slow.Ball("Ball", {0, 100, 0}, 0.5f);
+  SceneNode& c = paused.Ball("Ball", {0, 100, 0}, 0.5f);
+  slow.E().Time().timeScale = 0.5f;
+  paused.E().Time().timeScale = 0;
+  normal.Run(1);
+  slow.Run(2);
+  paused.Run(1);
+  EXPECT_EQ(b.Position().y, a.Position().y) << "half speed for twice as long";
+  EXPECT_EQ(c.Position().y, 100) << "a paused game holds the world still";
+}
+
 TEST(FrameTime, ShortFramesCarryTheirTimeToTheNextStep) {
   DynamicsWorld d;
   SceneNode& ball = d.Ball("Ball", {0, 100, 0}, 0.5f);
