@@ -1,5 +1,5 @@
 // One physics step of the timber map ("MainScene" with "Map1": the truck's box as a dynamic body
-// driving a circle, the ground and forest meshes, every mission zone) through the game's physics,
+// driving back and forth, the ground and forest meshes, every mission zone) through the game's physics,
 // against the same world built directly on Bullet and stepped bare, side by side in one run.
 //
 //   build/default/bench/physics_bench
@@ -34,10 +34,11 @@ RigidBodySettings TruckSettings() {
   return s;
 }
 
-// The truck's velocity at step i: a circle of 16 m at 8 m/s, the same in every world.
-btVector3 Drive(uint64_t i, float vy) {
-  const float a = static_cast<float>(i) * kStep * 0.5f;
-  return {8 * std::cos(a), vy, 8 * std::sin(a)};
+// The truck's velocity at step i: back and forth along its length, 16 m each way at up to 8 m/s,
+// the same in every world.
+btVector3 Drive(uint64_t i, Vec3 forward, float vy) {
+  const float speed = 8 * std::cos(static_cast<float>(i) * kStep * 0.5f);
+  return {forward.x * speed, vy, forward.z * speed};
 }
 
 template <class F>
@@ -52,6 +53,7 @@ struct TimberMap {
   ClassRegistry registry;
   std::unique_ptr<Engine> engine;
   SceneNode* truck = nullptr;
+  Vec3 forward;
 
   TimberMap() {
     RegisterAllScripts(registry);
@@ -63,6 +65,7 @@ struct TimberMap {
       if (n.CompareTag("Player") && n.Get<BoxCollider>()) truck = &n;
     });
     if (!truck) return;
+    forward = truck->Forward();
     RigidBody& body = truck->Add<RigidBody>();
     static_cast<RigidBodySettings&>(body) = TruckSettings();
     engine->GetPhysics().Attach(body);
@@ -165,7 +168,7 @@ void BM_GamePhysicsStep(benchmark::State& state) {
   const RigidBody& body = *map.truck->Get<RigidBody>();
   uint64_t i = 0;
   for (auto _ : state) {
-    const btVector3 v = Drive(i++, physics.LinearVelocity(body).y);
+    const btVector3 v = Drive(i++, map.forward, physics.LinearVelocity(body).y);
     physics.SetVelocity(body, {v.x(), v.y(), v.z()}, {0, 0, 0});
     benchmark::DoNotOptimize(physics.Step(kStep));
   }
@@ -182,7 +185,7 @@ void BareStep(benchmark::State& state, bool zonesMeetGround) {
   BareWorld bare(map, zonesMeetGround);
   uint64_t i = 0;
   for (auto _ : state) {
-    const btVector3 v = Drive(i++, bare.truck->getLinearVelocity().y());
+    const btVector3 v = Drive(i++, map.forward, bare.truck->getLinearVelocity().y());
     bare.truck->setLinearVelocity(v);
     bare.truck->setAngularVelocity({0, 0, 0});
     bare.truck->activate(true);
