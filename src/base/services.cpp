@@ -1,5 +1,6 @@
 #include "base/services.h"
 
+#include <algorithm>
 #include <ctime>
 
 namespace muatan {
@@ -66,6 +67,28 @@ void MainThreadQueue::RunPending() {
 bool MainThreadQueue::Empty() const {
   std::lock_guard lock(mutex_);
   return tasks_.empty();
+}
+
+double FramePacer::BeginFrame(double now) {
+  const double measured = started_ ? std::max(0.0, now - lastBegin_) : 0.0;
+  if (!started_) nextBegin_ = now;
+  started_ = true;
+  lastBegin_ = now;
+  return measured;
+}
+
+double FramePacer::SleepSeconds(double now, int targetFrameRate) {
+  if (targetFrameRate <= 0) {
+    nextBegin_ = now;
+    return 0;
+  }
+  const double period = 1.0 / targetFrameRate;
+  nextBegin_ += period;
+  if (nextBegin_ < now) {  // late: no catching up
+    nextBegin_ = now;
+    return 0;
+  }
+  return nextBegin_ - now;
 }
 
 }  // namespace muatan

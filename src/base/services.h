@@ -16,8 +16,15 @@
 
 namespace muatan {
 
+// The frame is the unit scripts count; its length is the fixed step headless, or the measured
+// time of the displayed frame under a front end.
 struct EngineTime {
   static constexpr float kDefaultStep = 1.0f / 60.0f;
+  // A longer frame (a stall, a debugger stop) counts as this long, so nothing leaps ahead.
+  static constexpr float kMaxFrameSeconds = 0.1f;
+  // A measured frame time made usable: 0 to kMaxFrameSeconds, 0 for one that is not a number.
+  static float ClampFrame(float seconds) { return seconds > 0 ? (seconds < kMaxFrameSeconds ? seconds : kMaxFrameSeconds) : 0; }
+
   double time = 0;          // game time: the sum of scaled frame times
   double unscaledTime = 0;  // real time of the frames run
   float deltaTime = 0;      // scaled time of this frame
@@ -77,7 +84,26 @@ class LocalClock {
 
 struct DisplaySettings {
   int vSyncCount = 1;
-  int targetFrameRate = -1;  // -1: the platform's default
+  int targetFrameRate = 60;  // frames a second at most; 0 or less: no cap
+};
+
+// Keeps a front end's frames from coming faster than the target rate. It is told when each frame
+// begins and ends by a steady clock, in seconds, and says how long to sleep; it sleeps itself
+// never, so it is tested without a clock. Frames are paced to a schedule, not to the last frame's
+// end, so small oversleeps do not pile up; a frame that ran late starts the schedule afresh
+// rather than being followed by a burst of short ones.
+class FramePacer {
+ public:
+  // A frame begins at `now`: the time since the previous frame began (0 for the first), which is
+  // the measured frame time to run it with.
+  double BeginFrame(double nowSeconds);
+  // The frame's work is done at `now`: how long to sleep before the next frame may begin.
+  double SleepSeconds(double nowSeconds, int targetFrameRate);
+
+ private:
+  bool started_ = false;
+  double lastBegin_ = 0;
+  double nextBegin_ = 0;
 };
 
 struct RenderSettings {

@@ -1,11 +1,11 @@
 #pragma once
-// A box collider: centre and size in the node's local space, scaled by its world scale.
+// A box collider: centre and size in the node's local space, scaled by its world scale. Its live
+// body is the physics system's (physics.h), taken in when the collider is attached.
 
 #include <string_view>
 
 #include "base/math.h"
 #include "engine/component.h"
-#include "engine/physics_body.h"
 
 namespace muatan {
 
@@ -14,7 +14,6 @@ struct BoxCollider : Component {
   Vec3 centre;
   Vec3 size{1, 1, 1};
   bool trigger = false;
-  PhysicsBodyPtr body;
   static void Register(ComponentBuilder<BoxCollider>& c);
 };
 

@@ -12,6 +12,8 @@ void RegisterEngineComponents(ComponentRegistry& registry) {
   registry.Add<AudioSource>();
   registry.Add<BoxCollider>();
   registry.Add<MeshCollider>();
+  registry.Add<SphereCollider>();
+  registry.Add<RigidBody>();
   registry.Add<RectTransform>();
   registry.Add<Camera>();
 }

@@ -13,6 +13,8 @@
 #include "engine/mesh_renderer.h"
 #include "engine/rect_transform.h"
 #include "engine/render_assets.h"
+#include "engine/rigid_body.h"
+#include "engine/sphere_collider.h"
 #include "engine/text_label.h"
 #include "engine/ui_button.h"
 

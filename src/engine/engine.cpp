@@ -77,9 +77,13 @@ void Engine::RunFrames(int count) {
   for (int i = 0; i < count; ++i) RunFrame();
 }
 
-void Engine::RunFrame() {
-  time_.unscaledDeltaTime = time_.step;
-  time_.deltaTime = time_.step * time_.timeScale;
+void Engine::RunFrame() { AdvanceFrame(time_.step); }
+
+void Engine::RunFrame(float measuredSeconds) { AdvanceFrame(EngineTime::ClampFrame(measuredSeconds)); }
+
+void Engine::AdvanceFrame(float seconds) {
+  time_.unscaledDeltaTime = seconds;
+  time_.deltaTime = seconds * time_.timeScale;
   time_.unscaledTime += time_.unscaledDeltaTime;
   time_.time += time_.deltaTime;
   ++time_.frameCount;
@@ -151,7 +155,7 @@ void Engine::RunStarts() {
 
 void Engine::RunZoneEntries() {
   auto live = [](const SceneNode* n) { return n && n->ActiveInHierarchy() && !n->PendingRemoval(); };
-  for (const ZoneEntry& entry : physics_.Step()) {
+  for (const ZoneEntry& entry : physics_.Step(time_.deltaTime)) {
     // Checked once per contact: an earlier contact's handler may have hidden or removed one of
     // these nodes. Both sides of a contact then hear it, even when the first handler hides the
     // other node (a pick-up zone that hides itself, say).

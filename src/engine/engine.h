@@ -2,12 +2,14 @@
 // The engine: loaded scenes with their nodes and scripts, and the frame that runs them.
 //
 // One frame, in this order:
-//  1. time advances by the step (scaled by the time scale for game time); the audio output hears
-//     of the new frame, and voices that played through or whose node is gone are dropped;
+//  1. time advances by the frame time (scaled by the time scale for game time); the audio output
+//     hears of the new frame, and voices that played through or whose node is gone are dropped;
 //  2. start: OnStart of every script created since the last start phase (repeated until none is
 //     left, so templates instantiated from OnStart also start in this frame);
 //  3. callbacks posted to the main-thread queue from other threads;
-//  4. physics: bodies follow their nodes, then OnZoneEnter for each overlap that began, on the
+//  4. physics: still colliders and kinematic bodies follow their nodes, the world advances by the
+//     frame's game time in fixed steps, dynamic bodies move their nodes, then OnZoneEnter for each
+//     overlap that began (in the attach order of the colliders), on the
 //     scripts of both nodes; a contact is skipped when either node is no longer live and active,
 //     checked once before its first handler, so both sides hear it even if the first hides the other;
 //  5. OnFrame of every running script, in script order (one added during the pass runs from the
@@ -78,8 +80,11 @@ class Engine {
   Engine& operator=(const Engine&) = delete;
   ~Engine();
 
-  // Runs one frame at the time step.
+  // Runs one frame at the fixed time step (headless, tests).
   void RunFrame();
+  // Runs one displayed frame that took `measuredSeconds` (a front end's clock), clamped to
+  // EngineTime::kMaxFrameSeconds; the world still moves in fixed physics steps.
+  void RunFrame(float measuredSeconds);
   void RunFrames(int count);
 
   // Loads a scene at once, outside any frame (the first scene of the game, tests). False, with
@@ -177,6 +182,7 @@ class Engine {
     double dueAt;
   };
 
+  void AdvanceFrame(float seconds);
   void RunStarts();
   void RunZoneEntries();
   template <bool late>

@@ -4,7 +4,6 @@
 #include <string_view>
 
 #include "engine/component.h"
-#include "engine/physics_body.h"
 #include "engine/render_assets.h"
 
 namespace muatan {
@@ -13,7 +12,6 @@ struct MeshCollider : Component {
   static constexpr std::string_view kComponentName = "MeshCollider";
   MeshRef mesh;
   bool trigger = false;
-  PhysicsBodyPtr body;
   static void Register(ComponentBuilder<MeshCollider>& c);
 };
 

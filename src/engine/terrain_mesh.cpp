@@ -11,10 +11,17 @@ namespace {
 
 using nlohmann::json;
 
+// Every number of a terrain file is a distance, a height or an angle of the map: far beyond any
+// of them, vertices would not fit a float, nor grid lines an int.
+bool InRange(double v) { return std::fabs(v) <= kMaxTerrainMagnitude; }
+const std::string kRangeText = "must be within -" + std::to_string(static_cast<long>(kMaxTerrainMagnitude)) + " to " +
+                               std::to_string(static_cast<long>(kMaxTerrainMagnitude));
+
 double Number(const json& j, const char* key, const std::string& where) {
   if (!j.contains(key)) throw LoadError(where + ": \"" + key + "\" is missing");
   const json& v = j[key];
   if (!v.is_number() || !std::isfinite(v.get<double>())) throw LoadError(where + ": \"" + key + "\" must be a number");
+  if (!InRange(v.get<double>())) throw LoadError(where + ": \"" + key + "\" " + kRangeText);
   return v.get<double>();
 }
 
@@ -28,6 +35,7 @@ void Pair(const json& j, const char* key, double& a, double& b, const std::strin
   if (!v.is_array() || v.size() != 2 || !v[0].is_number() || !v[1].is_number() ||
       !std::isfinite(v[0].get<double>()) || !std::isfinite(v[1].get<double>()))
     throw LoadError(where + ": \"" + key + "\" must be [a, b]");
+  if (!InRange(v[0].get<double>()) || !InRange(v[1].get<double>())) throw LoadError(where + ": \"" + key + "\" " + kRangeText);
   a = v[0].get<double>();
   b = v[1].get<double>();
 }
@@ -106,7 +114,7 @@ TerrainFile ParseTerrainFile(const json& doc, const std::string& file) {
   s.edgeHeight = NumberOr(t, "edgeHeight", 0, where);
   s.uvTile = NumberOr(t, "uvTile", 10, where);
   if (s.flatHalfSize < 0 || s.riseDistance < 0) throw LoadError(where + ": distances must not be negative");
-  if (!(s.uvTile > 0)) throw LoadError(where + ": \"uvTile\" must be above 0");
+  if (!(s.uvTile >= kMinTerrainUvTile)) throw LoadError(where + ": \"uvTile\" must be at least 0.001");
   const std::vector<std::string> known{"size", "cells", "flatHalfSize", "riseDistance", "edgeHeight", "uvTile", "hills"};
   for (auto it = t.begin(); it != t.end(); ++it)
     if (std::find(known.begin(), known.end(), it.key()) == known.end())
@@ -147,8 +155,10 @@ MeshRef BuildTerrainMesh(const TerrainShape& shape, std::string name) {
 
 MeshRef BuildTerrainPatch(const TerrainShape& shape, const TerrainPatch& patch, std::string name) {
   const double step = shape.size / shape.cells;
-  auto first = [&](double v) { return std::clamp(static_cast<int>(std::floor((v + shape.size / 2) / step + 1e-9)), 0, shape.cells); };
-  auto last = [&](double v) { return std::clamp(static_cast<int>(std::ceil((v + shape.size / 2) / step - 1e-9)), 0, shape.cells); };
+  // Clamped while still a double: a patch far outside a small ground must not overflow the int.
+  const auto line = [&](double v) { return static_cast<int>(std::clamp(v, 0.0, static_cast<double>(shape.cells))); };
+  auto first = [&](double v) { return line(std::floor((v + shape.size / 2) / step + 1e-9)); };
+  auto last = [&](double v) { return line(std::ceil((v + shape.size / 2) / step - 1e-9)); };
   const int i0 = first(patch.minX), i1 = last(patch.maxX), j0 = first(patch.minZ), j1 = last(patch.maxZ);
   if (i1 <= i0 || j1 <= j0) throw LoadError("patch " + name + " lies outside its ground");
   return BuildGrid(shape, i0, i1, j0, j1, std::move(name));

@@ -59,6 +59,9 @@ struct TerrainFile {
 };
 
 inline constexpr int kMaxTerrainCells = 2048;
+// No number of a terrain file may be larger than this (metres, or radians for phases).
+inline constexpr double kMaxTerrainMagnitude = 1e6;
+inline constexpr double kMinTerrainUvTile = 0.001;
 
 // Throws LoadError naming `file` and the value that is wrong.
 TerrainFile ParseTerrainFile(const nlohmann::json& document, const std::string& file);

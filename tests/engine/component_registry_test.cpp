@@ -171,6 +171,17 @@ const std::vector<std::tuple<std::string, std::string, json>>& SampleValues() {
       {"BoxCollider", "trigger", true},
       {"MeshCollider", "mesh", "Quad"},
       {"MeshCollider", "trigger", true},
+      {"SphereCollider", "centre", {0, 0.5, 0}},
+      {"SphereCollider", "radius", 0.25},
+      {"SphereCollider", "trigger", true},
+      {"RigidBody", "massKg", 1200},
+      {"RigidBody", "centreOfMassM", {0, -0.5, 0.25}},
+      {"RigidBody", "linearDamping", 0.125},
+      {"RigidBody", "angularDamping", 0.25},
+      {"RigidBody", "frictionCoefficient", 0.875},
+      {"RigidBody", "restitution", 0.375},
+      {"RigidBody", "kinematic", true},
+      {"RigidBody", "useGravity", false},
       {"RectTransform", "anchorMin", {0, 0.25}},
       {"RectTransform", "anchorMax", {1, 0.75}},
       {"RectTransform", "pivot", {0, 1}},
@@ -269,7 +280,7 @@ TEST(ComponentRegistryTest, CollidersAddedByAFileJoinThePhysicsWorld) {
   w.assets.Scene("S", R"({"nodes": [{"path": "/Zone", "components": {"BoxCollider": {"size": [4, 4, 4], "trigger": true}}},
                                     {"path": "/Truck", "components": {"BoxCollider": {}}}]})");
   ASSERT_TRUE(w.engine->LoadSceneNow("S"));
-  EXPECT_NE(w.Node("S", "/Zone").Get<BoxCollider>()->body, nullptr);
+  EXPECT_EQ(w.engine->GetPhysics().EntryCount(), 2u);
   RayHit hit;
   EXPECT_TRUE(w.engine->GetPhysics().RayCast(*w.Node("S", "/Zone").Get<BoxCollider>(), {0, 10, 0}, {0, -1, 0}, 20, hit));
   EXPECT_NEAR(hit.point.y, 2.0f, 1e-4f);

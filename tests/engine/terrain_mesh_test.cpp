@@ -110,6 +110,18 @@ TEST_F(TerrainFiles, AFileThatIsWrongIsRefusedWithItsNameAndFault) {
       {"a patch turned inside out",
        R"({"terrain": {"size": 10, "cells": 4}, "patches": {"P": {"min": [2, 2], "max": [1, 3]}}})",
        "patch \"P\": \"min\" must lie below \"max\""},
+      // Numbers far beyond any map: vertices that no float holds, grid lines that no int holds.
+      {"patch bounds far beyond the ground",
+       R"({"terrain": {"size": 10, "cells": 4}, "patches": {"P": {"min": [-1e300, -1e300], "max": [1e300, 1e300]}}})",
+       "patch \"P\": \"min\" must be within -1000000 to 1000000"},
+      {"a ground far too big", R"({"terrain": {"size": 1e300, "cells": 4}})", "\"size\" must be within"},
+      {"a hill far too high", R"({"terrain": {"size": 10, "cells": 4, "hills": [{"height": 1e300, "wavelength": [5, 5]}]}})",
+       "hill 0: \"height\" must be within"},
+      {"a hill phase far too big",
+       R"({"terrain": {"size": 10, "cells": 4, "hills": [{"height": 1, "wavelength": [5, 5], "phase": [0, -1e300]}]}})",
+       "hill 0: \"phase\" must be within"},
+      {"a texture repeat too small for its coordinates", R"({"terrain": {"size": 10, "cells": 4, "uvTile": 1e-300}})",
+       "\"uvTile\" must be at least 0.001"},
   };
   for (const BadFile& bf : cases) {
     SCOPED_TRACE(bf.why);
@@ -133,10 +145,12 @@ struct MissingCase {
 
 TEST_F(TerrainFiles, NamesThatNameNoMesh) {
   Write("Far", R"({"terrain": {"size": 10, "cells": 4}, "patches": {"Away": {"min": [50, 50], "max": [60, 60]}}})");
+  Write("Tiny", R"({"terrain": {"size": 1e-300, "cells": 4}, "patches": {"Away": {"min": [9e5, 9e5], "max": [1e6, 1e6]}}})");
   const MissingCase cases[] = {
       {"no such file", "Nothing"},
       {"no such patch", "Ground:Nothing"},
       {"a patch beside its ground", "Far:Away"},
+      {"a patch a million times its ground's size away", "Tiny:Away"},
       {"a path out of the folder", "../meshes/Ground"},
       {"no name", ""},
   };

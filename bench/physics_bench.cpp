@@ -1,0 +1,206 @@
+// One physics step of the timber map ("MainScene" with "Map1": the truck's box as a dynamic body
+// driving back and forth, the ground and forest meshes, every mission zone) through the game's physics,
+// against the same world built directly on Bullet and stepped bare, side by side in one run.
+//
+//   build/default/bench/physics_bench
+//
+// The bare worlds are made from the loaded game world, object by object, in the same order and
+// with the same shapes; the game's step also moves still colliders to their nodes, gathers the
+// zone entries and writes the truck's pose back to its node. Two bare worlds: one with the game's
+// pairing (zones meet the ground too), and one where zones meet only the truck, the least a
+// hand-made world would do.
+
+#include <benchmark/benchmark.h>
+#include <btBulletDynamicsCommon.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "app/game.h"
+#include "engine/engine.h"
+
+namespace muatan {
+namespace {
+
+constexpr float kStep = 1.0f / 60.0f;
+
+RigidBodySettings TruckSettings() {
+  RigidBodySettings s;
+  s.massKg = 3000;
+  s.centreOfMassM = {0, 1.2f, 0};
+  s.frictionCoefficient = 0.8f;
+  return s;
+}
+
+// The truck's velocity at step i: back and forth along its length, 16 m each way at up to 8 m/s,
+// the same in every world.
+btVector3 Drive(uint64_t i, Vec3 forward, float vy) {
+  const float speed = 8 * std::cos(static_cast<float>(i) * kStep * 0.5f);
+  return {forward.x * speed, vy, forward.z * speed};
+}
+
+template <class F>
+void ForEachNode(SceneNode& n, const F& f) {
+  f(n);
+  for (const auto& c : n.Children()) ForEachNode(*c, f);
+}
+
+struct TimberMap {
+  Log log;
+  PrefStore prefs{log};
+  ClassRegistry registry;
+  std::unique_ptr<Engine> engine;
+  SceneNode* truck = nullptr;
+  Vec3 forward;
+
+  TimberMap() {
+    RegisterAllScripts(registry);
+    prefs.SetString("PilihMisi", "kayu");
+    engine = std::make_unique<Engine>(log, prefs, registry);
+    if (!engine->LoadSceneNow("MainScene") || !engine->LoadSceneNow("Map1", LoadMode::Additive)) return;
+    engine->RunFrames(2);
+    Each([&](SceneNode& n) {
+      if (n.CompareTag("Player") && n.Get<BoxCollider>()) truck = &n;
+    });
+    if (!truck) return;
+    forward = truck->Forward();
+    RigidBody& body = truck->Add<RigidBody>();
+    static_cast<RigidBodySettings&>(body) = TruckSettings();
+    engine->GetPhysics().Attach(body);
+    engine->GetPhysics().Step(kStep);
+  }
+  void Each(const std::function<void(SceneNode&)>& f) const {
+    for (const auto& s : engine->LoadedScenes())
+      for (const auto& r : s->Roots()) ForEachNode(*r, f);
+    for (const auto& r : engine->KeptScene().Roots()) ForEachNode(*r, f);
+  }
+};
+
+// The same objects on Bullet alone.
+struct BareWorld {
+  btDefaultCollisionConfiguration config;
+  btCollisionDispatcher dispatcher{&config};
+  btDbvtBroadphase broadphase;
+  btSequentialImpulseConstraintSolver solver;
+  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+  std::vector<std::unique_ptr<btCollisionShape>> shapes;
+  std::vector<std::unique_ptr<btTriangleIndexVertexArray>> meshes;
+  std::vector<std::vector<int>> indices;
+  std::vector<std::vector<btScalar>> vertices;
+  std::vector<std::unique_ptr<btCollisionObject>> objects;
+  std::unique_ptr<btRigidBody> truck;
+
+  static btTransform PoseOf(const SceneNode& n, Vec3 offset) {
+    const Quat q = n.Rotation();
+    const Vec3 p = n.Position() + q * offset;
+    return btTransform(btQuaternion(q.x, q.y, q.z, q.w), btVector3(p.x, p.y, p.z));
+  }
+
+  BareWorld(const TimberMap& map, bool zonesMeetGround) {
+    world.setGravity({0, -9.81f, 0});
+    const int still = 1, trigger = 2, dynamic = 4;
+    const int triggerMask = zonesMeetGround ? (still | trigger | dynamic) : dynamic;
+    const int stillMask = zonesMeetGround ? (trigger | dynamic) : dynamic;
+    auto addStill = [&](btCollisionShape* shape, const btTransform& pose, bool isTrigger) {
+      auto o = std::make_unique<btCollisionObject>();
+      o->setCollisionShape(shape);
+      o->setWorldTransform(pose);
+      o->setFriction(1);  // as the game's still colliders: the truck slides with its own friction
+      o->setRestitution(1);
+      if (isTrigger) o->setCollisionFlags(o->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+      world.addCollisionObject(o.get(), isTrigger ? trigger : still, isTrigger ? triggerMask : stillMask);
+      objects.push_back(std::move(o));
+    };
+    map.Each([&](SceneNode& n) {
+      if (!n.ActiveInHierarchy()) return;
+      if (&n == map.truck) {
+        const BoxCollider& box = *n.Get<BoxCollider>();
+        const RigidBodySettings s = TruckSettings();
+        auto* child = new btBoxShape(btVector3(box.size.x, box.size.y, box.size.z) * 0.5f);
+        shapes.emplace_back(child);
+        auto* compound = new btCompoundShape(false, 1);
+        shapes.emplace_back(compound);
+        const Vec3 offset = box.centre - s.centreOfMassM;
+        compound->addChildShape(btTransform(btQuaternion::getIdentity(), btVector3(offset.x, offset.y, offset.z)), child);
+        btVector3 inertia;
+        compound->calculateLocalInertia(s.massKg, inertia);
+        btRigidBody::btRigidBodyConstructionInfo info(s.massKg, nullptr, compound, inertia);
+        info.m_startWorldTransform = PoseOf(n, s.centreOfMassM);
+        info.m_friction = s.frictionCoefficient;
+        info.m_angularDamping = s.angularDamping;
+        truck = std::make_unique<btRigidBody>(info);
+        world.addRigidBody(truck.get(), dynamic, still | trigger | dynamic);
+        return;
+      }
+      if (const BoxCollider* box = n.Get<BoxCollider>()) {
+        const Vec3 size = Scale(box->size, n.LossyScale());
+        shapes.push_back(std::make_unique<btBoxShape>(btVector3(size.x, size.y, size.z) * 0.5f));
+        addStill(shapes.back().get(), PoseOf(n, Scale(box->centre, n.LossyScale())), box->trigger);
+      }
+      if (const MeshCollider* mc = n.Get<MeshCollider>(); mc && mc->mesh) {
+        const Mesh& m = *mc->mesh;
+        auto& v = vertices.emplace_back();
+        for (const Vec3& p : m.positions) v.insert(v.end(), {p.x, p.y, p.z});
+        auto& ix = indices.emplace_back(m.indices.begin(), m.indices.end());
+        meshes.push_back(std::make_unique<btTriangleIndexVertexArray>(static_cast<int>(ix.size() / 3), ix.data(),
+                                                                      3 * sizeof(int), static_cast<int>(m.positions.size()),
+                                                                      v.data(), 3 * sizeof(btScalar)));
+        shapes.push_back(std::make_unique<btBvhTriangleMeshShape>(meshes.back().get(), true));
+        addStill(shapes.back().get(), PoseOf(n, {}), mc->trigger);
+      }
+    });
+  }
+  ~BareWorld() {
+    if (truck) world.removeRigidBody(truck.get());
+    for (auto& o : objects) world.removeCollisionObject(o.get());
+  }
+};
+
+void BM_GamePhysicsStep(benchmark::State& state) {
+  TimberMap map;
+  if (!map.truck) {
+    state.SkipWithError("the timber map or its truck did not load");
+    return;
+  }
+  Physics& physics = map.engine->GetPhysics();
+  const RigidBody& body = *map.truck->Get<RigidBody>();
+  uint64_t i = 0;
+  for (auto _ : state) {
+    const btVector3 v = Drive(i++, map.forward, physics.LinearVelocity(body).y);
+    physics.SetVelocity(body, {v.x(), v.y(), v.z()}, {0, 0, 0});
+    benchmark::DoNotOptimize(physics.Step(kStep));
+  }
+  state.counters["truck_y"] = map.truck->Position().y;
+}
+BENCHMARK(BM_GamePhysicsStep);
+
+void BareStep(benchmark::State& state, bool zonesMeetGround) {
+  TimberMap map;
+  if (!map.truck) {
+    state.SkipWithError("the timber map or its truck did not load");
+    return;
+  }
+  BareWorld bare(map, zonesMeetGround);
+  uint64_t i = 0;
+  for (auto _ : state) {
+    const btVector3 v = Drive(i++, map.forward, bare.truck->getLinearVelocity().y());
+    bare.truck->setLinearVelocity(v);
+    bare.truck->setAngularVelocity({0, 0, 0});
+    bare.truck->activate(true);
+    benchmark::DoNotOptimize(bare.world.stepSimulation(kStep, 0, kStep));
+  }
+  state.counters["truck_y"] = bare.truck->getWorldTransform().getOrigin().y() - TruckSettings().centreOfMassM.y;
+}
+
+void BM_BareBulletStep(benchmark::State& state) { BareStep(state, true); }
+BENCHMARK(BM_BareBulletStep);
+
+void BM_BareBulletStepZonesMeetOnlyTheTruck(benchmark::State& state) { BareStep(state, false); }
+BENCHMARK(BM_BareBulletStepZonesMeetOnlyTheTruck);
+
+}  // namespace
+}  // namespace muatan
+
+BENCHMARK_MAIN();
