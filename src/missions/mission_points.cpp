@@ -1,4 +1,5 @@
 #include "missions/mission_points.h"
+#include "store/keys.h"
 
 #include <string>
 
@@ -59,8 +60,8 @@ void PointMisiKePabrik::OnStart() {
 
 void PointMisiKePabrik::OnZoneEnter(SceneNode& other) {
   if (!IsPlayer(other)) return;
-  Prefs().SetString("IsOnceKayu", "true");
-  Prefs().SetString("AntarBalokKayu", "true");
+  Prefs().SetString(keys::kIsOnceKayu, "true");
+  Prefs().SetString(keys::kAntarBalokKayu, "true");
   StepPickUpIndex("MisiKayu");
   point_misi_balok_kayu->SetActive(true);
   Node().SetActive(false);
@@ -90,8 +91,8 @@ void PointMisiKeBalokKayu::Register(ClassBuilder<PointMisiKeBalokKayu>& c) {
 
 void PointMisiKeBalokKayu::OnZoneEnter(SceneNode& other) {
   if (!IsPlayer(other)) return;
-  Prefs().SetString("AntarBalokKayu", "true");
-  Prefs().SetString("PilihMisi", "kayuBalok");
+  Prefs().SetString(keys::kAntarBalokKayu, "true");
+  Prefs().SetString(keys::kPilihMisi, "kayuBalok");
   if (LoadDataManager::instan) {
     base_balok_kayu->SetActive(true);
     LoadDataManager::instan->LoadMisi();
@@ -105,8 +106,8 @@ void PointMisiKayuBalok::Register(ClassBuilder<PointMisiKayuBalok>& c) {
 
 void PointMisiKayuBalok::OnZoneEnter(SceneNode& other) {
   if (!IsPlayer(other)) return;
-  Prefs().SetInt("MisiBalokKayu", index_misi);
-  Prefs().SetString("PilihMisi", "kayu");
+  Prefs().SetInt(keys::kMisiBalokKayu, index_misi);
+  Prefs().SetString(keys::kPilihMisi, "kayu");
   if (LoadDataManager::instan) LoadDataManager::instan->LoadMisi();
   base_point_kayu->SetActive(true);
 }
@@ -117,6 +118,6 @@ void CekMuatanKePabrik::Register(ClassBuilder<CekMuatanKePabrik>& c) {
   c.Field("point_ke_pabrik", &CekMuatanKePabrik::point_ke_pabrik);
 }
 
-void CekMuatanKePabrik::OnStart() { point_ke_pabrik->SetActive(Prefs().GetString("AntarKePabrik") == "true"); }
+void CekMuatanKePabrik::OnStart() { point_ke_pabrik->SetActive(Prefs().GetString(keys::kAntarKePabrik) == "true"); }
 
 }  // namespace muatan

@@ -1,6 +1,7 @@
 // Commands of the world: clock, rain, forest, materials and lights.
 
 #include <cmath>
+#include "store/keys.h"
 #include <iomanip>
 #include <sstream>
 
@@ -149,7 +150,7 @@ void AddClockCommands(Console& console) {
     std::ostream& out = c.Out();
     out << "clock \"" << clock->m_textTimeCurr << "\" hour " << Num(clock->m_HoursCurr) << " minutes "
         << Num(clock->m_MinutesCurr) << " ticks " << Num(clock->m_SecondCurr) << " night "
-        << (clock->kondisi_malam ? "on" : "off") << " rain " << e.Prefs().GetInt("Hujan") << "\n";
+        << (clock->kondisi_malam ? "on" : "off") << " rain " << e.Prefs().GetInt(keys::kHujan) << "\n";
     out << "sky " << ToHexRGBA(clock->tempcolor) << " fog " << ToHexRGBA(e.Render().fogColour) << " ambient "
         << ToHexRGBA(e.Render().ambientSkyColour) << " transitions";
     for (size_t k = 0; k < clock->index_color_skybox.size() && k < clock->index_sky_transition.size(); ++k)

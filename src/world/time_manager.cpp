@@ -1,4 +1,5 @@
 #include "world/time_manager.h"
+#include "store/keys.h"
 
 #include <algorithm>
 #include <cmath>
@@ -117,7 +118,7 @@ bool TimeManager::RunTransition(size_t k, Colour from, Colour to) {
 void TimeManager::OnFrame() {
   RenderSettings& render = GetEngine().Render();
   const float h = m_HoursCurr;
-  if (Prefs().GetInt("Hujan") != kRainy) {
+  if (Prefs().GetInt(keys::kHujan) != kRainy) {
     if (h > 6 && h < 11 && RunTransition(0, color_pagi, color_siang)) {
       if (value_intensity <= max_value) {
         value_intensity = value_intensity + longtime / 24.0f * Time().deltaTime;

@@ -14,6 +14,7 @@
 
 #include "app/game.h"
 #include "menus/ad_manager.h"
+#include "support/save_format.h"
 #include "platform/local_ad_network.h"
 #include "platform/platform_services.h"
 
@@ -51,6 +52,7 @@ class AdManagerTest : public ::testing::Test {
 
   void TearDown() override {
     engine.reset();
+    testing::ExpectOnlySaveFormatKeys(prefs);
     AdManager::instance.Reset();
     std::filesystem::remove_all(assets);
   }

@@ -36,6 +36,7 @@ class WorldFixture : public ::testing::Test {
 
   void TearDown() override {
     engine_.reset();
+    ExpectOnlySaveFormatKeys(prefs_);
     TimeManager::instance.Reset();
   }
 
@@ -43,6 +44,7 @@ class WorldFixture : public ::testing::Test {
   void FreshWorld() {
     engine_.reset();
     TimeManager::instance.Reset();
+    ExpectOnlySaveFormatKeys(prefs_);
     prefs_.DeleteAll();
     log_.Clear();
   }
