@@ -38,8 +38,8 @@ void LoadingManager::OnFrame() {
     }
     sekali = false;
   }
-  if (time == 50 && AktifAds && AdManager::instance) {
-    AdManager::instance->ShowInterstitialAd();
+  if (time == 50 && AktifAds && AdManager::instance(GetEngine())) {
+    AdManager::instance(GetEngine())->ShowInterstitialAd();
     AktifAds = false;
   }
 }

@@ -77,7 +77,7 @@ void PointMisiKePabrikApel::OnZoneEnter(SceneNode& other) {
   if (!IsPlayer(other)) return;
   StepPickUpIndex("MisiApel");
   // Without a live loader the stored index still holds, and the next start of the map shows it.
-  if (LoadDataManagerApel::instan) LoadDataManagerApel::instan->LoadMisi();
+  if (LoadDataManagerApel::instan(GetEngine())) LoadDataManagerApel::instan(GetEngine())->LoadMisi();
   base_point_apel->SetActive(true);
   Node().SetActive(false);
   LogIndex();
@@ -93,9 +93,9 @@ void PointMisiKeBalokKayu::OnZoneEnter(SceneNode& other) {
   if (!IsPlayer(other)) return;
   Prefs().SetString(keys::kAntarBalokKayu, "true");
   Prefs().SetString(keys::kPilihMisi, "kayuBalok");
-  if (LoadDataManager::instan) {
+  if (LoadDataManager::instan(GetEngine())) {
     base_balok_kayu->SetActive(true);
-    LoadDataManager::instan->LoadMisi();
+    LoadDataManager::instan(GetEngine())->LoadMisi();
   }
   Node().SetActive(false);
 }
@@ -108,7 +108,7 @@ void PointMisiKayuBalok::OnZoneEnter(SceneNode& other) {
   if (!IsPlayer(other)) return;
   Prefs().SetInt(keys::kMisiBalokKayu, index_misi);
   Prefs().SetString(keys::kPilihMisi, "kayu");
-  if (LoadDataManager::instan) LoadDataManager::instan->LoadMisi();
+  if (LoadDataManager::instan(GetEngine())) LoadDataManager::instan(GetEngine())->LoadMisi();
   base_point_kayu->SetActive(true);
 }
 

@@ -66,7 +66,7 @@ bool LoadDataManager::BeamPickUpShowsAtStart(const PrefStore& prefs) {
   return prefs.GetString(keys::kAntarBalokKayu) == "true" && prefs.GetString(keys::kPilihMisi) != "kayuBalok";
 }
 
-void LoadDataManager::OnCreate() { instan = SelfRef<LoadDataManager>(); }
+void LoadDataManager::OnCreate() { GetEngine().SetInstance(*this); }
 
 void LoadDataManager::OnStart() {
   if (Prefs().GetString(keys::kAntarBalokKayu) == "true") {
@@ -106,7 +106,7 @@ void LoadDataManagerApel::Register(ClassBuilder<LoadDataManagerApel>& c) {
       .Method("LoadMisi", &LoadDataManagerApel::LoadMisi);
 }
 
-void LoadDataManagerApel::OnCreate() { instan = SelfRef<LoadDataManagerApel>(); }
+void LoadDataManagerApel::OnCreate() { GetEngine().SetInstance(*this); }
 
 void LoadDataManagerApel::OnStart() {
   if (Prefs().GetString(keys::kPilihMisi) == "apel") base_apel->SetActive(true);

@@ -121,7 +121,7 @@ void MuatanManager::Tombol_KlaimUang() {
     Prefs().SetInt(keys::kHadiahAngkutKayu4, indexhadiah2);
     Prefs().SetInt(keys::kSaveKlaimAngkutKayu4, 1);
   }
-  if (AdManager::instance) AdManager::instance->ShowInterstitialAd();
+  if (AdManager::instance(GetEngine())) AdManager::instance(GetEngine())->ShowInterstitialAd();
 }
 
 void MuatanManager::Tombol_KeMenuAwal() {

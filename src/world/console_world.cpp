@@ -53,8 +53,8 @@ std::vector<LightSource*> LightsOf(const FieldView& view) {
   return lights;
 }
 
-TimeManager* LiveClock(std::string& error) {
-  TimeManager* clock = TimeManager::instance.Get();
+TimeManager* LiveClock(const Engine& engine, std::string& error) {
+  TimeManager* clock = TimeManager::instance(engine).Get();
   if (!clock) error = "no live TimeManager";
   return clock;
 }
@@ -133,10 +133,10 @@ void AddRenderExpectations(Console& console) {
 }
 
 void AddClockCommands(Console& console) {
-  console.AddExpectation("clock", "clock HH:MM (the clock's time text)", [](Console&, const ConsoleArgs& a) {
+  console.AddExpectation("clock", "clock HH:MM (the clock's time text)", [](Console& c, const ConsoleArgs& a) {
     if (a.size() != 1) return Usage("expect clock HH:MM");
     std::string error;
-    TimeManager* clock = LiveClock(error);
+    TimeManager* clock = LiveClock(c.GetEngine(), error);
     if (!clock) return R::Fail(error);
     return clock->m_textTimeCurr == a[0] ? R::Ok()
                                          : R::Fail("expected the clock at " + a[0] + ", found \"" + clock->m_textTimeCurr + "\"");
@@ -144,7 +144,7 @@ void AddClockCommands(Console& console) {
   console.AddPrintTopic("clock", "clock", [](Console& c, const ConsoleArgs& a) {
     if (!a.empty()) return Usage("print clock");
     std::string error;
-    TimeManager* clock = LiveClock(error);
+    TimeManager* clock = LiveClock(c.GetEngine(), error);
     if (!clock) return R::Error(error);
     Engine& e = c.GetEngine();
     std::ostream& out = c.Out();

@@ -51,7 +51,7 @@ float TimeManager::SunPitch(float ticks) {
   return (ofDay - 360.0f) / kTicksPerSunTurn * 360.0f;
 }
 
-void TimeManager::OnCreate() { instance = SelfRef<TimeManager>(); }
+void TimeManager::OnCreate() { GetEngine().SetInstance(*this); }
 
 void TimeManager::CheckSceneData() {
   Log& log = GetEngine().GetLog();
@@ -185,7 +185,7 @@ void ShowTextTiime::OnStart() {
 }
 
 void ShowTextTiime::OnFrame() {
-  TimeManager* clock = TimeManager::instance.Get();
+  TimeManager* clock = TimeManager::instance(GetEngine()).Get();
   TextLabel* label = texttime.Get();
   if (!clock || !label) return;
   label->text = clock->m_textTimeCurr;
@@ -207,7 +207,7 @@ void LampuMalamManager::OnStart() {
 }
 
 void LampuMalamManager::OnFrame() {
-  TimeManager* clock = TimeManager::instance.Get();
+  TimeManager* clock = TimeManager::instance(GetEngine()).Get();
   SceneNode* lamps = lampu_malam.Get();
   if (!clock || !lamps) return;
   lamps->SetActive(clock->kondisi_malam);
