@@ -510,9 +510,9 @@ std::filesystem::path Engine::SceneFile(std::string_view name) const {
 }
 
 bool Engine::LoadSceneNow(std::string_view name, LoadMode mode) {
-  if (inFrame_) {
-    // Loading now would end scripts whose lists the frame is walking.
-    log_.Info("LoadSceneNow \"" + std::string(name) + "\" inside a frame: it loads at the end of the frame");
+  if (inFrame_ || loadDepth_ > 0) {
+    // Loading now would end scripts whose lists the frame (or the load) is walking.
+    log_.Info("LoadSceneNow \"" + std::string(name) + "\" inside a frame or a load: it loads at the end of the frame");
     loader_.LoadScene(name, mode);
     return true;
   }
@@ -520,6 +520,11 @@ bool Engine::LoadSceneNow(std::string_view name, LoadMode mode) {
 }
 
 bool Engine::LoadSceneFile(std::string_view requested, LoadMode mode) {
+  struct Depth {
+    int& depth;
+    explicit Depth(int& d) : depth(d) { ++depth; }
+    ~Depth() { --depth; }
+  } depth(loadDepth_);
   // Scene files are looked up by their own name, whatever the letter case of the request.
   std::string name;
   std::filesystem::path file;

@@ -75,7 +75,8 @@ class Engine {
 
   // Loads a scene at once, outside any frame (the first scene of the game, tests). False, with
   // the error logged, when it cannot be loaded. Called from inside a frame (a hook, a routine, a
-  // button), it is deferred to the end of the frame like LoadScene, and true means requested.
+  // button) or from a creation hook of another load, it is deferred to the end of the (next)
+  // frame like LoadScene, and true means requested.
   bool LoadSceneNow(std::string_view name, LoadMode mode = LoadMode::Single);
   SceneLoader& Scenes() { return loader_; }
   const std::vector<std::unique_ptr<Scene>>& LoadedScenes() const { return scenes_; }
@@ -251,8 +252,10 @@ class Engine {
   std::vector<NodeRef> removals_;
   std::vector<SceneRequest> requests_;
   bool quit_ = false;
-  // True while a frame runs: its lists are being walked, so scene loads wait for its end.
+  // True while a frame runs, and the depth of scene loads under way: the frame's lists or a new
+  // scene's roots are being walked, so LoadSceneNow waits for the end of a frame.
   bool inFrame_ = false;
+  int loadDepth_ = 0;
   // Keyed by the exact type given to Provide, so Service<S> casts back to that type only.
   std::unordered_map<std::type_index, std::shared_ptr<void>> services_;
   std::unordered_map<std::type_index, Ref<SceneScript>> instances_;

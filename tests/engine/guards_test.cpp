@@ -22,12 +22,18 @@ class Registrar : public SceneScript {
   void OnCreate() override { GetEngine().SetInstance(*this); }
 };
 
-// Loads `scene` with LoadSceneNow from its OnFrame (once), and counts its frames.
+// Loads `scene` with LoadSceneNow from its OnFrame (once), or `onCreate` from its OnCreate, and
+// logs its frames.
 class Loader : public SceneScript {
  public:
   static constexpr std::string_view kClassName = "Loader";
-  static void Register(ClassBuilder<Loader>& c) { c.Field("scene", &Loader::scene).Field("tag", &Loader::tag); }
-  std::string scene, tag;
+  static void Register(ClassBuilder<Loader>& c) {
+    c.Field("scene", &Loader::scene).Field("onCreate", &Loader::onCreate).Field("tag", &Loader::tag);
+  }
+  std::string scene, onCreate, tag;
+  void OnCreate() override {
+    if (!onCreate.empty()) GetEngine().LoadSceneNow(onCreate);
+  }
   void OnFrame() override {
     GetEngine().GetLog().Info("frame " + tag);
     if (!scene.empty()) GetEngine().LoadSceneNow(std::exchange(scene, ""));
@@ -114,6 +120,23 @@ TEST(EngineGuards, ALoadCalledInsideAFrameWaitsForTheFrameToEnd) {
   e.RunFrame();
   EXPECT_EQ(CountLines(w.log, "frame c"), 1u);
   EXPECT_EQ(CountLines(w.log, "frame b"), 1u);
+}
+
+TEST(EngineGuards, ALoadCalledFromACreationHookWaitsForTheLoadUnderWay) {
+  TestWorld w;
+  w.registry.Add<Loader>();
+  w.assets.Scene("First", R"({"nodes": [
+    {"path": "/A", "scripts": [{"class": "Loader", "fields": {"onCreate": "Second", "tag": "a"}}]},
+    {"path": "/B", "scripts": [{"class": "Loader", "fields": {"tag": "b"}}]}]})");
+  w.assets.Scene("Second", R"({"nodes": [{"path": "/C", "scripts": [{"class": "Loader", "fields": {"tag": "c"}}]}]})");
+  Engine& e = w.Start();
+  ASSERT_TRUE(e.LoadSceneNow("First"));
+  // The first load finished whole: both of its scripts were created on a scene that still exists.
+  EXPECT_EQ(e.ActiveSceneName(), "First");
+  EXPECT_TRUE(w.Node("First", "/B").GetScript<Loader>()->Created());
+  e.RunFrame();
+  EXPECT_EQ(CountLines(w.log, "frame b"), 1u);
+  EXPECT_EQ(e.ActiveSceneName(), "Second");
 }
 
 TEST(EngineGuards, AMissingReferenceIsLoggedOncePerScriptAndHook) {
