@@ -10,8 +10,18 @@ if(PREFIX)
   set(GAME "${PREFIX}/bin/muatan")
 endif()
 unset(ENV{MUATAN_ASSETS})
-set(scratch "${CMAKE_CURRENT_BINARY_DIR}/run-expect-scratch")
+# A scratch folder of this test's own, as ctest runs them side by side.
+string(MD5 id "${ARGS}${STALE_TEMP}${EMPTY_DATA_DIR}${PREFIX}")
+set(scratch "${CMAKE_CURRENT_BINARY_DIR}/run-expect-${id}")
 file(MAKE_DIRECTORY "${scratch}")
+# STALE_TEMP: the run's temporary folder holds the --temp-data folder of a run that was killed
+# (a pid no system hands out); the run must remove it.
+if(STALE_TEMP)
+  set(ENV{TMPDIR} "${scratch}/tmp")
+  set(stale "${scratch}/tmp/muatan-temp-999999999-killed")
+  file(MAKE_DIRECTORY "${stale}")
+  file(WRITE "${stale}/prefs.sqlite" "left behind")
+endif()
 # An empty argument does not survive a CMake list, so EMPTY_DATA_DIR asks for `--data-dir ""`.
 if(EMPTY_DATA_DIR)
   execute_process(COMMAND "${GAME}" ${ARGS} --data-dir "" WORKING_DIRECTORY "${scratch}"
@@ -25,4 +35,7 @@ if(NOT rc STREQUAL CODE)
 endif()
 if(NOT "${out}${err}" MATCHES "${OUTPUT}")
   message(FATAL_ERROR "the output does not match \"${OUTPUT}\":\n${out}\n${err}")
+endif()
+if(STALE_TEMP AND EXISTS "${stale}")
+  message(FATAL_ERROR "the temporary folder of the killed run is still there: ${stale}")
 endif()
