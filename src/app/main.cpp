@@ -113,19 +113,20 @@ int main(int argc, char** argv) {
 
   Game game(options);
   game.GetLog().Info("Assets from " + options.assetDir.string());
+  // Keys already in the store are the player's; only what this run writes is checked, from the
+  // first scene's creation hooks on.
+  const std::vector<PrefStore::Entry> before = game.Prefs().Snapshot();
   if (!game.GetEngine().LoadSceneNow("MenuAwal")) {
     std::cerr << "muatan: the first scene, MenuAwal, could not be loaded from " << options.assetDir.string()
               << "; see the log\n";
     return 3;
   }
-  // Keys already in the store are the player's; only what this run writes is checked.
-  const std::vector<PrefStore::Entry> before = game.Prefs().Snapshot();
   Console console(game.GetEngine(), std::cout, game.ConsoleCommands());
   if (interactive) std::cout << "Muatan console; type help for the commands, quit to leave.\n";
   int code = console.RunScript(*in, std::cerr, interactive);
   game.Prefs().CommitFrame();
   if (std::vector<std::string> faults = SchemaFaults(game.Prefs(), before); !faults.empty()) {
-    for (const std::string& f : faults) std::cerr << "muatan: the run wrote a key the save format lacks: " << f << "\n";
+    for (const std::string& f : faults) std::cerr << "muatan: the run wrote outside the save format: " << f << "\n";
     if (code == 0) code = 1;
   }
   return code;
