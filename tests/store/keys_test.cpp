@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "base/log.h"
 
 namespace muatan {
@@ -70,17 +72,22 @@ TEST(SaveKeys, TheTableRecognisesTheSaveFormatAndNothingElse) {
 }
 
 TEST(SaveKeys, EveryRowIsFoundByItsOwnNameOrAnInstanceOfItsPattern) {
+  const std::map<std::string_view, std::string_view> parts = {{"truck", "1"}, {"slot", "3"},      {"wheel", "2"},
+                                                               {"variant", "0"}, {"model", "Graga"}, {"category", "Skirt"}};
   for (const KeySpec& spec : SaveKeyTable()) {
-    std::string key(spec.pattern);
-    auto fill = [&](std::string_view part, std::string_view with) {
-      for (size_t at; (at = key.find(part)) != std::string::npos;) key.replace(at, part.size(), with);
-    };
-    fill("{truck}", "1");
-    fill("{slot}", "3");
-    fill("{wheel}", "2");
-    fill("{variant}", "0");
-    fill("{model}", "Graga");
-    fill("{category}", "Skirt");
+    std::string key;
+    for (std::string_view rest = spec.pattern; !rest.empty();) {
+      if (rest.front() != '{') {
+        key += rest.front();
+        rest.remove_prefix(1);
+        continue;
+      }
+      const size_t close = rest.find('}');
+      ASSERT_NE(close, std::string_view::npos) << spec.pattern;
+      ASSERT_TRUE(parts.contains(rest.substr(1, close - 1))) << spec.pattern;
+      key += parts.at(rest.substr(1, close - 1));
+      rest.remove_prefix(close + 1);
+    }
     EXPECT_EQ(FindSaveKey(key), &spec) << key;
   }
 }
