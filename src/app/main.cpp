@@ -1,6 +1,7 @@
 // muatan: runs the game. Headless, it plays from console commands: a script file, standard input,
 // or the terminal. Exit codes: 0 the script ran and every expectation held, 1 an expectation
-// failed, 2 a usage or script error.
+// failed (or the run wrote a save key the save format lacks), 2 a usage or script error, 3 the
+// game could not start (its first scene did not load).
 
 #include <unistd.h>
 
@@ -10,6 +11,8 @@
 #include <string>
 
 #include "app/game.h"
+#include "app/startup.h"
+#include "store/keys.h"
 
 namespace {
 
@@ -18,6 +21,8 @@ constexpr const char* kUsage =
     "  --script FILE  play the console commands in FILE (- for standard input)\n"
     "  --data-dir DIR where the save store and the log live (default: $XDG_DATA_HOME/muatan)\n"
     "  --temp-data    a fresh data directory, removed at exit (for tests)\n"
+    "  --assets DIR   the asset folder (default: $MUATAN_ASSETS, then ../share/muatan/assets beside\n"
+    "                 the executable, then the source folder of a development build)\n"
     "  --verbose      echo every log line to stderr, not only warnings and errors\n";
 
 struct TempDir {
@@ -33,7 +38,7 @@ struct TempDir {
 int main(int argc, char** argv) {
   using namespace muatan;
   GameOptions options;
-  std::string script;
+  std::string script, assets;
   bool headless = false, tempData = false, dataDirGiven = false;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -48,7 +53,7 @@ int main(int argc, char** argv) {
     else if (a == "--script") script = value();
     else if (a == "--data-dir") options.dataDir = value(), dataDirGiven = true;
     else if (a == "--temp-data") tempData = true;
-    else if (a == "--assets") options.assetDir = value();
+    else if (a == "--assets") assets = value();
     else if (a == "--verbose") options.echoLevel = LogLevel::Info;
     else if (a == "--help" || a == "-h") {
       std::cout << kUsage;
@@ -64,14 +69,32 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  TempDir temp;
-  if (tempData) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "muatan-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) {
-      std::cerr << "cannot make a temporary data directory\n";
+  if (dataDirGiven && options.dataDir.empty())
+    std::cerr << "muatan: warning: --data-dir is empty; the save store lives in memory and nothing is saved\n";
+  if (!script.empty() && script != "-" && std::filesystem::is_directory(script)) {
+    std::cerr << "--script " << script << " is a folder; give a script file\n" << kUsage;
+    return 2;
+  }
+  {
+    std::string error;
+    options.assetDir = FindAssetDir(assets, std::getenv("MUATAN_ASSETS"), ExecutablePath(), MUATAN_ASSET_DIR, error);
+    if (options.assetDir.empty()) {
+      std::cerr << "muatan: " << error << "\n";
       return 2;
     }
-    temp.path = options.dataDir = pattern;
+  }
+
+  TempDir temp;
+  if (tempData) {
+    std::error_code ec;
+    const std::filesystem::path base = std::filesystem::temp_directory_path(ec);
+    RemoveStaleTempDataDirs(base);  // left by runs that were killed before they could clean up
+    std::string error;
+    temp.path = options.dataDir = MakeTempDataDir(base, error);
+    if (temp.path.empty()) {
+      std::cerr << error << "\n";
+      return 2;
+    }
   } else if (!dataDirGiven) {
     options.dataDir = Game::DefaultDataDir();
   }
@@ -89,12 +112,22 @@ int main(int argc, char** argv) {
   bool interactive = script.empty() && isatty(STDIN_FILENO);
 
   Game game(options);
+  game.GetLog().Info("Assets from " + options.assetDir.string());
+  // Keys already in the store are the player's; only what this run writes is checked, from the
+  // first scene's creation hooks on.
+  const std::vector<PrefStore::Entry> before = game.Prefs().Snapshot();
   if (!game.GetEngine().LoadSceneNow("MenuAwal")) {
-    std::cerr << "muatan: the first scene, MenuAwal, could not be loaded; see the log\n";
+    std::cerr << "muatan: the first scene, MenuAwal, could not be loaded from " << options.assetDir.string()
+              << "; see the log\n";
+    return 3;
   }
   Console console(game.GetEngine(), std::cout, game.ConsoleCommands());
   if (interactive) std::cout << "Muatan console; type help for the commands, quit to leave.\n";
   int code = console.RunScript(*in, std::cerr, interactive);
   game.Prefs().CommitFrame();
+  if (std::vector<std::string> faults = SchemaFaults(game.Prefs(), before); !faults.empty()) {
+    for (const std::string& f : faults) std::cerr << "muatan: the run wrote outside the save format: " << f << "\n";
+    if (code == 0) code = 1;
+  }
   return code;
 }

@@ -143,6 +143,20 @@ bool Console::ParseFloat(std::string_view text, double& out) {
   return !s.empty() && end == s.c_str() + s.size() && std::isfinite(out);
 }
 
+bool Console::ParseIntIn(std::string_view text, long long min, long long max, long long& out) {
+  long long v;
+  if (!ParseInt(text, v) || v < min || v > max) return false;
+  out = v;
+  return true;
+}
+
+bool Console::ParseFloatIn(std::string_view text, double min, double max, double& out) {
+  double v;
+  if (!ParseFloat(text, v) || v < min || v > max) return false;
+  out = v;
+  return true;
+}
+
 bool Console::ParseBool(std::string_view text, bool& out) {
   if (text == "true") return out = true, true;
   if (text == "false") return out = false, true;

@@ -82,6 +82,16 @@ class Console {
   // Parsing helpers for command handlers; false when the text is not a number.
   static bool ParseInt(std::string_view text, long long& out);
   static bool ParseFloat(std::string_view text, double& out);
+  // A number a command takes, within [min, max]: false when the text is not a finite number or
+  // lies outside, so 1e300 seconds or a coordinate beyond a float's range is refused with the
+  // command's usage instead of wrapping, overflowing or turning into infinity.
+  static bool ParseIntIn(std::string_view text, long long min, long long max, long long& out);
+  static bool ParseFloatIn(std::string_view text, double min, double max, double& out);
+  // Shared limits: frames a command may run at once (about 19 days at 60 a second), the extent
+  // of a position in metres, and an input axis.
+  static constexpr long long kMaxFrames = 100'000'000;
+  static constexpr double kMaxCoordinate = 1e6;
+  static constexpr double kMaxAxis = 1.0;
   static bool Near(double a, double b) { return std::abs(a - b) <= 1e-4; }
   static bool ParseBool(std::string_view text, bool& out);
 

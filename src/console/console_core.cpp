@@ -2,7 +2,9 @@
 // the random source and clock, the expectations on them, and the listings.
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <iomanip>
 #include <sstream>
 
@@ -33,19 +35,26 @@ R Usage(const char* usage) { return R::Error(std::string("usage: ") + usage); }
   SceneNode* var = (console).ResolvePath(path, var##_error); \
   if (!var) return R::Error(var##_error)
 
+// Three coordinates, each within the world's extent.
 bool ReadVec3(const ConsoleArgs& a, size_t from, Vec3& v) {
+  constexpr double m = Console::kMaxCoordinate;
   double x, y, z;
-  if (a.size() < from + 3 || !Console::ParseFloat(a[from], x) || !Console::ParseFloat(a[from + 1], y) ||
-      !Console::ParseFloat(a[from + 2], z))
+  if (a.size() < from + 3 || !Console::ParseFloatIn(a[from], -m, m, x) ||
+      !Console::ParseFloatIn(a[from + 1], -m, m, y) || !Console::ParseFloatIn(a[from + 2], -m, m, z))
     return false;
   v = {static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)};
   return true;
 }
 
-std::string PrefLine(PrefStore& prefs, const std::string& key) {
+std::string PrefLine(const PrefStore::Entry& e) {
+  return e.isInt ? e.key + "=" + std::to_string(e.intValue) : e.key + "=" + Quoted(e.stringValue);
+}
+
+// One key; a listing of every key formats the entries of one snapshot instead.
+std::string PrefLine(const PrefStore& prefs, const std::string& key) {
   if (!prefs.HasKey(key)) return key + " absent";
   for (const auto& e : prefs.Snapshot())
-    if (e.key == key) return e.isInt ? key + "=" + std::to_string(e.intValue) : key + "=" + Quoted(e.stringValue);
+    if (e.key == key) return PrefLine(e);
   return key + " absent";
 }
 
@@ -70,13 +79,15 @@ R CallMethodText(Console& c, SceneScript& s, std::string_view method, const Cons
       break;
     case ArgKind::Int: {
       long long v;
-      if (!has || !Console::ParseInt(a[argAt], v)) return R::Error(m->name + " takes an integer");
+      if (!has || !Console::ParseIntIn(a[argAt], INT32_MIN, INT32_MAX, v))
+        return R::Error(m->name + " takes a 32-bit integer");
       arg = static_cast<int>(v);
       break;
     }
     case ArgKind::Float: {
       double v;
-      if (!has || !Console::ParseFloat(a[argAt], v)) return R::Error(m->name + " takes a number");
+      if (!has || !Console::ParseFloatIn(a[argAt], -FLT_MAX, FLT_MAX, v))
+        return R::Error(m->name + " takes a number within a float's range");
       arg = static_cast<float>(v);
       break;
     }
@@ -100,21 +111,26 @@ void AddFrameCommands(Console& console) {
   });
   console.AddCommand("frames", "frames N", [](Console& c, const ConsoleArgs& a) {
     long long n;
-    if (a.size() != 1 || !Console::ParseInt(a[0], n) || n < 0) return Usage("frames N");
+    if (a.size() != 1 || !Console::ParseIntIn(a[0], 0, Console::kMaxFrames, n))
+      return Usage("frames N (N from 0 to 100000000)");
     c.RunFrames(n);
     return R::Ok();
   });
   console.AddCommand("seconds", "seconds S", [](Console& c, const ConsoleArgs& a) {
     double s;
-    if (a.size() != 1 || !Console::ParseFloat(a[0], s) || s < 0) return Usage("seconds S");
-    c.RunFrames(static_cast<long long>(std::ceil(s / c.GetEngine().Time().step - 1e-6)));
+    const double step = c.GetEngine().Time().step;
+    const double most = static_cast<double>(Console::kMaxFrames) * step;
+    if (a.size() != 1 || !Console::ParseFloatIn(a[0], 0, most, s))
+      return Usage(("seconds S (S from 0 to " + Num(most) + ")").c_str());
+    c.RunFrames(std::min(Console::kMaxFrames, static_cast<long long>(std::ceil(s / step - 1e-6))));
     return R::Ok();
   });
   console.AddCommand("until", "until CLAUSE [within N]", [](Console& c, const ConsoleArgs& a) {
     ConsoleArgs clause = a;
     long long within = 1000;
     if (clause.size() >= 2 && clause[clause.size() - 2] == "within") {
-      if (!Console::ParseInt(clause.back(), within) || within < 0) return Usage("until CLAUSE [within N]");
+      if (!Console::ParseIntIn(clause.back(), 0, Console::kMaxFrames, within))
+        return Usage("until CLAUSE [within N] (N from 0 to 100000000)");
       clause.resize(clause.size() - 2);
     }
     R last;
@@ -187,13 +203,14 @@ void AddActionCommands(Console& console) {
   });
   console.AddCommand("axis", "axis NAME VALUE", [](Console& c, const ConsoleArgs& a) {
     double v;
-    if (a.size() != 2 || !Console::ParseFloat(a[1], v)) return Usage("axis NAME VALUE");
+    if (a.size() != 2 || !Console::ParseFloatIn(a[1], -Console::kMaxAxis, Console::kMaxAxis, v))
+      return Usage("axis NAME VALUE (VALUE from -1 to 1)");
     c.GetEngine().GetInput().SetAxis(a[0], static_cast<float>(v));
     return R::Ok();
   });
   console.AddCommand("move", "move PATH X Y Z", [](Console& c, const ConsoleArgs& a) {
     Vec3 v;
-    if (a.size() != 4 || !ReadVec3(a, 1, v)) return Usage("move PATH X Y Z");
+    if (a.size() != 4 || !ReadVec3(a, 1, v)) return Usage("move PATH X Y Z (each from -1000000 to 1000000)");
     MUATAN_NODE_OR_ERROR(node, c, a[0]);
     node->SetPosition(v);
     return R::Ok();
@@ -236,13 +253,13 @@ void AddPrefCommands(Console& console) {
                      });
   console.AddCommand("seed", "seed N", [](Console& c, const ConsoleArgs& a) {
     long long n;
-    if (a.size() != 1 || !Console::ParseInt(a[0], n)) return Usage("seed N");
+    if (a.size() != 1 || !Console::ParseIntIn(a[0], 0, UINT32_MAX, n)) return Usage("seed N (N from 0 to 4294967295)");
     c.GetEngine().Random().Seed(static_cast<uint32_t>(n));
     return R::Ok();
   });
   console.AddCommand("clock", "clock hour H", [](Console& c, const ConsoleArgs& a) {
     long long h;
-    if (a.size() != 2 || a[0] != "hour" || !Console::ParseInt(a[1], h) || h < 0 || h > 23) return Usage("clock hour H");
+    if (a.size() != 2 || a[0] != "hour" || !Console::ParseIntIn(a[1], 0, 23, h)) return Usage("clock hour H (H from 0 to 23)");
     c.GetEngine().Clock().SetHour(static_cast<int>(h));
     return R::Ok();
   });
@@ -269,7 +286,7 @@ void AddPrintCommands(Console& console) {
         out << s->Name() << (s->Name() == e.ActiveSceneName() ? " (active)" : "")
             << (s->Unloading() ? " (unloading)" : "") << "\n";
     } else if (a[0] == "prefs") {
-      for (const auto& entry : e.Prefs().Snapshot()) out << PrefLine(e.Prefs(), entry.key) << "\n";
+      for (const auto& entry : e.Prefs().Snapshot()) out << PrefLine(entry) << "\n";
     } else if (a[0] == "log") {
       for (const auto& line : e.GetLog().Lines()) out << "[" << LevelName(line.level) << "] " << line.text << "\n";
     } else {

@@ -1,4 +1,5 @@
 #include "core/scene_flow.h"
+#include "store/keys.h"
 
 #include "menus/ad_manager.h"
 
@@ -23,8 +24,8 @@ void LoadingManager::OnFrame() {
     fillloading->fill = static_cast<float>(time) / 100.0f;
   }
   if (time == 100 && sekali) {
-    if (Prefs().GetString("Loading") == "game") {
-      const std::string misi = Prefs().GetString("PilihMisi");
+    if (Prefs().GetString(keys::kLoading) == "game") {
+      const std::string misi = Prefs().GetString(keys::kPilihMisi);
       const char* map = misi == "kayu" ? "Map1" : misi == "apel" ? "Map2" : misi == "kota" ? "Map3" : nullptr;
       if (map) {
         Scenes().LoadScene("MainScene", LoadMode::Single);
@@ -32,13 +33,13 @@ void LoadingManager::OnFrame() {
         Scenes().UnloadSceneAsync("LoadingScene");
       }
     }
-    if (Prefs().GetString("Loading") == "menuawal") {
+    if (Prefs().GetString(keys::kLoading) == "menuawal") {
       Scenes().LoadScene("MenuAwal", LoadMode::Single);
     }
     sekali = false;
   }
-  if (time == 50 && AktifAds && AdManager::instance) {
-    AdManager::instance->ShowInterstitialAd();
+  if (time == 50 && AktifAds && AdManager::instance(GetEngine())) {
+    AdManager::instance(GetEngine())->ShowInterstitialAd();
     AktifAds = false;
   }
 }
@@ -51,7 +52,7 @@ void GameManagercs::Register(ClassBuilder<GameManagercs>& c) {
 
 void GameManagercs::OnStart() {
   rotasispawn = Quat::Euler(0, 90, 0);
-  int i = Prefs().GetInt("PilihMobil");
+  int i = Prefs().GetInt(keys::kPilihMobil);
   if (i < 0 || i >= static_cast<int>(mobil.size())) return;
   GetEngine().Instantiate(mobil[i], tempatspawn->Position(), rotasispawn);
 }

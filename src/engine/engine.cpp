@@ -82,6 +82,11 @@ void Engine::RunFrame() { AdvanceFrame(time_.step); }
 void Engine::RunFrame(float measuredSeconds) { AdvanceFrame(EngineTime::ClampFrame(measuredSeconds)); }
 
 void Engine::AdvanceFrame(float seconds) {
+  struct InFrame {
+    bool& flag;
+    explicit InFrame(bool& f) : flag(f) { flag = true; }
+    ~InFrame() { flag = false; }
+  } inFrame(inFrame_);
   time_.unscaledDeltaTime = seconds;
   time_.deltaTime = seconds * time_.timeScale;
   time_.unscaledTime += time_.unscaledDeltaTime;
@@ -118,7 +123,7 @@ void Engine::RunFrameHooks(const std::vector<SceneScript*>& list) {
       }
     } catch (const std::exception& e) {
       SceneScript* s = list[i];
-      log_.Error(s->Class().name + (late ? ".OnLateFrame on " : ".OnFrame on ") + s->Node().Path() + ": " + e.what());
+      ReportHookError(*s, late ? "OnLateFrame" : "OnFrame", s->Node().Path(), e);
       ++i;
     }
   }
@@ -128,8 +133,24 @@ void Engine::RunHook(SceneScript& s, void (SceneScript::*hook)(), const char* ho
   try {
     (s.*hook)();
   } catch (const std::exception& e) {
-    log_.Error(s.Class().name + "." + hookName + " on " + s.Node().Path() + ": " + e.what());
+    ReportHookError(s, hookName, s.Node().Path(), e);
   }
+}
+
+void Engine::ReportHookError(SceneScript& s, const char* hookName, const std::string& where, const std::exception& e) {
+  if (dynamic_cast<const MissingReference*>(&e)) {
+    static constexpr const char* kHooks[] = {"OnCreate", "OnStart", "OnFrame", "OnLateFrame", "OnZoneEnter", "timed routine"};
+    for (size_t bit = 0; bit < std::size(kHooks); ++bit) {
+      if (std::string_view(kHooks[bit]) != hookName) continue;
+      const auto mask = static_cast<uint8_t>(1u << bit);
+      if (s.missingReported_ & mask) return;
+      s.missingReported_ |= mask;
+      log_.Error(s.Class().name + "." + hookName + " on " + where + ": " + e.what() +
+                 " (logged once for this script and hook)");
+      return;
+    }
+  }
+  log_.Error(s.Class().name + "." + hookName + " on " + where + ": " + e.what());
 }
 
 void Engine::RunStarts() {
@@ -173,7 +194,7 @@ void Engine::RunZoneEntries() {
         try {
           s->OnZoneEnter(*o);
         } catch (const std::exception& e) {
-          log_.Error(s->Class().name + ".OnZoneEnter on " + node->Path() + ": " + e.what());
+          ReportHookError(*s, "OnZoneEnter", node->Path(), e);
         }
       }
     };
@@ -209,8 +230,8 @@ void Engine::ResumeRoutine(Routine& r) {
     try {
       std::rethrow_exception(p.error);
     } catch (const std::exception& e) {
-      SceneScript* s = r.owner.Get();
-      log_.Error((s ? s->Class().name : std::string("?")) + " timed routine: " + e.what());
+      if (SceneScript* s = r.owner.Get()) ReportHookError(*s, "timed routine", s->Node().Path(), e);
+      else log_.Error(std::string("? timed routine: ") + e.what());
     }
     p.error = nullptr;
   }
@@ -513,9 +534,22 @@ std::filesystem::path Engine::SceneFile(std::string_view name) const {
   return config_.assetDir / "scenes" / (std::string(name) + ".json");
 }
 
-bool Engine::LoadSceneNow(std::string_view name, LoadMode mode) { return LoadSceneFile(name, mode); }
+bool Engine::LoadSceneNow(std::string_view name, LoadMode mode) {
+  if (inFrame_ || loadDepth_ > 0) {
+    // Loading now would end scripts whose lists the frame (or the load) is walking.
+    log_.Info("LoadSceneNow \"" + std::string(name) + "\" inside a frame or a load: it loads at the end of the frame");
+    loader_.LoadScene(name, mode);
+    return true;
+  }
+  return LoadSceneFile(name, mode);
+}
 
 bool Engine::LoadSceneFile(std::string_view requested, LoadMode mode) {
+  struct Depth {
+    int& depth;
+    explicit Depth(int& d) : depth(d) { ++depth; }
+    ~Depth() { --depth; }
+  } depth(loadDepth_);
   // Scene files are looked up by their own name, whatever the letter case of the request.
   std::string ambiguity;
   const std::filesystem::path file = FindSceneFile(config_.assetDir / "scenes", requested, ambiguity);

@@ -19,8 +19,9 @@
 //  8. end of frame: deferred removals (by handle; a node already gone is skipped), then the scene
 //     requests of the frame in the order made, then unloads requested a frame ago complete;
 //  9. the save store commits the frame's writes.
-// Every hook, button and method call is guarded: an exception (a missing reference, say) is
-// logged as an error naming the script, and the game goes on.
+// Every hook, button and method call is guarded: an exception is logged as an error naming the
+// script, and the game goes on. A missing reference is logged once per script and hook (a hook
+// that runs every frame would otherwise fill the log with the same line).
 
 #include <filesystem>
 #include <typeindex>
@@ -88,7 +89,9 @@ class Engine {
   void RunFrames(int count);
 
   // Loads a scene at once, outside any frame (the first scene of the game, tests). False, with
-  // the error logged, when it cannot be loaded.
+  // the error logged, when it cannot be loaded. Called from inside a frame (a hook, a routine, a
+  // button) or from a creation hook of another load, it is deferred to the end of the (next)
+  // frame like LoadScene, and true means requested.
   bool LoadSceneNow(std::string_view name, LoadMode mode = LoadMode::Single);
   SceneLoader& Scenes() { return loader_; }
   const std::vector<std::unique_ptr<Scene>>& LoadedScenes() const { return scenes_; }
@@ -157,6 +160,20 @@ class Engine {
     return it == services_.end() ? nullptr : static_cast<S*>(it->second.get());
   }
 
+  // The class-wide member a script class registers (`TimeManager.instance`, ...): one slot per
+  // class, held by this engine, so another engine (or the next test) never sees it. None when
+  // unset or when the script has ended.
+  template <class T>
+  Ref<T> Instance() const {
+    auto it = instances_.find(std::type_index(typeid(T)));
+    if (it == instances_.end() || !it->second) return {};
+    return Ref<T>(static_cast<T*>(it->second.RawUnchecked()), it->second.Token());
+  }
+  template <class T>
+  void SetInstance(T& script) {
+    instances_[std::type_index(typeid(T))] = script.template SelfRef<SceneScript>();
+  }
+
   void Quit();
   bool QuitRequested() const { return quit_; }
 
@@ -188,6 +205,9 @@ class Engine {
   template <bool late>
   void RunFrameHooks(const std::vector<SceneScript*>& list);
   void RunHook(SceneScript& s, void (SceneScript::*hook)(), const char* hookName);
+  // Logs what a hook threw, naming the script; a missing reference only the first time for this
+  // script and hook.
+  void ReportHookError(SceneScript& s, const char* hookName, const std::string& where, const std::exception& e);
   void RunRoutines();
   void RunDelayedSteps();
   void EndOfFrame();
@@ -256,8 +276,13 @@ class Engine {
   std::vector<NodeRef> removals_;
   std::vector<SceneRequest> requests_;
   bool quit_ = false;
+  // True while a frame runs, and the depth of scene loads under way: the frame's lists or a new
+  // scene's roots are being walked, so LoadSceneNow waits for the end of a frame.
+  bool inFrame_ = false;
+  int loadDepth_ = 0;
   // Keyed by the exact type given to Provide, so Service<S> casts back to that type only.
   std::unordered_map<std::type_index, std::shared_ptr<void>> services_;
+  std::unordered_map<std::type_index, Ref<SceneScript>> instances_;
 };
 
 }  // namespace muatan

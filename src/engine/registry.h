@@ -423,9 +423,9 @@ class ClassRegistry {
     info.create = [](ScriptArena& arena) {
       void* memory = arena.Allocate(sizeof(T), alignof(T));
       try {
-        return ScriptPtr(new (memory) T(), ScriptDeleter{&arena, sizeof(T)});
+        return ScriptPtr(new (memory) T(), ScriptDeleter{&arena, sizeof(T), alignof(T)});
       } catch (...) {
-        arena.Free(memory, sizeof(T));
+        arena.Free(memory, sizeof(T), alignof(T));
         throw;
       }
     };

@@ -132,6 +132,8 @@ class SceneScript {
   // Cached from the above and the node's flags whenever one of them changes, so the frame loop
   // reads one byte of the script it is about to call anyway.
   bool running_ = false;
+  // Hooks whose missing reference has been logged once (a bit per hook, kept by the engine).
+  uint8_t missingReported_ = 0;
   void RefreshRunning() {
     running_ = created_ && !dead_ && node_->ActiveInHierarchy() && !node_->PendingRemoval();
   }

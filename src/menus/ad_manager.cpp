@@ -34,11 +34,11 @@ std::function<void(Args...)> AdManager::OnMainThread(void (AdManager::*handler)(
 }
 
 void AdManager::OnCreate() {
-  if (instance && instance.Get() != this) {
+  if (auto live = instance(GetEngine()); live && live.Get() != this) {
     Node().Destroy();
     return;
   }
-  instance = SelfRef<AdManager>();
+  GetEngine().SetInstance(*this);
 }
 
 void AdManager::OnStart() {

@@ -39,7 +39,8 @@ class AdManager : public SceneScript {
   static constexpr std::string_view kClassName = "AdManager";
   static void Register(ClassBuilder<AdManager>& c);
 
-  static inline ScriptRef<AdManager> instance;
+  // The live manager of `engine`'s game, or none.
+  static ScriptRef<AdManager> instance(const Engine& engine) { return engine.Instance<AdManager>(); }
   bool isTestingAds = false;
   std::string interstitialRealAdID;
   std::string interstitialTestAdID{LocalAdNetwork::kTestInterstitialUnit};

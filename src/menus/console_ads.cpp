@@ -53,7 +53,7 @@ void AddAdCommands(Console& console) {
       // frame, it decides the unit of the first load too.
       bool on;
       if (a.size() != 2 || !Console::ParseBool(a[1], on)) return usage();
-      AdManager* manager = AdManager::instance.Get();
+      AdManager* manager = AdManager::instance(c.GetEngine()).Get();
       if (!manager) return R::Error("no live AdManager");
       manager->isTestingAds = on;
       return R::Ok();
@@ -78,7 +78,7 @@ void AddAdCommands(Console& console) {
     std::string error;
     LocalAdNetwork* network = Network(c, error);
     if (!network) return R::Error(error);
-    AdManager* manager = AdManager::instance.Get();
+    AdManager* manager = AdManager::instance(c.GetEngine()).Get();
     if (!manager) return R::Fail("no live AdManager");
     std::string found = AdStateOf(*manager, *network);
     return found == a[0] ? R::Ok() : R::Fail("the ad is " + found);

@@ -13,10 +13,11 @@ using R = ConsoleResult;
 
 void AddMissionCommands(Console& console) {
   console.AddCommand("spawn-box", "spawn-box NAME X Y Z", [](Console& c, const ConsoleArgs& a) {
+    constexpr double m = Console::kMaxCoordinate;
     double x, y, z;
-    if (a.size() != 4 || !Console::ParseFloat(a[1], x) || !Console::ParseFloat(a[2], y) ||
-        !Console::ParseFloat(a[3], z))
-      return R::Error("usage: spawn-box NAME X Y Z");
+    if (a.size() != 4 || !Console::ParseFloatIn(a[1], -m, m, x) || !Console::ParseFloatIn(a[2], -m, m, y) ||
+        !Console::ParseFloatIn(a[3], -m, m, z))
+      return R::Error("usage: spawn-box NAME X Y Z (each from -1000000 to 1000000)");
     // An untagged 2 m box, like traffic or a loose crate: it can enter zones but is not the player.
     NodeRef node = c.GetEngine().CreateNode(a[0]);
     if (!node) return R::Error("no scene is loaded to put " + a[0] + " in");

@@ -1,4 +1,5 @@
 #include "missions/mission_points.h"
+#include "store/keys.h"
 
 #include <string>
 
@@ -59,8 +60,8 @@ void PointMisiKePabrik::OnStart() {
 
 void PointMisiKePabrik::OnZoneEnter(SceneNode& other) {
   if (!IsPlayer(other)) return;
-  Prefs().SetString("IsOnceKayu", "true");
-  Prefs().SetString("AntarBalokKayu", "true");
+  Prefs().SetString(keys::kIsOnceKayu, "true");
+  Prefs().SetString(keys::kAntarBalokKayu, "true");
   StepPickUpIndex("MisiKayu");
   point_misi_balok_kayu->SetActive(true);
   Node().SetActive(false);
@@ -76,7 +77,7 @@ void PointMisiKePabrikApel::OnZoneEnter(SceneNode& other) {
   if (!IsPlayer(other)) return;
   StepPickUpIndex("MisiApel");
   // Without a live loader the stored index still holds, and the next start of the map shows it.
-  if (LoadDataManagerApel::instan) LoadDataManagerApel::instan->LoadMisi();
+  if (LoadDataManagerApel::instan(GetEngine())) LoadDataManagerApel::instan(GetEngine())->LoadMisi();
   base_point_apel->SetActive(true);
   Node().SetActive(false);
   LogIndex();
@@ -90,11 +91,11 @@ void PointMisiKeBalokKayu::Register(ClassBuilder<PointMisiKeBalokKayu>& c) {
 
 void PointMisiKeBalokKayu::OnZoneEnter(SceneNode& other) {
   if (!IsPlayer(other)) return;
-  Prefs().SetString("AntarBalokKayu", "true");
-  Prefs().SetString("PilihMisi", "kayuBalok");
-  if (LoadDataManager::instan) {
+  Prefs().SetString(keys::kAntarBalokKayu, "true");
+  Prefs().SetString(keys::kPilihMisi, "kayuBalok");
+  if (LoadDataManager::instan(GetEngine())) {
     base_balok_kayu->SetActive(true);
-    LoadDataManager::instan->LoadMisi();
+    LoadDataManager::instan(GetEngine())->LoadMisi();
   }
   Node().SetActive(false);
 }
@@ -105,9 +106,9 @@ void PointMisiKayuBalok::Register(ClassBuilder<PointMisiKayuBalok>& c) {
 
 void PointMisiKayuBalok::OnZoneEnter(SceneNode& other) {
   if (!IsPlayer(other)) return;
-  Prefs().SetInt("MisiBalokKayu", index_misi);
-  Prefs().SetString("PilihMisi", "kayu");
-  if (LoadDataManager::instan) LoadDataManager::instan->LoadMisi();
+  Prefs().SetInt(keys::kMisiBalokKayu, index_misi);
+  Prefs().SetString(keys::kPilihMisi, "kayu");
+  if (LoadDataManager::instan(GetEngine())) LoadDataManager::instan(GetEngine())->LoadMisi();
   base_point_kayu->SetActive(true);
 }
 
@@ -117,6 +118,6 @@ void CekMuatanKePabrik::Register(ClassBuilder<CekMuatanKePabrik>& c) {
   c.Field("point_ke_pabrik", &CekMuatanKePabrik::point_ke_pabrik);
 }
 
-void CekMuatanKePabrik::OnStart() { point_ke_pabrik->SetActive(Prefs().GetString("AntarKePabrik") == "true"); }
+void CekMuatanKePabrik::OnStart() { point_ke_pabrik->SetActive(Prefs().GetString(keys::kAntarKePabrik) == "true"); }
 
 }  // namespace muatan

@@ -1,4 +1,5 @@
 #include "missions/mission_select.h"
+#include "store/keys.h"
 
 namespace muatan {
 
@@ -38,8 +39,8 @@ void PilihMisiManager::Tombol_PLAY() {
 }
 
 void PilihMisiManager::Tombol_PilihMisi(const std::string& namamisi) {
-  Prefs().SetString("Loading", "game");
-  Prefs().SetString("PilihMisi", namamisi);
+  Prefs().SetString(keys::kLoading, "game");
+  Prefs().SetString(keys::kPilihMisi, namamisi);
   Scenes().LoadScene("LoadingScene", LoadMode::Single);
 }
 
@@ -62,13 +63,13 @@ void LoadDataManager::Register(ClassBuilder<LoadDataManager>& c) {
 bool LoadDataManager::BeamPickUpShowsAtStart(const PrefStore& prefs) {
   // "kayuBalok" is stored when the beams are picked up; a map that starts with it (back from the
   // city in the middle of the beam leg) goes on to the drop point instead.
-  return prefs.GetString("AntarBalokKayu") == "true" && prefs.GetString("PilihMisi") != "kayuBalok";
+  return prefs.GetString(keys::kAntarBalokKayu) == "true" && prefs.GetString(keys::kPilihMisi) != "kayuBalok";
 }
 
-void LoadDataManager::OnCreate() { instan = SelfRef<LoadDataManager>(); }
+void LoadDataManager::OnCreate() { GetEngine().SetInstance(*this); }
 
 void LoadDataManager::OnStart() {
-  if (Prefs().GetString("AntarBalokKayu") == "true") {
+  if (Prefs().GetString(keys::kAntarBalokKayu) == "true") {
     base_kayu->SetActive(false);
     const bool pickUp = BeamPickUpShowsAtStart(Prefs());
     base_kayu_balok->SetActive(!pickUp);
@@ -77,8 +78,8 @@ void LoadDataManager::OnStart() {
     base_kayu->SetActive(true);
     point_balok_kayu->SetActive(false);
   }
-  if (!Prefs().HasKey("PilihMisi")) {
-    Prefs().SetString("PilihMisi", "kayu");
+  if (!Prefs().HasKey(keys::kPilihMisi)) {
+    Prefs().SetString(keys::kPilihMisi, "kayu");
     base_kayu->SetActive(true);
   }
   LoadMisi();
@@ -86,14 +87,14 @@ void LoadDataManager::OnStart() {
 
 void LoadDataManager::LoadMisi() {
   // Copied: the store's strings stay valid only until its next write.
-  const std::string misi = Prefs().GetString("PilihMisi");
+  const std::string misi = Prefs().GetString(keys::kPilihMisi);
   if (misi == "kayu") {
     base_kayu_balok->SetActive(false);
-    ShowOnlyStoredPoint(misikayu, Prefs(), "MisiKayu");
+    ShowOnlyStoredPoint(misikayu, Prefs(), keys::kMisiKayu);
   }
   if (misi == "kayuBalok") {
     base_kayu->SetActive(false);
-    ShowOnlyStoredPoint(misikayubalok, Prefs(), "MisiBalokKayu");
+    ShowOnlyStoredPoint(misikayubalok, Prefs(), keys::kMisiBalokKayu);
   }
 }
 
@@ -105,15 +106,15 @@ void LoadDataManagerApel::Register(ClassBuilder<LoadDataManagerApel>& c) {
       .Method("LoadMisi", &LoadDataManagerApel::LoadMisi);
 }
 
-void LoadDataManagerApel::OnCreate() { instan = SelfRef<LoadDataManagerApel>(); }
+void LoadDataManagerApel::OnCreate() { GetEngine().SetInstance(*this); }
 
 void LoadDataManagerApel::OnStart() {
-  if (Prefs().GetString("PilihMisi") == "apel") base_apel->SetActive(true);
+  if (Prefs().GetString(keys::kPilihMisi) == "apel") base_apel->SetActive(true);
   LoadMisi();
 }
 
 void LoadDataManagerApel::LoadMisi() {
-  if (Prefs().GetString("PilihMisi") == "apel") ShowOnlyStoredPoint(misiapel, Prefs(), "MisiApel");
+  if (Prefs().GetString(keys::kPilihMisi) == "apel") ShowOnlyStoredPoint(misiapel, Prefs(), keys::kMisiApel);
 }
 
 }  // namespace muatan

@@ -40,7 +40,7 @@ class LoadDataManager : public SceneScript {
   static constexpr std::string_view kClassName = "LoadDataManager";
   static void Register(ClassBuilder<LoadDataManager>& c);
 
-  static inline ScriptRef<LoadDataManager> instan;
+  static ScriptRef<LoadDataManager> instan(const Engine& engine) { return engine.Instance<LoadDataManager>(); }
 
   NodeRef base_kayu;
   std::vector<NodeRef> misikayu;
@@ -64,7 +64,7 @@ class LoadDataManagerApel : public SceneScript {
   static constexpr std::string_view kClassName = "LoadDataManagerApel";
   static void Register(ClassBuilder<LoadDataManagerApel>& c);
 
-  static inline ScriptRef<LoadDataManagerApel> instan;
+  static ScriptRef<LoadDataManagerApel> instan(const Engine& engine) { return engine.Instance<LoadDataManagerApel>(); }
 
   NodeRef base_apel;
   std::vector<NodeRef> misiapel;

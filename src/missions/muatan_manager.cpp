@@ -1,4 +1,5 @@
 #include "missions/muatan_manager.h"
+#include "store/keys.h"
 
 #include "store/money.h"
 #include "menus/ad_manager.h"
@@ -26,8 +27,8 @@ void MuatanManager::Register(ClassBuilder<MuatanManager>& c) {
 }
 
 void MuatanManager::OnStart() {
-  indexhadiah = Prefs().GetInt("HadiahAngkutKayu2");
-  indexhadiah2 = Prefs().GetInt("HadiahAngkutKayu4");
+  indexhadiah = Prefs().GetInt(keys::kHadiahAngkutKayu2);
+  indexhadiah2 = Prefs().GetInt(keys::kHadiahAngkutKayu4);
   loading_image->SetActive(false);
   time = 0;
   // The apple visual is left as the template has it (inactive).
@@ -35,7 +36,7 @@ void MuatanManager::OnStart() {
   ShowCargo(kBalok, false);
   klaim_uang->SetActive(false);
   payWaiting_ = false;
-  uang = Prefs().GetInt("Uang");
+  uang = Prefs().GetInt(keys::kUang);
   text_uang->text = MoneyText(uang);
 }
 
@@ -53,7 +54,7 @@ void MuatanManager::OnZoneEnter(SceneNode& other) {
     ShowCargo(kApel, false);
   }
   if (other.CompareTag("pointkayubalok")) {
-    Prefs().SetString("AntarBalokKayu", "false");
+    Prefs().SetString(keys::kAntarBalokKayu, "false");
     PayOut();
   }
   if (other.CompareTag("pointpabrik")) PayOut();
@@ -106,25 +107,25 @@ void MuatanManager::OnFrame() {
 void MuatanManager::Tombol_KlaimUang() {
   if (!payWaiting_) return;
   payWaiting_ = false;
-  uang = AddMoney(Prefs().GetInt("Uang"), upah.at(static_cast<size_t>(indexrandom)));
-  Prefs().SetInt("Uang", uang);
+  uang = AddMoney(Prefs().GetInt(keys::kUang), upah.at(static_cast<size_t>(indexrandom)));
+  Prefs().SetInt(keys::kUang, uang);
   text_uang->text = MoneyText(uang);
   klaim_uang->SetActive(false);
   if (indexhadiah <= 1) {
     indexhadiah = indexhadiah + 1;
-    Prefs().SetInt("HadiahAngkutKayu2", indexhadiah);
-    Prefs().SetInt("saveklaimangkutkayu2", 1);
+    Prefs().SetInt(keys::kHadiahAngkutKayu2, indexhadiah);
+    Prefs().SetInt(keys::kSaveKlaimAngkutKayu2, 1);
   }
   if (indexhadiah2 <= 3) {
     indexhadiah2 = indexhadiah2 + 1;
-    Prefs().SetInt("HadiahAngkutKayu4", indexhadiah2);
-    Prefs().SetInt("saveklaimangkutkayu4", 1);
+    Prefs().SetInt(keys::kHadiahAngkutKayu4, indexhadiah2);
+    Prefs().SetInt(keys::kSaveKlaimAngkutKayu4, 1);
   }
-  if (AdManager::instance) AdManager::instance->ShowInterstitialAd();
+  if (AdManager::instance(GetEngine())) AdManager::instance(GetEngine())->ShowInterstitialAd();
 }
 
 void MuatanManager::Tombol_KeMenuAwal() {
-  Prefs().SetString("Loading", "menuawal");
+  Prefs().SetString(keys::kLoading, "menuawal");
   // Leaving in the middle of a transfer must not take a frozen game world into the menu.
   if (kekota) {
     Time().timeScale = 1;

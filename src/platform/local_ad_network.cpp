@@ -46,8 +46,11 @@ void LocalAdNetwork::WorkerLoop() {
     auto next = std::min_element(jobs_.begin(), jobs_.end(), [](const Job& a, const Job& b) {
       return a.due != b.due ? a.due < b.due : a.serial < b.serial;
     });
-    if (next->due > std::chrono::steady_clock::now()) {
-      wake_.wait_until(lock, next->due);
+    // The due time is copied: while the worker waits, other threads add jobs and the list
+    // moves, so nothing in it may be referred to across the wait.
+    const auto due = next->due;
+    if (due > std::chrono::steady_clock::now()) {
+      wake_.wait_until(lock, due);
       continue;
     }
     std::function<void()> run = std::move(next->run);

@@ -1,6 +1,7 @@
 // Commands of the world: clock, rain, forest, materials and lights.
 
 #include <cmath>
+#include "store/keys.h"
 #include <iomanip>
 #include <sstream>
 
@@ -52,8 +53,8 @@ std::vector<LightSource*> LightsOf(const FieldView& view) {
   return lights;
 }
 
-TimeManager* LiveClock(std::string& error) {
-  TimeManager* clock = TimeManager::instance.Get();
+TimeManager* LiveClock(const Engine& engine, std::string& error) {
+  TimeManager* clock = TimeManager::instance(engine).Get();
   if (!clock) error = "no live TimeManager";
   return clock;
 }
@@ -132,10 +133,10 @@ void AddRenderExpectations(Console& console) {
 }
 
 void AddClockCommands(Console& console) {
-  console.AddExpectation("clock", "clock HH:MM (the clock's time text)", [](Console&, const ConsoleArgs& a) {
+  console.AddExpectation("clock", "clock HH:MM (the clock's time text)", [](Console& c, const ConsoleArgs& a) {
     if (a.size() != 1) return Usage("expect clock HH:MM");
     std::string error;
-    TimeManager* clock = LiveClock(error);
+    TimeManager* clock = LiveClock(c.GetEngine(), error);
     if (!clock) return R::Fail(error);
     return clock->m_textTimeCurr == a[0] ? R::Ok()
                                          : R::Fail("expected the clock at " + a[0] + ", found \"" + clock->m_textTimeCurr + "\"");
@@ -143,13 +144,13 @@ void AddClockCommands(Console& console) {
   console.AddPrintTopic("clock", "clock", [](Console& c, const ConsoleArgs& a) {
     if (!a.empty()) return Usage("print clock");
     std::string error;
-    TimeManager* clock = LiveClock(error);
+    TimeManager* clock = LiveClock(c.GetEngine(), error);
     if (!clock) return R::Error(error);
     Engine& e = c.GetEngine();
     std::ostream& out = c.Out();
     out << "clock \"" << clock->m_textTimeCurr << "\" hour " << Num(clock->m_HoursCurr) << " minutes "
         << Num(clock->m_MinutesCurr) << " ticks " << Num(clock->m_SecondCurr) << " night "
-        << (clock->kondisi_malam ? "on" : "off") << " rain " << e.Prefs().GetInt("Hujan") << "\n";
+        << (clock->kondisi_malam ? "on" : "off") << " rain " << e.Prefs().GetInt(keys::kHujan) << "\n";
     out << "sky " << ToHexRGBA(clock->tempcolor) << " fog " << ToHexRGBA(e.Render().fogColour) << " ambient "
         << ToHexRGBA(e.Render().ambientSkyColour) << " transitions";
     for (size_t k = 0; k < clock->index_color_skybox.size() && k < clock->index_sky_transition.size(); ++k)

@@ -1,4 +1,5 @@
 #include "world/forest_scatter.h"
+#include "store/keys.h"
 
 #include <algorithm>
 #include <limits>
@@ -29,7 +30,7 @@ void ForestScatter::Register(ClassBuilder<ForestScatter>& c) {
 }
 
 void ForestScatter::OnCreate() {
-  if (cansetting) treesCount = Prefs().GetInt("tree");
+  if (cansetting) treesCount = Prefs().GetInt(keys::kTree);
   if (!Node().Get<MeshCollider>()) {
     GetEngine().GetLog().Error("ERR! object: " + Node().Name() + " require collider to generate ForestScatter");
     return;

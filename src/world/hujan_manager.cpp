@@ -1,4 +1,5 @@
 #include "world/hujan_manager.h"
+#include "store/keys.h"
 
 namespace muatan {
 
@@ -7,17 +8,17 @@ void HujanManager::Register(ClassBuilder<HujanManager>& c) {
 }
 
 void HujanManager::OnStart() {
-  const int v = Prefs().GetInt("Hujan");
+  const int v = Prefs().GetInt(keys::kHujan);
   if (v >= 0) {
     // Anything from 3 up wraps to 0; adding first would overflow at the top of the int range.
     index_hujan = v >= kRainy ? 0 : v + 1;
-    Prefs().SetInt("Hujan", index_hujan);
+    Prefs().SetInt(keys::kHujan, index_hujan);
   } else {
     // Nothing in the game writes a negative counter; it is kept, and the scene stays dry.
     GetEngine().GetLog().Warning("HujanManager: the rain counter \"Hujan\" is " + std::to_string(v) +
                                  "; left as it is");
   }
-  const bool rain = Prefs().GetInt("Hujan") == kRainy;
+  const bool rain = Prefs().GetInt(keys::kHujan) == kRainy;
   if (SceneNode* effect = obj_hujan.Get()) effect->SetActive(rain);
   else GetEngine().GetLog().Warning("HujanManager on " + Node().Path() + ": no rain effect node");
 }

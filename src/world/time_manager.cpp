@@ -1,4 +1,5 @@
 #include "world/time_manager.h"
+#include "store/keys.h"
 
 #include <algorithm>
 #include <cmath>
@@ -50,7 +51,7 @@ float TimeManager::SunPitch(float ticks) {
   return (ofDay - 360.0f) / kTicksPerSunTurn * 360.0f;
 }
 
-void TimeManager::OnCreate() { instance = SelfRef<TimeManager>(); }
+void TimeManager::OnCreate() { GetEngine().SetInstance(*this); }
 
 void TimeManager::CheckSceneData() {
   Log& log = GetEngine().GetLog();
@@ -117,7 +118,7 @@ bool TimeManager::RunTransition(size_t k, Colour from, Colour to) {
 void TimeManager::OnFrame() {
   RenderSettings& render = GetEngine().Render();
   const float h = m_HoursCurr;
-  if (Prefs().GetInt("Hujan") != kRainy) {
+  if (Prefs().GetInt(keys::kHujan) != kRainy) {
     if (h > 6 && h < 11 && RunTransition(0, color_pagi, color_siang)) {
       if (value_intensity <= max_value) {
         value_intensity = value_intensity + longtime / 24.0f * Time().deltaTime;
@@ -184,7 +185,7 @@ void ShowTextTiime::OnStart() {
 }
 
 void ShowTextTiime::OnFrame() {
-  TimeManager* clock = TimeManager::instance.Get();
+  TimeManager* clock = TimeManager::instance(GetEngine()).Get();
   TextLabel* label = texttime.Get();
   if (!clock || !label) return;
   label->text = clock->m_textTimeCurr;
@@ -206,7 +207,7 @@ void LampuMalamManager::OnStart() {
 }
 
 void LampuMalamManager::OnFrame() {
-  TimeManager* clock = TimeManager::instance.Get();
+  TimeManager* clock = TimeManager::instance(GetEngine()).Get();
   SceneNode* lamps = lampu_malam.Get();
   if (!clock || !lamps) return;
   lamps->SetActive(clock->kondisi_malam);

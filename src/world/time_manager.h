@@ -31,7 +31,7 @@ class TimeManager : public SceneScript {
   static constexpr float kSunYaw = 220;
 
   // The clock created last; the readers below use it. None once its scene has ended.
-  static inline ScriptRef<TimeManager> instance;
+  static ScriptRef<TimeManager> instance(const Engine& engine) { return engine.Instance<TimeManager>(); }
 
   float longtime = 1;
   MaterialRef skybox_mat;

@@ -105,6 +105,53 @@ TEST_F(ConsoleTest, PrefGetPrintsOneLineInTheStoresTerms) {
   EXPECT_EQ(Run("expect pref Uang 5\n"), 1);
 }
 
+TEST_F(ConsoleTest, PrintPrefsListsEveryKeyOnceSortedWithItsType) {
+  ASSERT_EQ(Run("pref delete-all\npref set-string PilihMisi \"kayu balok\"\npref set-int Uang 7\npref set-int Hujan 0\n"
+                "print prefs\n"),
+            0)
+      << err.str();
+  EXPECT_EQ(out.str(), "Hujan=0\nPilihMisi=\"kayu balok\"\nUang=7\n");
+}
+
+TEST_F(ConsoleTest, NumbersOutOfRangeAreRefusedWithTheUsageAndChangeNothing) {
+  ASSERT_EQ(Run("spawn-box Crate 0 1 0\naxis Horizontal 0.5\n"), 0) << err.str();
+  Engine& e = game.GetEngine();
+  SceneNode* crate = e.FindScene("MenuAwal")->Find("/Crate");
+  ASSERT_NE(crate, nullptr);
+  struct Case {
+    const char* line;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"seconds 1e300", "more frames than a count can hold"},
+      {"seconds -1", "time does not run back"},
+      {"seconds nan", "not a number"},
+      {"frames 100000000000", "beyond the frame limit"},
+      {"frames -1", "negative"},
+      {"until active-scene Nowhere within 1e9", "not an integer"},
+      {"until active-scene Nowhere within 9223372036854775807", "beyond the frame limit"},
+      {"move /Crate 1e300 0 0", "a float would hold infinity"},
+      {"move /Crate 0 inf 0", "infinite"},
+      {"move /Crate 0 0 2000000", "beyond the world's extent"},
+      {"spawn-box Far 0 1e39 0", "beyond a float"},
+      {"axis Horizontal 1e300", "an axis runs from -1 to 1"},
+      {"axis Horizontal -1.5", "below the axis"},
+      {"seed 4294967297", "wraps to 1 in 32 bits"},
+      {"seed -1", "negative"},
+      {"clock hour 24", "no such hour"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Run(std::string(c.line) + "\n"), 2) << c.line << ": " << c.why;
+    EXPECT_NE(err.str().find("usage: "), std::string::npos) << c.line << ": " << err.str();
+  }
+  EXPECT_EQ(e.Time().frameCount, 0u);
+  EXPECT_EQ(crate->Position().y, 1.0f);
+  EXPECT_EQ(crate->Position().x, 0.0f);
+  EXPECT_EQ(e.GetInput().GetAxis("Horizontal"), 0.5f);
+  EXPECT_EQ(e.FindScene("MenuAwal")->Find("/Far"), nullptr);
+  EXPECT_EQ(Run("axis Horizontal -1\nmove /Crate 0 0 1000000\nframes 0\nseconds 0\n"), 0) << "the limits themselves";
+}
+
 TEST_F(ConsoleTest, AListOfNumbersIsNotComparedAsOneNumber) {
   ASSERT_EQ(Run("load MainScene\nframes 1\nexpect count TimeManager 1\n"), 0) << err.str();
   EXPECT_EQ(Run("expect field TimeManager.index_color_skybox 0\n"), 2);

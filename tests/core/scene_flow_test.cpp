@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "app/game.h"
+#include "support/save_format.h"
 
 namespace muatan {
 namespace {
@@ -33,6 +34,10 @@ class SceneFlowTest : public ::testing::Test {
     RegisterAllScripts(registry);
     registry.Add<LoadingProbe>();
     engine = std::make_unique<Engine>(log, prefs, registry);
+  }
+  ~SceneFlowTest() override {
+    engine.reset();
+    testing::ExpectOnlySaveFormatKeys(prefs);
   }
   LoadingProbe& WatchLoadingScreen() {
     NodeRef node = engine->CreateNode("Probe");

@@ -14,6 +14,7 @@
 
 #include "app/game.h"
 #include "menus/ad_manager.h"
+#include "support/save_format.h"
 #include "platform/local_ad_network.h"
 #include "platform/platform_services.h"
 
@@ -51,7 +52,7 @@ class AdManagerTest : public ::testing::Test {
 
   void TearDown() override {
     engine.reset();
-    AdManager::instance.Reset();
+    testing::ExpectOnlySaveFormatKeys(prefs);
     std::filesystem::remove_all(assets);
   }
 
@@ -70,7 +71,7 @@ class AdManagerTest : public ::testing::Test {
     ASSERT_TRUE(engine->LoadSceneNow(scene)) << (log.Lines().empty() ? "" : log.Lines().back().text);
   }
 
-  AdManager* Manager() const { return AdManager::instance.Get(); }
+  AdManager* Manager() const { return engine ? AdManager::instance(*engine).Get() : nullptr; }
 
   // One frame, after the network has handed everything pending to its callbacks: what they
   // posted runs in this frame.
@@ -242,7 +243,6 @@ TEST_F(AdManagerTest, OnlyOneManagerLives) {
       EXPECT_EQ(network->RequestedUnits().size(), 2u) << "the new manager loads its own ad";
     }
     engine.reset();
-    AdManager::instance.Reset();
   }
 }
 
@@ -358,8 +358,8 @@ TEST(AdManagerInMenu, MenuAwalCarriesOneKeptManager) {
     Engine engine(log, prefs, registry);
     InstallLocalPlatformServices(engine);
     ASSERT_TRUE(engine.LoadSceneNow("MenuAwal"));
-    ASSERT_NE(AdManager::instance.Get(), nullptr);
-    EXPECT_EQ(AdManager::instance->Node().GetScene(), &engine.KeptScene());
+    ASSERT_NE(AdManager::instance(engine).Get(), nullptr);
+    EXPECT_EQ(AdManager::instance(engine)->Node().GetScene(), &engine.KeptScene());
     engine.RunFrame();
     EXPECT_EQ(log.CountContaining(kRequesting), 1u);
     ASSERT_TRUE(engine.LoadSceneNow("MenuAwal"));
@@ -367,7 +367,6 @@ TEST(AdManagerInMenu, MenuAwalCarriesOneKeptManager) {
     EXPECT_EQ(engine.ScriptsOf(*registry.Find("AdManager")).size(), 1u);
     EXPECT_EQ(log.CountContaining(kRequesting), 1u);
   }
-  AdManager::instance.Reset();
 }
 
 }  // namespace

@@ -41,6 +41,10 @@ class MissionWorld {
     config.assetDir = assets_.Root();
     engine_ = std::make_unique<Engine>(log_, prefs_, registry_, config);
   }
+  ~MissionWorld() {
+    engine_.reset();
+    ExpectOnlySaveFormatKeys(prefs_);
+  }
 
   void WriteScene(const std::string& name, const json& nodes, const json& bindings = json::array()) {
     json doc = {{"nodes", nodes}};

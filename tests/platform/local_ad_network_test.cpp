@@ -230,6 +230,28 @@ TEST(LocalAdNetworkLifetime, DestructionDropsLoadsInFlight) {
   EXPECT_EQ(calls, 0);
 }
 
+// The worker waits for the first load's due time while more requests grow the job list under it;
+// every load is still answered, in order (run under ASan and TSan, this checks the wait holds no
+// reference into the list).
+TEST(LocalAdNetworkLifetime, RequestsMadeWhileALoadIsPendingAreAllAnswered) {
+  LocalAdNetwork network{50ms};
+  std::mutex m;
+  std::vector<uint64_t> answered;
+  auto request = [&] {
+    network.LoadInterstitial(kTestUnit, {}, [&](InterstitialAdPtr ad, std::optional<AdError> error) {
+      std::lock_guard lock(m);
+      EXPECT_FALSE(error);
+      answered.push_back(ad ? 1 : 0);
+    });
+  };
+  request();
+  std::this_thread::sleep_for(10ms);  // the worker is now waiting for the first one
+  for (int i = 0; i < 200; ++i) request();
+  ASSERT_TRUE(network.WaitUntilIdle(kWait));
+  std::lock_guard lock(m);
+  EXPECT_EQ(answered, std::vector<uint64_t>(201, 1));
+}
+
 TEST(MainThreadRelay, PostsCallsFromAnyThreadUntilClosed) {
   MainThreadQueue queue;
   auto relay = MainThreadRelay::Open(queue);

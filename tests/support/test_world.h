@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/engine.h"
+#include "support/save_format.h"
 
 namespace muatan::testing {
 
@@ -45,6 +46,11 @@ struct TestWorld {
   ClassRegistry registry;
   TestAssets assets;
   std::unique_ptr<Engine> engine;
+
+  ~TestWorld() {
+    engine.reset();
+    ExpectOnlySaveFormatKeys(prefs);
+  }
 
   Engine& Start() {
     EngineConfig config;

@@ -55,9 +55,9 @@ class ClockTest : public WorldFixture {
   void StartClock(const json& clockFields = json::object()) {
     WriteScene("Clock", ClockNodes(clockFields));
     Start("Clock");
-    ASSERT_NE(TimeManager::instance.Get(), nullptr) << LogText();
+    ASSERT_NE(TimeManager::instance(GetEngine()).Get(), nullptr) << LogText();
   }
-  TimeManager& Clock() { return TimeManager::instance.Checked(); }
+  TimeManager& Clock() { return TimeManager::instance(GetEngine()).Checked(); }
   SceneNode& Find(const char* path) {
     SceneNode* n = GetEngine().FindScene("Clock")->Find(path);
     EXPECT_NE(n, nullptr) << path;
@@ -331,7 +331,7 @@ TEST_F(ClockTest, ReadersLeaveTheirNodesAloneWithoutALiveClock) {
   GetEngine().Scenes().UnloadSceneAsync("ClockOnly");
   GetEngine().RunFrames(3);
   ASSERT_EQ(GetEngine().FindScene("ClockOnly"), nullptr);
-  EXPECT_EQ(TimeManager::instance.Get(), nullptr) << "the clock of an ended scene counts as none";
+  EXPECT_EQ(TimeManager::instance(GetEngine()).Get(), nullptr) << "the clock of an ended scene counts as none";
   GetEngine().RunFrames(200);
   EXPECT_TRUE(lamps.ActiveSelf()) << "left as the last clock set them";
   EXPECT_EQ(label.text, "18:00");

@@ -26,7 +26,6 @@ class WorldFixture : public ::testing::Test {
   static constexpr float kStep = 0.25f;
 
   void SetUp() override {
-    TimeManager::instance.Reset();
     WriteJson(assets_.Root() / "materials.json",
               {{"materials",
                 {{{"name", "TestSky"}, {"colours", {{"_Tint", "FFFFFFFF"}}}},
@@ -36,13 +35,13 @@ class WorldFixture : public ::testing::Test {
 
   void TearDown() override {
     engine_.reset();
-    TimeManager::instance.Reset();
+    ExpectOnlySaveFormatKeys(prefs_);
   }
 
   // A new engine on an empty store and log, for the next row of a table.
   void FreshWorld() {
     engine_.reset();
-    TimeManager::instance.Reset();
+    ExpectOnlySaveFormatKeys(prefs_);
     prefs_.DeleteAll();
     log_.Clear();
   }

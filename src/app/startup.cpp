@@ -1,0 +1,88 @@
+#include "app/startup.h"
+
+#include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <string_view>
+
+namespace muatan {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kTempPrefix = "muatan-temp-";
+
+bool IsFolder(const fs::path& p) {
+  std::error_code ec;
+  return fs::is_directory(p, ec);
+}
+
+// The owner pid in a temporary folder's name; 0 when the name is not one of ours.
+pid_t OwnerOf(const std::string& name) {
+  if (!name.starts_with(kTempPrefix)) return 0;
+  std::string_view rest = std::string_view(name).substr(kTempPrefix.size());
+  long long pid = 0;
+  auto [end, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), pid);
+  if (ec != std::errc() || end == rest.data() || end == rest.data() + rest.size() || *end != '-' || pid <= 0)
+    return 0;
+  return static_cast<pid_t>(pid);
+}
+
+bool Running(pid_t pid) { return kill(pid, 0) == 0 || errno != ESRCH; }
+
+}  // namespace
+
+fs::path FindAssetDir(const fs::path& given, const char* fromEnvironment, const fs::path& executable,
+                      const fs::path& development, std::string& error) {
+  if (!given.empty()) {
+    if (IsFolder(given)) return given;
+    error = "--assets " + given.string() + ": there is no such folder";
+    return {};
+  }
+  if (fromEnvironment && *fromEnvironment) {
+    if (IsFolder(fromEnvironment)) return fromEnvironment;
+    error = std::string("MUATAN_ASSETS=") + fromEnvironment + ": there is no such folder";
+    return {};
+  }
+  if (!executable.empty()) {
+    fs::path installed = executable.parent_path() / ".." / "share" / "muatan" / "assets";
+    if (IsFolder(installed)) return installed.lexically_normal();
+  }
+  if (!development.empty() && IsFolder(development)) return development;
+  error = "no asset folder found (beside the executable, in share/muatan/assets, nor at " + development.string() +
+          "); give one with --assets DIR or MUATAN_ASSETS";
+  return {};
+}
+
+fs::path ExecutablePath() {
+  std::error_code ec;
+  fs::path self = fs::read_symlink("/proc/self/exe", ec);
+  return ec ? fs::path() : self;
+}
+
+fs::path MakeTempDataDir(const fs::path& base, std::string& error) {
+  std::string pattern = (base / (std::string(kTempPrefix) + std::to_string(getpid()) + "-XXXXXX")).string();
+  if (!mkdtemp(pattern.data())) {
+    error = "cannot make a temporary data directory under " + base.string();
+    return {};
+  }
+  return pattern;
+}
+
+int RemoveStaleTempDataDirs(const fs::path& base) {
+  int removed = 0;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(base, ec)) {
+    pid_t owner = OwnerOf(entry.path().filename().string());
+    if (owner == 0 || Running(owner) || !entry.is_directory(ec)) continue;
+    std::error_code rm;
+    if (fs::remove_all(entry.path(), rm) != static_cast<std::uintmax_t>(-1) && !rm) ++removed;
+  }
+  return removed;
+}
+
+}  // namespace muatan

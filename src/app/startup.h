@@ -1,0 +1,27 @@
+#pragma once
+// What the executable settles before the game starts: where its assets are, and the temporary
+// data folders of --temp-data runs.
+
+#include <filesystem>
+#include <string>
+
+namespace muatan {
+
+// The asset folder, first found of: `given` (--assets DIR), `fromEnvironment` (MUATAN_ASSETS),
+// ../share/muatan/assets beside `executable` (an installed game), `development` (the source
+// folder of a development build). A folder named by the option or the variable must exist:
+// empty, with `error` set, when it does not, or when none of them is found.
+std::filesystem::path FindAssetDir(const std::filesystem::path& given, const char* fromEnvironment,
+                                   const std::filesystem::path& executable, const std::filesystem::path& development,
+                                   std::string& error);
+// The running executable's own path (empty when the system does not say).
+std::filesystem::path ExecutablePath();
+
+// A fresh folder under `base` named for this process ("muatan-temp-PID-XXXXXX"), so that a later
+// run can tell whose it was. Empty, with `error` set, when it cannot be made.
+std::filesystem::path MakeTempDataDir(const std::filesystem::path& base, std::string& error);
+// Removes the folders MakeTempDataDir left under `base` for processes that no longer run (an
+// aborted run never removed its own). Returns how many were removed.
+int RemoveStaleTempDataDirs(const std::filesystem::path& base);
+
+}  // namespace muatan

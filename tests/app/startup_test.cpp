@@ -1,0 +1,79 @@
+// What the executable settles before the game starts: the asset folder's order of places, and the
+// temporary data folders of aborted runs.
+
+#include "app/startup.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "support/test_world.h"
+
+namespace muatan {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(AssetDir, TheOptionThenTheVariableThenTheInstalledCopyThenTheSourceFolder) {
+  testing::TestAssets root;  // a scratch folder
+  const fs::path given = root.Root() / "given", env = root.Root() / "env", dev = root.Root() / "dev";
+  const fs::path installedExe = root.Root() / "prefix" / "bin" / "muatan";
+  const fs::path installed = root.Root() / "prefix" / "share" / "muatan" / "assets";
+  const fs::path bareExe = root.Root() / "elsewhere" / "bin" / "muatan";
+  for (const fs::path& p : {given, env, dev, installed, installedExe.parent_path(), bareExe.parent_path()})
+    fs::create_directories(p);
+  const fs::path missing = root.Root() / "missing";
+  struct Case {
+    fs::path given;
+    const char* env;
+    fs::path exe, dev;
+    fs::path want;  // empty: refused
+    const char* why;
+  };
+  const std::string envText = env.string(), missingText = missing.string();
+  const Case cases[] = {
+      {given, envText.c_str(), installedExe, dev, given, "the option comes first"},
+      {{}, envText.c_str(), installedExe, dev, env, "then the variable"},
+      {{}, "", installedExe, dev, installed, "an empty variable counts as unset"},
+      {{}, nullptr, installedExe, dev, installed, "then the installed copy beside the executable"},
+      {{}, nullptr, bareExe, dev, dev, "then the source folder"},
+      {{}, nullptr, {}, dev, dev, "an executable path the system did not give"},
+      {missing, envText.c_str(), installedExe, dev, {}, "a named folder that is not there is an error"},
+      {{}, missingText.c_str(), installedExe, dev, {}, "so is the variable's"},
+      {{}, nullptr, bareExe, missing, {}, "nothing found anywhere"},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    fs::path found = FindAssetDir(c.given, c.env, c.exe, c.dev, error);
+    EXPECT_EQ(found, c.want) << c.why;
+    EXPECT_EQ(error.empty(), !c.want.empty()) << c.why << ": " << error;
+  }
+}
+
+pid_t GonePid() {
+  pid_t child = fork();
+  if (child == 0) _exit(0);
+  waitpid(child, nullptr, 0);
+  return child;
+}
+
+TEST(TempData, FoldersOfRunsThatAreGoneAreRemovedAndNoOthers) {
+  testing::TestAssets base;
+  std::string error;
+  const fs::path mine = MakeTempDataDir(base.Root(), error);
+  ASSERT_FALSE(mine.empty()) << error;
+  EXPECT_TRUE(mine.filename().string().starts_with("muatan-temp-" + std::to_string(getpid()) + "-"));
+
+  const fs::path gone = base.Root() / ("muatan-temp-" + std::to_string(GonePid()) + "-abc123");
+  const fs::path foreign = base.Root() / "muatan-temp-notapid-abc";
+  const fs::path other = base.Root() / "someone-else";
+  for (const fs::path& p : {gone, foreign, other}) fs::create_directories(p);
+  std::ofstream(gone / "prefs.sqlite") << "left behind";
+
+  EXPECT_EQ(RemoveStaleTempDataDirs(base.Root()), 1);
+  EXPECT_FALSE(fs::exists(gone));
+  for (const fs::path& p : {mine, foreign, other}) EXPECT_TRUE(fs::exists(p)) << p;
+}
+
+}  // namespace
+}  // namespace muatan
