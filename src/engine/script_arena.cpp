@@ -6,7 +6,7 @@
 
 #include "engine/script.h"
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(MUATAN_ADDRESS_SANITIZER)
 #include <sanitizer/asan_interface.h>
 #define MUATAN_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
 #define MUATAN_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)

@@ -13,6 +13,15 @@
 #include <unordered_map>
 #include <vector>
 
+// GCC and newer Clang say __SANITIZE_ADDRESS__; older Clang only answers __has_feature.
+#if defined(__SANITIZE_ADDRESS__)
+#define MUATAN_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MUATAN_ADDRESS_SANITIZER 1
+#endif
+#endif
+
 namespace muatan {
 
 class SceneScript;
@@ -28,6 +37,11 @@ class ScriptArena {
   void Free(void* block, size_t size, size_t align);
 
   static constexpr size_t kAlign = 64;
+#if defined(MUATAN_ADDRESS_SANITIZER)
+  static constexpr bool kPoisonsFreeBlocks = true;
+#else
+  static constexpr bool kPoisonsFreeBlocks = false;
+#endif
 
  private:
   static constexpr size_t kChunk = 64 * 1024;

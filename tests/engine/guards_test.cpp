@@ -209,8 +209,8 @@ TEST(ScriptArena, OverAlignedScriptsInAScene) {
   }
 }
 
-#if defined(__SANITIZE_ADDRESS__)
 TEST(ScriptArenaDeathTest, AScriptUsedAfterItsEndIsReportedBySanitizer) {
+  if (!ScriptArena::kPoisonsFreeBlocks) GTEST_SKIP() << "only an AddressSanitizer build poisons freed blocks";
   ScriptArena arena;
   void* keep = arena.Allocate(64, 16);  // a neighbour, so the freed block sits inside a chunk
   auto* block = static_cast<volatile unsigned char*>(arena.Allocate(64, 16));
@@ -219,7 +219,6 @@ TEST(ScriptArenaDeathTest, AScriptUsedAfterItsEndIsReportedBySanitizer) {
   EXPECT_DEATH(block[0] = 2, "use-after-poison");
   arena.Free(keep, 64, 16);
 }
-#endif
 
 }  // namespace
 }  // namespace muatan
