@@ -441,16 +441,18 @@ struct PrefStore::Impl {
     backoffFrames = std::min(std::max(1, backoffFrames * 2), kMaxBackoffFrames);
   }
 
-  Attempt Attach(const std::filesystem::path& file, bool load);
+  // Opens `file` and checks it is ours; `load` reads its rows into the table. `readOnly` opens it
+  // only to read, for a file that cannot be opened for writing.
+  Attempt Attach(const std::filesystem::path& file, bool load, bool readOnly = false);
   Attempt ReadRows(bool load);
   bool Reopen(std::string& reason);
   bool WriteFrame(Error& error);
   void Put(uint32_t i, bool& ok, Error& error);
 };
 
-Attempt PrefStore::Impl::Attach(const std::filesystem::path& file, bool load) {
+Attempt PrefStore::Impl::Attach(const std::filesystem::path& file, bool load, bool readOnlyOpen) {
   sqlite3* raw = nullptr;
-  int rc = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+  int rc = sqlite3_open_v2(file.c_str(), &raw, readOnlyOpen ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
                            vfsName.empty() ? nullptr : vfsName.c_str());
   db.reset(raw);  // a handle comes back even when opening fails, and must be closed
   if (rc != SQLITE_OK) return Failed("cannot open it", Capture(db.get(), rc));
@@ -519,11 +521,24 @@ Attempt PrefStore::Impl::ReadRows(bool load) {
   {
     Stmt check = Prepare(db.get(), "PRAGMA quick_check");
     if (!check) return Failed("cannot check it", Capture(db.get(), sqlite3_extended_errcode(db.get())));
-    const int rc = sqlite3_step(check.get());
+    int rc = sqlite3_step(check.get());
     if (rc != SQLITE_ROW) return Failed("cannot check it", Capture(db.get(), rc));
     const auto* verdict = reinterpret_cast<const char*>(sqlite3_column_text(check.get(), 0));
-    if (!verdict || std::strcmp(verdict, "ok") != 0)
-      return {Outcome::kNotAStore, std::string("damaged: ") + (verdict ? verdict : "?")};
+    if (!verdict || std::strcmp(verdict, "ok") != 0) {
+      // The check reports a page it could not read as a line of text with the error's code; a
+      // disk error there says nothing about the file, which must not be moved for it.
+      std::string report = verdict ? verdict : "?";
+      for (; rc == SQLITE_ROW; rc = sqlite3_step(check.get())) {
+        const auto* line = reinterpret_cast<const char*>(sqlite3_column_text(check.get(), 0));
+        const char* code = line ? std::strstr(line, "error code=") : nullptr;
+        if (!code) continue;
+        const int found = std::atoi(code + std::strlen("error code="));
+        if ((found & 0xff) != SQLITE_CORRUPT && (found & 0xff) != SQLITE_NOTADB)
+          return Failed("cannot check it", Capture(nullptr, found));
+      }
+      if (rc != SQLITE_DONE) return Failed("cannot check it", Capture(db.get(), rc));
+      return {Outcome::kNotAStore, "damaged: " + report};
+    }
   }
   if (!load) {
     int rows = 0;
@@ -670,6 +685,16 @@ std::unique_ptr<PrefStore> PrefStore::Open(const std::filesystem::path& path, Lo
     impl.CloseFile();
     impl.ForgetTable();
     first = impl.Attach(path, true);
+  }
+  if (first.outcome == Outcome::kUnavailable) {
+    // It may still be readable (a read-only folder): then the session starts from the progress.
+    impl.CloseFile();
+    impl.ForgetTable();
+    if (Attempt read = impl.Attach(path, true, true); read.outcome == Outcome::kReadOnly) {
+      first.outcome = Outcome::kReadOnly;
+    } else {
+      impl.ForgetTable();
+    }
   }
   switch (first.outcome) {
     case Outcome::kReady:
