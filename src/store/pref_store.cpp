@@ -208,7 +208,8 @@ struct Error {
   std::string text;
 };
 
-// The operation behind an extended result code, so the log says what the disk refused.
+// The operation behind an I/O error's extended code, which SQLite's message ("disk I/O error")
+// leaves out.
 const char* WhatFailed(int code) {
   switch (code) {
     case SQLITE_IOERR_READ:
@@ -228,13 +229,6 @@ const char* WhatFailed(int code) {
     case SQLITE_IOERR_FSTAT: return "a file status check failed";
     case SQLITE_IOERR_ACCESS: return "a file existence check failed";
     case SQLITE_IOERR_DELETE: return "a delete failed";
-    default: break;
-  }
-  switch (code & 0xff) {
-    case SQLITE_CANTOPEN: return "a file could not be opened";
-    case SQLITE_FULL: return "the disk is full";
-    case SQLITE_READONLY: return "the file is read-only";
-    case SQLITE_PERM: return "permission denied";
     default: return nullptr;
   }
 }
@@ -455,7 +449,8 @@ Attempt PrefStore::Impl::Attach(const std::filesystem::path& file, bool load, bo
   int rc = sqlite3_open_v2(file.c_str(), &raw, readOnlyOpen ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
                            vfsName.empty() ? nullptr : vfsName.c_str());
   db.reset(raw);  // a handle comes back even when opening fails, and must be closed
-  if (rc != SQLITE_OK) return Failed("cannot open it", Capture(db.get(), rc));
+  // Extended codes are switched on only once the handle exists, so ask for this one by name.
+  if (rc != SQLITE_OK) return Failed("cannot open it", Capture(db.get(), db ? sqlite3_extended_errcode(db.get()) : rc));
   sqlite3_extended_result_codes(db.get(), 1);
   sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
 
@@ -714,7 +709,7 @@ std::unique_ptr<PrefStore> PrefStore::Open(const std::filesystem::path& path, Lo
       impl.ForgetTable();
       impl.path = path;
       impl.failures = 1;
-      log.Error("prefs: cannot read " + Quoted(path) + " (" + first.reason +
+      log.Error("prefs: cannot use " + Quoted(path) + " (" + first.reason +
                 "); left it where it is; playing on from memory and retrying");
       return store;
     case Outcome::kNotAStore:

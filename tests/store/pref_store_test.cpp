@@ -185,6 +185,29 @@ void RunChildAndKill(const std::function<void(const std::function<void()>& ready
   ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
 }
 
+// Kills per test: MUATAN_KILLS=1000 runs a thousand by hand; the suite runs `byDefault`.
+int Kills(int byDefault) {
+  const char* env = std::getenv("MUATAN_KILLS");
+  return env && std::atoi(env) > 0 ? std::atoi(env) : byDefault;
+}
+
+// Random kill moments, reproducible with MUATAN_KILL_SEED.
+std::mt19937 KillRandom() {
+  const char* env = std::getenv("MUATAN_KILL_SEED");
+  const unsigned seed = env ? static_cast<unsigned>(std::strtoul(env, nullptr, 10)) : std::random_device{}();
+  std::printf("kill moments from MUATAN_KILL_SEED=%u\n", seed);
+  return std::mt19937(seed);
+}
+
+// Files moved aside in `dir`: there must be none after a disk or permission error.
+std::vector<std::string> MovedAside(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir))
+    if (e.path().filename().string().find(".corrupt-") != std::string::npos)
+      names.push_back(e.path().filename().string());
+  return names;
+}
+
 // The same writes must read back the same way from memory, before a commit, and from the file.
 TEST_F(PrefStoreFile, ReadsFollowTheLastWriteOfEitherType) {
   auto write = [](PrefStore& s) {
@@ -355,9 +378,13 @@ TEST_F(PrefStoreFile, KillDuringCommitsLeavesOneWholeFrame) {
   // Every frame writes one number to all keys; a kill at any moment must leave a single number.
   std::vector<std::string> keys;
   for (const auto& [key, value] : FullSchema()) keys.push_back(key);
-  for (int round = 0; round < 8; ++round) {
-    SCOPED_TRACE("round " + std::to_string(round));
-    fs::remove(File());
+  std::mt19937 random = KillRandom();
+  const int kills = Kills(24);
+  for (int kill = 0; kill < kills; ++kill) {
+    const auto delay = std::chrono::microseconds(std::uniform_int_distribution<int>(0, 20000)(random));
+    SCOPED_TRACE("kill " + std::to_string(kill) + " after " + std::to_string(delay.count()) + " us");
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
     RunChildAndKill(
         [&](const std::function<void()>& ready) {
           Log log;
@@ -368,11 +395,12 @@ TEST_F(PrefStoreFile, KillDuringCommitsLeavesOneWholeFrame) {
             if (frame == 1) ready();
           }
         },
-        std::chrono::microseconds(500 + 1700 * round));
+        delay);
     const Contents found = OnDisk();
     ASSERT_EQ(found.size(), keys.size());
     const Value first = found.begin()->second;
     for (const auto& [key, value] : found) ASSERT_EQ(value, first) << key;
+    ASSERT_EQ(MovedAside(dir_), std::vector<std::string>{});
   }
 }
 
@@ -549,15 +577,6 @@ TEST_F(PrefStoreFile, FailedCommitKeepsTheFrameAndRetries) {
 
 using testing::FaultVfs;
 
-// Files moved aside in `dir`: there must be none after a disk or permission error.
-std::vector<std::string> MovedAside(const fs::path& dir) {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(dir))
-    if (e.path().filename().string().find(".corrupt-") != std::string::npos)
-      names.push_back(e.path().filename().string());
-  return names;
-}
-
 // What the file holds, read by a connection of its own that writes nothing; nullopt when it
 // cannot be read.
 std::optional<Contents> ReadRaw(const fs::path& file) {
@@ -586,7 +605,7 @@ std::optional<Contents> ReadRaw(const fs::path& file) {
 // The error lines that report a failure (not the notes on recovering from one).
 bool NamesWhatFailed(const std::string& error) {
   for (const char* what : {"a read failed", "a write failed", "a sync failed", "a truncate failed", "a lock failed",
-                           "could not be opened", "the disk is full", "read-only"})
+                           "unable to open", "disk is full", "read-only", "readonly"})
     if (error.find(what) != std::string::npos) return true;
   return false;
 }
@@ -796,20 +815,6 @@ TEST_F(PrefStoreFile, EveryFailingDiskOperationLosesNothing) {
 }
 
 // ---- Kills -------------------------------------------------------------------------------------
-
-// Kills per test: MUATAN_KILLS=1000 runs a thousand by hand; the suite runs `byDefault`.
-int Kills(int byDefault) {
-  const char* env = std::getenv("MUATAN_KILLS");
-  return env && std::atoi(env) > 0 ? std::atoi(env) : byDefault;
-}
-
-// Random kill moments, reproducible with MUATAN_KILL_SEED.
-std::mt19937 KillRandom() {
-  const char* env = std::getenv("MUATAN_KILL_SEED");
-  const unsigned seed = env ? static_cast<unsigned>(std::strtoul(env, nullptr, 10)) : std::random_device{}();
-  std::printf("kill moments from MUATAN_KILL_SEED=%u\n", seed);
-  return std::mt19937(seed);
-}
 
 TEST_F(PrefStoreFile, KillDuringDeleteAllLeavesOneWholeFrame) {
   // Every frame deletes everything, then writes one of three key sets, each key the frame number.
