@@ -446,8 +446,8 @@ struct PrefStore::Impl {
 
 Attempt PrefStore::Impl::Attach(const std::filesystem::path& file, bool load, bool readOnlyOpen) {
   sqlite3* raw = nullptr;
-  int rc = sqlite3_open_v2(file.c_str(), &raw, readOnlyOpen ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                           vfsName.empty() ? nullptr : vfsName.c_str());
+  const int flags = readOnlyOpen ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+  int rc = sqlite3_open_v2(file.c_str(), &raw, flags, vfsName.empty() ? nullptr : vfsName.c_str());
   db.reset(raw);  // a handle comes back even when opening fails, and must be closed
   // Extended codes are switched on only once the handle exists, so ask for this one by name.
   if (rc != SQLITE_OK) return Failed("cannot open it", Capture(db.get(), db ? sqlite3_extended_errcode(db.get()) : rc));
