@@ -709,6 +709,69 @@ TEST_F(PrefStoreFile, OpenFailuresKeepTheProgress) {
   }
 }
 
+// Real permissions, as the player's own user meets them (root is not stopped by them, so a root
+// test run plays the session as "nobody"). The child reports what it saw in its exit status.
+TEST_F(PrefStoreFile, RealPermissionsLeaveTheFileInPlace) {
+  using P = fs::perms;
+  struct Case {
+    const char* name;
+    P file;
+    P folder;
+    bool progressInSession;
+  };
+  const P rw = P::owner_read | P::owner_write, r = P::owner_read, rwx = P::owner_all, rx = P::owner_read | P::owner_exec;
+  const Case cases[] = {
+      {"read-only file", r, rwx, true},
+      {"unreadable file", P::none, rwx, false},
+      {"read-only folder", rw, rx, false},
+  };
+  enum Seen { kOk = 0, kMoved = 1, kProgressWrong = 2, kOnDisk = 4, kErrorsWrong = 8, kNotUser = 16 };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    {
+      Log log;
+      auto store = PrefStore::Open(File(), log);
+      Write(*store, kProgress);
+      store->CommitFrame();
+    }
+    const uid_t nobody = 65534;
+    if (geteuid() == 0) {
+      ASSERT_EQ(chown(dir_.c_str(), nobody, nobody), 0);
+      ASSERT_EQ(chown(File().c_str(), nobody, nobody), 0);
+    }
+    fs::permissions(File(), c.file);
+    fs::permissions(dir_, c.folder);
+
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      if (geteuid() == 0 && (setgid(nobody) != 0 || setuid(nobody) != 0)) _exit(kNotUser);
+      Log log;
+      int seen = kOk;
+      {
+        auto store = PrefStore::Open(File(), log);
+        if (!MovedAside(dir_).empty()) seen |= kMoved;
+        if ((Read(*store) == kProgress) != c.progressInSession) seen |= kProgressWrong;
+        store->SetInt("Uang", 777);
+        for (int frame = 0; frame < 20; ++frame) store->CommitFrame();
+        if (store->OnDisk()) seen |= kOnDisk;
+        const std::vector<std::string> errors = Errors(log);
+        if (errors.size() != 1 || !NamesWhatFailed(errors[0])) seen |= kErrorsWrong;
+      }
+      _exit(seen);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    fs::permissions(dir_, P::owner_all);
+    fs::permissions(File(), rw);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), kOk) << "1 moved aside, 2 the session's start, 4 wrote to the file, 8 the errors";
+    EXPECT_EQ(OnDisk(), kProgress) << "the next start finds the progress";
+  }
+}
+
 // The frames of a short session: buying, painting, a mission, and a reset of everything.
 using Frame = void (*)(PrefStore&);
 constexpr Frame kFrames[] = {
