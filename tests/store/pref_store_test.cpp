@@ -199,12 +199,16 @@ std::mt19937 KillRandom() {
   return std::mt19937(seed);
 }
 
-// Files moved aside in `dir`: there must be none after a disk or permission error.
+// Stores moved aside in `dir` (their companion files not counted): there must be none after a
+// disk or permission error.
 std::vector<std::string> MovedAside(const fs::path& dir) {
   std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(dir))
-    if (e.path().filename().string().find(".corrupt-") != std::string::npos)
-      names.push_back(e.path().filename().string());
+  for (const auto& e : fs::directory_iterator(dir)) {
+    const std::string name = e.path().filename().string();
+    if (name.find(".corrupt-") != std::string::npos && !name.ends_with("-wal") && !name.ends_with("-shm") &&
+        !name.ends_with("-journal"))
+      names.push_back(name);
+  }
   return names;
 }
 
@@ -510,17 +514,6 @@ INSTANTIATE_TEST_SUITE_P(
                                  .c_str());
                     },
                     false},
-        CorruptCase{"truncated",
-                    [](const fs::path& f) {
-                      {
-                        Log log;
-                        auto store = PrefStore::Open(f, log);
-                        Write(*store, FullSchema());
-                        store->CommitFrame();
-                      }
-                      fs::resize_file(f, fs::file_size(f) / 2);
-                    },
-                    false},
         CorruptCase{"unknown_kind",
                     [](const fs::path& f) {
                       Sql(f, (std::string(kPrefsTable) +
@@ -602,7 +595,7 @@ std::optional<Contents> ReadRaw(const fs::path& file) {
   return c;
 }
 
-// The error lines that report a failure (not the notes on recovering from one).
+// Whether an error line names the operation or the condition that failed.
 bool NamesWhatFailed(const std::string& error) {
   for (const char* what : {"a read failed", "a write failed", "a sync failed", "a truncate failed", "a lock failed",
                            "unable to open", "disk is full", "read-only", "readonly"})
@@ -614,7 +607,7 @@ const Contents kProgress{{"Uang", 1234567}, {"PilihMobil", 3}, {"UnclockMobil3",
                          {"SaveColor3", std::string("1F8A3C")}, {"MisiKayu", 7}};
 
 TEST_F(PrefStoreFile, OpenFailuresKeepTheProgress) {
-  enum class Start { kNone, kClosedStore, kKilledStore, kGarbage, kForeign };
+  enum class Start { kNone, kClosedStore, kKilledStore, kTruncated, kGarbage, kForeign };
   enum class Later { kProgressAndSession, kProgressOnly, kSessionOnly };
   struct Case {
     const char* name;
@@ -629,6 +622,7 @@ TEST_F(PrefStoreFile, OpenFailuresKeepTheProgress) {
   const Case cases[] = {
       {"not a store", Start::kGarbage, {}, false, true, false, true, Later::kSessionOnly},
       {"a foreign schema", Start::kForeign, {}, false, true, false, true, Later::kSessionOnly},
+      {"truncated", Start::kTruncated, {}, false, true, false, true, Later::kSessionOnly},
       {"unreadable file", Start::kKilledStore, {.unreadableFile = true}, false, false, false, false,
        Later::kProgressOnly},
       {"unreadable -wal, the progress in it", Start::kKilledStore, {.unreadableWal = true}, false, false, false, false,
@@ -652,11 +646,15 @@ TEST_F(PrefStoreFile, OpenFailuresKeepTheProgress) {
     fs::create_directories(dir_);
     switch (c.file) {
       case Start::kNone: break;
-      case Start::kClosedStore: {
-        Log log;
-        auto store = PrefStore::Open(File(), log);
-        Write(*store, kProgress);
-        store->CommitFrame();
+      case Start::kClosedStore:
+      case Start::kTruncated: {
+        {
+          Log log;
+          auto store = PrefStore::Open(File(), log);
+          Write(*store, kProgress);
+          store->CommitFrame();
+        }
+        if (c.file == Start::kTruncated) fs::resize_file(File(), fs::file_size(File()) / 2);
         break;
       }
       case Start::kKilledStore:
