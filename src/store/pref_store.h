@@ -9,7 +9,9 @@
 // that cannot be read or written for now (a disk or permission error, a full disk, a read-only
 // file) is left where it is: the game plays on from memory and CommitFrame opens the file again
 // after a back-off; once it can, it writes the whole in-memory state, so nothing played meanwhile
-// is lost. The first failure of a run is logged, not every frame's.
+// is lost. A session that could not read the file at its start never writes over it: when the
+// file can be opened again and holds progress, the session stays in memory and the file is kept
+// for the next start. The first failure of a run is logged, not every frame's.
 //
 // Hazard: GetString returns a reference into the store; it stays valid only until the next write
 // (SetInt, SetString, DeleteAll) to the store. Copy it if you write in between.
