@@ -844,9 +844,13 @@ TEST_F(PrefStoreFile, EveryFailingDiskOperationLosesNothing) {
         kFrames[f](expected);
         completed.push_back(Read(expected));
 
+        const bool failedBefore = vfs.Injected() > 0;
         kFrames[f](*store);
         ASSERT_EQ(Read(*store), completed.back()) << "play goes on from memory after frame " << f + 1;
         store->CommitFrame();
+        if (!m.persistent && failedBefore) {
+          EXPECT_FALSE(store->HasPendingChanges()) << "a passing fault is behind us by frame " << f + 1;
+        }
         if (m.persistent && f + 1 == kHealAfterFrame) vfs.Heal();
         if (const std::optional<Contents> now = ReadRaw(File())) {
           EXPECT_TRUE(*now == kProgress || std::find(completed.begin(), completed.end(), *now) != completed.end())
