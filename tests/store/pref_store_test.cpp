@@ -746,6 +746,7 @@ TEST_F(PrefStoreFile, RealPermissionsLeaveTheFileInPlace) {
     ASSERT_GE(pid, 0);
     if (pid == 0) {
       if (geteuid() == 0 && (setgid(nobody) != 0 || setuid(nobody) != 0)) _exit(kNotUser);
+      if (access(fs::path(dir_).parent_path().c_str(), X_OK) != 0) _exit(kNotUser);  // a private temp folder
       Log log;
       int seen = kOk;
       {
@@ -765,6 +766,7 @@ TEST_F(PrefStoreFile, RealPermissionsLeaveTheFileInPlace) {
     fs::permissions(dir_, P::owner_all);
     fs::permissions(File(), rw);
     ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == kNotUser) GTEST_SKIP() << "cannot play the session as an ordinary user here";
     EXPECT_EQ(WEXITSTATUS(status), kOk) << "1 moved aside, 2 the session's start, 4 wrote to the file, 8 the errors";
     EXPECT_EQ(OnDisk(), kProgress) << "the next start finds the progress";
   }
