@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <limits>
@@ -200,49 +201,116 @@ Stmt Prepare(sqlite3* db, const char* sql) {
   return Stmt(raw);
 }
 
-// Runs a statement to completion and resets it; true when it finished without an error.
-bool Run(sqlite3_stmt* stmt) {
+// What went wrong, taken at the call that failed: any later call on the handle (a rollback, a
+// reset) replaces its message, which is how "not an error" used to reach the log.
+struct Error {
+  int code = SQLITE_OK;
+  std::string text;
+};
+
+// The operation behind an I/O error's extended code, which SQLite's message ("disk I/O error")
+// leaves out.
+const char* WhatFailed(int code) {
+  switch (code) {
+    case SQLITE_IOERR_READ:
+    case SQLITE_IOERR_SHORT_READ: return "a read failed";
+    case SQLITE_IOERR_WRITE: return "a write failed";
+    case SQLITE_IOERR_FSYNC:
+    case SQLITE_IOERR_DIR_FSYNC: return "a sync failed";
+    case SQLITE_IOERR_TRUNCATE: return "a truncate failed";
+    case SQLITE_IOERR_LOCK:
+    case SQLITE_IOERR_RDLOCK:
+    case SQLITE_IOERR_UNLOCK:
+    case SQLITE_IOERR_CHECKRESERVEDLOCK:
+    case SQLITE_IOERR_SHMLOCK: return "a lock failed";
+    case SQLITE_IOERR_SHMOPEN:
+    case SQLITE_IOERR_SHMSIZE:
+    case SQLITE_IOERR_SHMMAP: return "the shared-memory file failed";
+    case SQLITE_IOERR_FSTAT: return "a file status check failed";
+    case SQLITE_IOERR_ACCESS: return "a file existence check failed";
+    case SQLITE_IOERR_DELETE: return "a delete failed";
+    default: return nullptr;
+  }
+}
+
+Error Capture(sqlite3* db, int rc) {
+  Error e{rc, {}};
+  // The handle's message belongs to its last error, which is not always this one.
+  e.text = db && sqlite3_extended_errcode(db) == rc ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+  if (const char* what = WhatFailed(rc)) (e.text += ", ") += what;
+  const int primary = rc & 0xff;
+  if (db && (primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN)) {
+    if (const int sys = sqlite3_system_errno(db); sys != 0)
+      e.text += ": " + std::error_code(sys, std::generic_category()).message();
+  }
+  return e;
+}
+
+// Runs a statement to completion and resets it; SQLITE_DONE, or the error (also in `error`).
+int Run(sqlite3_stmt* stmt, Error& error) {
   int rc;
   while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
   }
+  if (rc != SQLITE_DONE) error = Capture(sqlite3_db_handle(stmt), rc);
   sqlite3_reset(stmt);
-  return rc == SQLITE_DONE;
+  return rc;
 }
 
-bool Exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+bool Exec(sqlite3* db, const char* sql, Error& error) {
+  const int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) error = Capture(db, rc);
+  return rc == SQLITE_OK;
+}
+
+// Reads the first column of the first row, e.g. of a PRAGMA.
+bool QueryFirst(sqlite3* db, const char* sql, std::string& out, Error& error) {
+  Stmt stmt = Prepare(db, sql);
+  if (!stmt) {
+    error = Capture(db, sqlite3_extended_errcode(db));
+    return false;
+  }
+  const int rc = sqlite3_step(stmt.get());
+  if (rc == SQLITE_ROW) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), 0));
+    out = text ? text : "";
+    return true;
+  }
+  error = rc == SQLITE_DONE ? Error{SQLITE_ERROR, std::string("no result from ") + sql} : Capture(db, rc);
+  return false;
+}
+
+bool QueryInt(sqlite3* db, const char* sql, int& out, Error& error) {
+  std::string text;
+  if (!QueryFirst(db, sql, text, error)) return false;
+  out = std::atoi(text.c_str());
+  return true;
+}
 
 // ---- Opening ---------------------------------------------------------------------------------
 
+// The one table layout this game writes; a file with anything else in it is not ours.
+constexpr const char* kCreateTable =
+    "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, int_value INTEGER, text_value TEXT)";
+
 enum class Outcome {
   kReady,
+  kReadOnly,     // ours and read, but it cannot be written: leave it, play on memory
   kNotAStore,    // move it aside and start afresh
-  kUnavailable,  // leave the file alone (busy, out of memory)
+  kUnavailable,  // leave the file alone (a disk or permission error, busy, out of memory)
 };
 
 struct Attempt {
   Outcome outcome;
   std::string reason;
+  bool hasRows = false;
 };
 
-Attempt Failed(sqlite3* db, int rc, std::string_view what) {
-  std::string reason(what);
-  reason += ": ";
-  reason += db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
-  const int primary = rc & 0xff;
-  const bool transient = primary == SQLITE_BUSY || primary == SQLITE_LOCKED || primary == SQLITE_NOMEM;
-  return {transient ? Outcome::kUnavailable : Outcome::kNotAStore, std::move(reason)};
-}
-
-// Reads one integer result, e.g. of a PRAGMA.
-int QueryInt(sqlite3* db, const char* sql, int& out) {
-  Stmt stmt = Prepare(db, sql);
-  if (!stmt) return sqlite3_errcode(db);
-  const int rc = sqlite3_step(stmt.get());
-  if (rc == SQLITE_ROW) {
-    out = sqlite3_column_int(stmt.get(), 0);
-    return SQLITE_OK;
-  }
-  return rc == SQLITE_DONE ? SQLITE_ERROR : rc;
+// Only a file SQLite itself calls no database, or damaged, is given up on; every other error
+// (I/O, permissions, a full disk, a lock) says nothing about the bytes, which may be the player's.
+Attempt Failed(std::string_view what, const Error& error) {
+  const int primary = error.code & 0xff;
+  const bool notAStore = primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
+  return {notAStore ? Outcome::kNotAStore : Outcome::kUnavailable, std::string(what) + ": " + error.text};
 }
 
 std::string Quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
@@ -296,6 +364,9 @@ std::filesystem::path MoveAside(const std::filesystem::path& path, std::string& 
   return target;
 }
 
+// Reopen attempts after a failure wait this many commits at most, doubling from none.
+constexpr int kMaxBackoffFrames = 64;
+
 }  // namespace
 
 // ---- The store -------------------------------------------------------------------------------
@@ -305,76 +376,116 @@ struct PrefStore::Impl {
 
   Log& log;
   std::filesystem::path path;  // empty while in memory only
+  std::string vfsName;
   Table table;
   std::vector<uint32_t> dirty;  // cells written since the last commit, each once
   bool deleteAllPending = false;
-  int failedCommits = 0;  // in the current run of failures
+  // The file holds what the table held at the last commit, so a commit writes only what changed.
+  // False after the file was lost: the next commit that reaches it writes the whole table.
+  bool inSync = false;
+  // The table started from the file's contents (or from a file that held none). A store that
+  // could not read its file must never write over progress it has not seen.
+  bool knowsFile = false;
+  int failures = 0;      // consecutive failed commits and reopen attempts
+  int waitFrames = 0;    // commits to skip before the next reopen attempt
+  int backoffFrames = 0;
 
   Db db;  // declared before the statements, so they are finalized first
   Stmt begin, commit, rollback, upsert, deleteAll;
 
-  bool OnDisk() const { return db != nullptr; }
+  bool Tracking() const { return !path.empty(); }
 
   void MarkDirty(uint32_t i) {
-    if (!OnDisk()) return;
+    if (!Tracking()) return;
     Table::Cell& c = table.At(i);
     if (c.dirty) return;
     c.dirty = true;
     dirty.push_back(i);
   }
 
-  void Detach() {
+  void CloseFile() {
     begin.reset();
     commit.reset();
     rollback.reset();
     upsert.reset();
     deleteAll.reset();
     db.reset();
-    path.clear();
+  }
+
+  void ForgetTable() {
     table.Clear();
     dirty.clear();
     deleteAllPending = false;
   }
 
-  Attempt Attach(const std::filesystem::path& file);
-  Attempt Load();
-  bool WriteFrame();
+  // From now on nothing is written anywhere; the session's prefs live in memory.
+  void BecomeMemoryOnly() {
+    CloseFile();
+    for (uint32_t i : dirty) table.At(i).dirty = false;
+    dirty.clear();
+    deleteAllPending = false;
+    path.clear();
+  }
+
+  // The first failure of a run is logged; later ones only push the next attempt further out.
+  void NoteFailure(const std::string& message, bool backOff) {
+    if (failures++ == 0) log.Error("prefs: " + message + "; playing on from memory and retrying");
+    if (!backOff) return;
+    waitFrames = backoffFrames;
+    backoffFrames = std::min(std::max(1, backoffFrames * 2), kMaxBackoffFrames);
+  }
+
+  // Opens `file` and checks it is ours; `load` reads its rows into the table. `readOnly` opens it
+  // only to read, for a file that cannot be opened for writing.
+  Attempt Attach(const std::filesystem::path& file, bool load, bool readOnly = false);
+  Attempt ReadRows(bool load);
+  bool Reopen(std::string& reason);
+  bool WriteFrame(Error& error);
+  void Put(uint32_t i, bool& ok, Error& error);
 };
 
-Attempt PrefStore::Impl::Attach(const std::filesystem::path& file) {
+Attempt PrefStore::Impl::Attach(const std::filesystem::path& file, bool load, bool readOnlyOpen) {
   sqlite3* raw = nullptr;
-  int rc = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  const int flags = readOnlyOpen ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+  int rc = sqlite3_open_v2(file.c_str(), &raw, flags, vfsName.empty() ? nullptr : vfsName.c_str());
   db.reset(raw);  // a handle comes back even when opening fails, and must be closed
-  if (rc != SQLITE_OK) return Failed(db.get(), rc, "cannot open it");
+  // Extended codes are switched on only once the handle exists, so ask for this one by name.
+  if (rc != SQLITE_OK) return Failed("cannot open it", Capture(db.get(), db ? sqlite3_extended_errcode(db.get()) : rc));
   sqlite3_extended_result_codes(db.get(), 1);
   sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
 
   // Only read until the file is known to be ours: a foreign file must be moved aside unchanged.
+  Error error;
   int version = 0, objects = 0;
-  if ((rc = QueryInt(db.get(), "PRAGMA user_version", version)) != SQLITE_OK)
-    return Failed(db.get(), rc, "cannot read it");
-  if ((rc = QueryInt(db.get(), "SELECT count(*) FROM sqlite_master", objects)) != SQLITE_OK)
-    return Failed(db.get(), rc, "cannot read its tables");
+  if (!QueryInt(db.get(), "PRAGMA user_version", version, error)) return Failed("cannot read it", error);
+  if (!QueryInt(db.get(), "SELECT count(*) FROM sqlite_master", objects, error))
+    return Failed("cannot read its tables", error);
+  const bool readOnly = sqlite3_db_readonly(db.get(), "main") == 1;
 
+  Attempt result{Outcome::kReady, {}};
   if (version == 0 && objects == 0) {
     // A new (or empty) file: lay out the table.
-    if (!Exec(db.get(), "PRAGMA journal_mode=WAL") || !Exec(db.get(), "PRAGMA synchronous=NORMAL") ||
+    if (readOnly) return {Outcome::kUnavailable, "it is read-only and holds no table yet"};
+    if (!Exec(db.get(), "PRAGMA journal_mode=WAL", error) || !Exec(db.get(), "PRAGMA synchronous=NORMAL", error) ||
         !Exec(db.get(),
-              "BEGIN;"
-              "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL,"
-              " int_value INTEGER, text_value TEXT);"
-              "PRAGMA user_version=1;"
-              "COMMIT;"))
-      return Failed(db.get(), sqlite3_errcode(db.get()), "cannot create the table");
+              (std::string("BEGIN;") + kCreateTable + "; PRAGMA user_version=1; COMMIT;").c_str(), error))
+      return Failed("cannot create the table", error);
   } else {
     if (version != kSchemaVersion)
       return {Outcome::kNotAStore, "schema version " + std::to_string(version) + ", expected " +
                                        std::to_string(kSchemaVersion)};
-    if (Attempt loaded = Load(); loaded.outcome != Outcome::kReady) return loaded;
-    // WAL: a commit is one append, readers never block it, and with synchronous=NORMAL a killed
-    // process loses nothing that was committed.
-    if (!Exec(db.get(), "PRAGMA journal_mode=WAL") || !Exec(db.get(), "PRAGMA synchronous=NORMAL"))
-      return Failed(db.get(), sqlite3_errcode(db.get()), "cannot set the journal mode");
+    std::string layout;
+    if (!QueryFirst(db.get(),
+                    "SELECT group_concat(type || ' ' || name || ' ' || coalesce(sql, ''), '; ') FROM"
+                    " (SELECT * FROM sqlite_master ORDER BY name)",
+                    layout, error))
+      return Failed("cannot read its tables", error);
+    const std::string expected = std::string("table prefs ") + kCreateTable + "; index sqlite_autoindex_prefs_1 ";
+    if (layout != expected) return {Outcome::kNotAStore, "not the prefs table layout: " + layout};
+    Attempt read = ReadRows(load);
+    if (read.outcome != Outcome::kReady) return read;
+    result.hasRows = read.hasRows;
+    if (readOnly) return {Outcome::kReadOnly, "it opens read-only", read.hasRows};
   }
 
   begin = Prepare(db.get(), "BEGIN IMMEDIATE");
@@ -388,23 +499,50 @@ Attempt PrefStore::Impl::Attach(const std::filesystem::path& file) {
                    " kind = excluded.kind, int_value = excluded.int_value, text_value = excluded.text_value");
   deleteAll = Prepare(db.get(), "DELETE FROM prefs");
   if (!begin || !commit || !rollback || !upsert || !deleteAll)
-    return Failed(db.get(), sqlite3_errcode(db.get()), "cannot prepare its statements");
-  path = file;
-  return {Outcome::kReady, {}};
+    return Failed("cannot prepare its statements", Capture(db.get(), sqlite3_extended_errcode(db.get())));
+
+  // WAL: a commit is one append, readers never block it, and with synchronous=NORMAL a killed
+  // process loses nothing that was committed. Switching writes the header, so only now.
+  std::string mode;
+  if (!QueryFirst(db.get(), "PRAGMA journal_mode=WAL", mode, error))
+    return Failed("cannot set the journal mode", error);
+  if (mode != "wal") return {Outcome::kUnavailable, "cannot switch it to WAL (it stays in " + mode + " mode)"};
+  if (!Exec(db.get(), "PRAGMA synchronous=NORMAL", error)) return Failed("cannot set the sync mode", error);
+  return result;
 }
 
-Attempt PrefStore::Impl::Load() {
+Attempt PrefStore::Impl::ReadRows(bool load) {
+  Error error;
   {
     Stmt check = Prepare(db.get(), "PRAGMA quick_check");
-    if (!check) return Failed(db.get(), sqlite3_errcode(db.get()), "cannot check it");
-    const int rc = sqlite3_step(check.get());
-    if (rc != SQLITE_ROW) return Failed(db.get(), rc, "cannot check it");
+    if (!check) return Failed("cannot check it", Capture(db.get(), sqlite3_extended_errcode(db.get())));
+    int rc = sqlite3_step(check.get());
+    if (rc != SQLITE_ROW) return Failed("cannot check it", Capture(db.get(), rc));
     const auto* verdict = reinterpret_cast<const char*>(sqlite3_column_text(check.get(), 0));
-    if (!verdict || std::strcmp(verdict, "ok") != 0)
-      return {Outcome::kNotAStore, std::string("damaged: ") + (verdict ? verdict : "?")};
+    if (!verdict || std::strcmp(verdict, "ok") != 0) {
+      // The check reports a page it could not read as a line of text with the error's code; a
+      // disk error there says nothing about the file, which must not be moved for it.
+      std::string report = verdict ? verdict : "?";
+      for (; rc == SQLITE_ROW; rc = sqlite3_step(check.get())) {
+        const auto* line = reinterpret_cast<const char*>(sqlite3_column_text(check.get(), 0));
+        const char* code = line ? std::strstr(line, "error code=") : nullptr;
+        if (!code) continue;
+        const int found = std::atoi(code + std::strlen("error code="));
+        if ((found & 0xff) != SQLITE_CORRUPT && (found & 0xff) != SQLITE_NOTADB)
+          return Failed("cannot check it", Capture(nullptr, found));
+      }
+      if (rc != SQLITE_DONE) return Failed("cannot check it", Capture(db.get(), rc));
+      return {Outcome::kNotAStore, "damaged: " + report};
+    }
+  }
+  if (!load) {
+    int rows = 0;
+    if (!QueryInt(db.get(), "SELECT EXISTS(SELECT 1 FROM prefs)", rows, error))
+      return Failed("cannot read its rows", error);
+    return {Outcome::kReady, {}, rows != 0};
   }
   Stmt select = Prepare(db.get(), "SELECT key, kind, int_value, text_value FROM prefs");
-  if (!select) return Failed(db.get(), sqlite3_errcode(db.get()), "not the prefs table layout");
+  if (!select) return Failed("cannot read its rows", Capture(db.get(), sqlite3_extended_errcode(db.get())));
   sqlite3_stmt* s = select.get();
   int rc;
   while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
@@ -439,36 +577,78 @@ Attempt PrefStore::Impl::Load() {
   }
   if (rc != SQLITE_DONE) {
     table.Clear();
-    return Failed(db.get(), rc, "cannot read its rows");
+    return Failed("cannot read its rows", Capture(db.get(), rc));
   }
-  return {Outcome::kReady, {}};
+  return {Outcome::kReady, {}, table.Size() > 0};
 }
 
-bool PrefStore::Impl::WriteFrame() {
-  if (!Run(begin.get())) return false;
-  bool ok = !deleteAllPending || Run(deleteAll.get());
-  sqlite3_stmt* s = upsert.get();
-  for (size_t n = 0; ok && n < dirty.size(); ++n) {
-    const uint32_t i = dirty[n];
-    const Table::Cell& c = table.At(i);
-    const std::string_view key = table.Key(i);
-    // An empty key may point into an empty arena (null data), which SQLite would bind as NULL.
-    sqlite3_bind_text64(s, 1, key.empty() ? "" : key.data(), key.size(), SQLITE_STATIC, SQLITE_UTF8);
-    if (c.isInt) {
-      sqlite3_bind_int(s, 2, kKindInt);
-      sqlite3_bind_int(s, 3, c.intValue);
-      sqlite3_bind_null(s, 4);
-    } else {
-      const std::string& text = table.Text(i);
-      sqlite3_bind_int(s, 2, kKindText);
-      sqlite3_bind_null(s, 3);
-      sqlite3_bind_text64(s, 4, text.c_str(), text.size(), SQLITE_STATIC, SQLITE_UTF8);
+// Opens the file again after it was lost. False while it is still unavailable, or when this
+// session turns out to have no right to write to it.
+bool PrefStore::Impl::Reopen(std::string& reason) {
+  Attempt attempt = Attach(path, false);
+  if (attempt.outcome == Outcome::kNotAStore) {
+    // Something that is not a store took its place meanwhile; what the table holds is the player's.
+    std::string moveError;
+    const std::filesystem::path moved = MoveAside(path, moveError);
+    CloseFile();
+    if (moved.empty()) {
+      reason = "it cannot be read as a store (" + attempt.reason + ") and cannot be moved aside (" + moveError + ")";
+      return false;
     }
-    ok = Run(s);
+    log.Error("prefs: " + Quoted(path) + " cannot be read as a store (" + attempt.reason + "); moved it to " +
+              Quoted(moved) + " and writing this session's prefs to a fresh store");
+    attempt = Attach(path, false);
   }
-  sqlite3_clear_bindings(s);
-  if (ok && Run(commit.get())) return true;
-  if (!sqlite3_get_autocommit(db.get())) Run(rollback.get());
+  if (attempt.outcome != Outcome::kReady) {
+    CloseFile();
+    reason = attempt.reason;
+    return false;
+  }
+  if (!knowsFile && attempt.hasRows) {
+    log.Error("prefs: " + Quoted(path) +
+              " can be read again, but this session started without its contents; it is left as it was for"
+              " the next start, and this session's prefs stay in memory only");
+    BecomeMemoryOnly();
+    return false;
+  }
+  inSync = false;
+  return true;
+}
+
+void PrefStore::Impl::Put(uint32_t i, bool& ok, Error& error) {
+  sqlite3_stmt* s = upsert.get();
+  const Table::Cell& c = table.At(i);
+  const std::string_view key = table.Key(i);
+  // An empty key may point into an empty arena (null data), which SQLite would bind as NULL.
+  sqlite3_bind_text64(s, 1, key.empty() ? "" : key.data(), key.size(), SQLITE_STATIC, SQLITE_UTF8);
+  if (c.isInt) {
+    sqlite3_bind_int(s, 2, kKindInt);
+    sqlite3_bind_int(s, 3, c.intValue);
+    sqlite3_bind_null(s, 4);
+  } else {
+    const std::string& text = table.Text(i);
+    sqlite3_bind_int(s, 2, kKindText);
+    sqlite3_bind_null(s, 3);
+    sqlite3_bind_text64(s, 4, text.c_str(), text.size(), SQLITE_STATIC, SQLITE_UTF8);
+  }
+  ok = Run(s, error) == SQLITE_DONE;
+}
+
+bool PrefStore::Impl::WriteFrame(Error& error) {
+  if (Run(begin.get(), error) != SQLITE_DONE) return false;
+  // Out of sync, the file may hold anything from an older frame: replace it with the whole table.
+  bool ok = !(deleteAllPending || !inSync) || Run(deleteAll.get(), error) == SQLITE_DONE;
+  if (inSync) {
+    for (size_t n = 0; ok && n < dirty.size(); ++n) Put(dirty[n], ok, error);
+  } else {
+    for (uint32_t i = 0; ok && i < table.Size(); ++i) Put(i, ok, error);
+  }
+  sqlite3_clear_bindings(upsert.get());
+  if (ok && Run(commit.get(), error) == SQLITE_DONE) return true;
+  if (!sqlite3_get_autocommit(db.get())) {
+    Error ignored;  // the first error is the one worth reporting
+    Run(rollback.get(), ignored);
+  }
   return false;
 }
 
@@ -480,9 +660,11 @@ PrefStore::~PrefStore() {
                        " uncommitted changes");
 }
 
-std::unique_ptr<PrefStore> PrefStore::Open(const std::filesystem::path& path, Log& log) {
+std::unique_ptr<PrefStore> PrefStore::Open(const std::filesystem::path& path, Log& log,
+                                           const PrefStoreOptions& options) {
   auto store = std::make_unique<PrefStore>(log);
   Impl& impl = *store->impl_;
+  impl.vfsName = options.vfsName;
   const std::string memoryOnly = "; keeping this session's prefs in memory only";
 
   std::error_code ec;
@@ -492,19 +674,54 @@ std::unique_ptr<PrefStore> PrefStore::Open(const std::filesystem::path& path, Lo
     return store;
   }
 
-  Attempt first = impl.Attach(path);
-  if (first.outcome == Outcome::kReady) return store;
+  Attempt first = impl.Attach(path, true);
   if (first.outcome == Outcome::kUnavailable) {
-    impl.Detach();
-    log.Error("prefs: " + Quoted(path) + " is not available (" + first.reason + ")" + memoryOnly);
-    return store;
+    // Once more at once: a passing fault should not cost the player the session's saving.
+    impl.CloseFile();
+    impl.ForgetTable();
+    first = impl.Attach(path, true);
+  }
+  if (first.outcome == Outcome::kUnavailable) {
+    // It may still be readable (a read-only folder): then the session starts from the progress.
+    impl.CloseFile();
+    impl.ForgetTable();
+    if (Attempt read = impl.Attach(path, true, true); read.outcome == Outcome::kReadOnly) {
+      first.outcome = Outcome::kReadOnly;
+    } else {
+      impl.ForgetTable();
+    }
+  }
+  switch (first.outcome) {
+    case Outcome::kReady:
+      impl.path = path;
+      impl.inSync = impl.knowsFile = true;
+      return store;
+    case Outcome::kReadOnly:
+      impl.CloseFile();
+      impl.path = path;
+      impl.knowsFile = true;
+      impl.failures = 1;
+      log.Error("prefs: " + Quoted(path) + " cannot be written (" + first.reason +
+                "); loaded its contents and left it where it is; playing on from memory and retrying");
+      return store;
+    case Outcome::kUnavailable:
+      impl.CloseFile();
+      impl.ForgetTable();
+      impl.path = path;
+      impl.failures = 1;
+      log.Error("prefs: cannot use " + Quoted(path) + " (" + first.reason +
+                "); left it where it is; playing on from memory and retrying");
+      return store;
+    case Outcome::kNotAStore:
+      break;
   }
 
   // Move while the handle is still open: closing a handle on an unreadable file makes SQLite
   // delete the -wal beside it, and after the rename that deletion finds nothing.
   std::string moveError;
   const std::filesystem::path moved = MoveAside(path, moveError);
-  impl.Detach();
+  impl.CloseFile();
+  impl.ForgetTable();
   if (moved.empty()) {
     log.Error("prefs: " + Quoted(path) + " cannot be read as a store (" + first.reason +
               ") and cannot be moved aside (" + moveError + ")" + memoryOnly);
@@ -513,10 +730,16 @@ std::unique_ptr<PrefStore> PrefStore::Open(const std::filesystem::path& path, Lo
   log.Error("prefs: " + Quoted(path) + " cannot be read as a store (" + first.reason + "); moved it to " +
             Quoted(moved) + " and started a fresh store");
 
-  Attempt fresh = impl.Attach(path);
-  if (fresh.outcome != Outcome::kReady) {
-    impl.Detach();
-    log.Error("prefs: cannot start a fresh store at " + Quoted(path) + " (" + fresh.reason + ")" + memoryOnly);
+  impl.path = path;
+  impl.knowsFile = true;  // nothing of the player's is at `path` any more
+  Attempt fresh = impl.Attach(path, true);
+  if (fresh.outcome == Outcome::kReady) {
+    impl.inSync = true;
+  } else {
+    impl.CloseFile();
+    impl.failures = 1;
+    log.Error("prefs: cannot start a fresh store at " + Quoted(path) + " (" + fresh.reason +
+              "); playing on from memory and retrying");
   }
   return store;
 }
@@ -566,31 +789,54 @@ void PrefStore::SetString(std::string_view key, std::string_view value) {
 void PrefStore::DeleteAll() {
   impl_->table.Clear();
   impl_->dirty.clear();
-  if (impl_->OnDisk()) impl_->deleteAllPending = true;
+  if (impl_->Tracking()) impl_->deleteAllPending = true;
 }
 
 void PrefStore::CommitFrame() {
   Impl& impl = *impl_;
   if (!HasPendingChanges()) return;
-  if (!impl.WriteFrame()) {
-    // Keep everything pending; the next frame writes it all again. Report the first failure of a
-    // run only, so a full disk does not add a log line every frame.
-    if (impl.failedCommits++ == 0)
-      impl.log.Error("prefs: cannot commit " + std::to_string(impl.dirty.size()) + " changes to " +
-                     Quoted(impl.path) + ": " + sqlite3_errmsg(impl.db.get()) + "; retrying every frame");
+  if (!impl.db) {
+    if (impl.waitFrames > 0) {
+      --impl.waitFrames;
+      return;
+    }
+    std::string reason;
+    if (!impl.Reopen(reason)) {
+      if (impl.Tracking()) impl.NoteFailure("cannot open " + Quoted(impl.path) + " again (" + reason + ")", true);
+      return;
+    }
+  }
+  const size_t changes = impl.inSync ? impl.dirty.size() : impl.table.Size();
+  Error error;
+  if (!impl.WriteFrame(error)) {
+    // Keep everything pending. Another connection's lock passes in a frame or two; any other error
+    // may have left the handle in a state not worth trusting, so the file is opened afresh later.
+    const int primary = error.code & 0xff;
+    const bool busy = primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+    if (!busy) {
+      impl.CloseFile();
+      impl.inSync = false;
+    }
+    impl.NoteFailure("cannot commit " + std::to_string(changes) + " changes to " + Quoted(impl.path) + ": " +
+                         error.text,
+                     !busy);
     return;
   }
   for (uint32_t i : impl.dirty) impl.table.At(i).dirty = false;
   impl.dirty.clear();
   impl.deleteAllPending = false;
-  if (impl.failedCommits > 0) {
-    impl.log.Info("prefs: committed to " + Quoted(impl.path) + " after " + std::to_string(impl.failedCommits) +
+  impl.inSync = impl.knowsFile = true;
+  impl.backoffFrames = impl.waitFrames = 0;
+  if (impl.failures > 0) {
+    impl.log.Info("prefs: committed to " + Quoted(impl.path) + " after " + std::to_string(impl.failures) +
                   " failed attempts");
-    impl.failedCommits = 0;
+    impl.failures = 0;
   }
 }
 
 bool PrefStore::HasPendingChanges() const { return impl_->deleteAllPending || !impl_->dirty.empty(); }
+
+bool PrefStore::OnDisk() const { return impl_->db != nullptr; }
 
 std::vector<PrefStore::Entry> PrefStore::Snapshot() const {
   const Table& t = impl_->table;

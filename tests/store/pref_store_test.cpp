@@ -12,11 +12,15 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <optional>
+#include <random>
 #include <sstream>
 #include <thread>
 #include <variant>
 
+#include "app/game.h"
 #include "base/log.h"
+#include "store/fault_vfs.h"
 
 namespace muatan {
 namespace {
@@ -179,6 +183,33 @@ void RunChildAndKill(const std::function<void(const std::function<void()>& ready
   waitpid(pid, &status, 0);
   ASSERT_TRUE(ready) << "the child ended before it was ready";
   ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+}
+
+// Kills per test: MUATAN_KILLS=1000 runs a thousand by hand; the suite runs `byDefault`.
+int Kills(int byDefault) {
+  const char* env = std::getenv("MUATAN_KILLS");
+  return env && std::atoi(env) > 0 ? std::atoi(env) : byDefault;
+}
+
+// Random kill moments, reproducible with MUATAN_KILL_SEED.
+std::mt19937 KillRandom() {
+  const char* env = std::getenv("MUATAN_KILL_SEED");
+  const unsigned seed = env ? static_cast<unsigned>(std::strtoul(env, nullptr, 10)) : std::random_device{}();
+  std::printf("kill moments from MUATAN_KILL_SEED=%u\n", seed);
+  return std::mt19937(seed);
+}
+
+// Stores moved aside in `dir` (their companion files not counted): there must be none after a
+// disk or permission error.
+std::vector<std::string> MovedAside(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    const std::string name = e.path().filename().string();
+    if (name.find(".corrupt-") != std::string::npos && !name.ends_with("-wal") && !name.ends_with("-shm") &&
+        !name.ends_with("-journal"))
+      names.push_back(name);
+  }
+  return names;
 }
 
 // The same writes must read back the same way from memory, before a commit, and from the file.
@@ -351,9 +382,13 @@ TEST_F(PrefStoreFile, KillDuringCommitsLeavesOneWholeFrame) {
   // Every frame writes one number to all keys; a kill at any moment must leave a single number.
   std::vector<std::string> keys;
   for (const auto& [key, value] : FullSchema()) keys.push_back(key);
-  for (int round = 0; round < 8; ++round) {
-    SCOPED_TRACE("round " + std::to_string(round));
-    fs::remove(File());
+  std::mt19937 random = KillRandom();
+  const int kills = Kills(24);
+  for (int kill = 0; kill < kills; ++kill) {
+    const auto delay = std::chrono::microseconds(std::uniform_int_distribution<int>(0, 20000)(random));
+    SCOPED_TRACE("kill " + std::to_string(kill) + " after " + std::to_string(delay.count()) + " us");
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
     RunChildAndKill(
         [&](const std::function<void()>& ready) {
           Log log;
@@ -364,11 +399,12 @@ TEST_F(PrefStoreFile, KillDuringCommitsLeavesOneWholeFrame) {
             if (frame == 1) ready();
           }
         },
-        std::chrono::microseconds(500 + 1700 * round));
+        delay);
     const Contents found = OnDisk();
     ASSERT_EQ(found.size(), keys.size());
     const Value first = found.begin()->second;
     for (const auto& [key, value] : found) ASSERT_EQ(value, first) << key;
+    ASSERT_EQ(MovedAside(dir_), std::vector<std::string>{});
   }
 }
 
@@ -459,6 +495,25 @@ INSTANTIATE_TEST_SUITE_P(
                                  .c_str());
                     },
                     false},
+        CorruptCase{"table_named_prefs_of_another_shape",
+                    [](const fs::path& f) {
+                      Sql(f, "CREATE TABLE prefs(name TEXT, value BLOB); INSERT INTO prefs VALUES('Uang', x'01');"
+                             " PRAGMA user_version=1;");
+                    },
+                    false},
+        CorruptCase{"prefs_columns_without_a_unique_key",
+                    [](const fs::path& f) {
+                      Sql(f,
+                          "CREATE TABLE prefs(key TEXT, kind INTEGER, int_value INTEGER, text_value TEXT);"
+                          " INSERT INTO prefs VALUES('Uang', 0, 5, NULL); PRAGMA user_version=1;");
+                    },
+                    false},
+        CorruptCase{"prefs_beside_a_foreign_table",
+                    [](const fs::path& f) {
+                      Sql(f, (std::string(kPrefsTable) + "CREATE TABLE garage(truck TEXT); PRAGMA user_version=1;")
+                                 .c_str());
+                    },
+                    false},
         CorruptCase{"unknown_kind",
                     [](const fs::path& f) {
                       Sql(f, (std::string(kPrefsTable) +
@@ -509,6 +564,395 @@ TEST_F(PrefStoreFile, FailedCommitKeepsTheFrameAndRetries) {
   EXPECT_FALSE(store->HasPendingChanges());
   EXPECT_TRUE(log_.Contains("after 2 failed attempts"));
   EXPECT_EQ(OnDisk(), (Contents{{"Baru", 2}}));
+}
+
+// ---- A failing disk ----------------------------------------------------------------------------
+
+using testing::FaultVfs;
+
+// What the file holds, read by a connection of its own that writes nothing; nullopt when it
+// cannot be read.
+std::optional<Contents> ReadRaw(const fs::path& file) {
+  sqlite3* db = nullptr;
+  std::optional<Contents> c;
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT key, kind, int_value, text_value FROM prefs", -1, &s, nullptr) == SQLITE_OK) {
+      c.emplace();
+      int rc;
+      while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+        const std::string key = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+        if (sqlite3_column_int(s, 1) == 0)
+          (*c)[key] = static_cast<int32_t>(sqlite3_column_int64(s, 2));
+        else
+          (*c)[key] = std::string(reinterpret_cast<const char*>(sqlite3_column_text(s, 3)));
+      }
+      if (rc != SQLITE_DONE) c.reset();
+    }
+    sqlite3_finalize(s);
+  }
+  sqlite3_close(db);
+  return c;
+}
+
+// Whether an error line names the operation or the condition that failed.
+bool NamesWhatFailed(const std::string& error) {
+  for (const char* what : {"a read failed", "a write failed", "a sync failed", "a truncate failed", "a lock failed",
+                           "unable to open", "disk is full", "read-only", "readonly"})
+    if (error.find(what) != std::string::npos) return true;
+  return false;
+}
+
+const Contents kProgress{{"Uang", 1234567}, {"PilihMobil", 3}, {"UnclockMobil3", 1},
+                         {"SaveColor3", std::string("1F8A3C")}, {"MisiKayu", 7}};
+
+TEST_F(PrefStoreFile, OpenFailuresKeepTheProgress) {
+  enum class Start { kNone, kClosedStore, kKilledStore, kTruncated, kGarbage, kForeign };
+  enum class Later { kProgressAndSession, kProgressOnly, kSessionOnly };
+  struct Case {
+    const char* name;
+    Start file;
+    FaultVfs::Refusals refusals;
+    bool diskFull;
+    bool movedAside;
+    bool progressInSession;  // the session starts from the saved progress
+    bool onDiskAfterFirstCommit;
+    Later later;  // what the next start finds once the disk works again
+  };
+  const Case cases[] = {
+      {"not a store", Start::kGarbage, {}, false, true, false, true, Later::kSessionOnly},
+      {"a foreign schema", Start::kForeign, {}, false, true, false, true, Later::kSessionOnly},
+      {"truncated", Start::kTruncated, {}, false, true, false, true, Later::kSessionOnly},
+      {"unreadable file", Start::kKilledStore, {.unreadableFile = true}, false, false, false, false,
+       Later::kProgressOnly},
+      {"unreadable -wal, the progress in it", Start::kKilledStore, {.unreadableWal = true}, false, false, false, false,
+       Later::kProgressOnly},
+      {"read-only file", Start::kKilledStore, {.readOnlyFile = true}, false, false, true, false,
+       Later::kProgressAndSession},
+      {"read-only closed file", Start::kClosedStore, {.readOnlyFile = true}, false, false, true, false,
+       Later::kProgressAndSession},
+      // SQLite cannot read a WAL file where it cannot make the -shm beside it.
+      {"read-only folder", Start::kClosedStore, {.readOnlyFolder = true}, false, false, false, false,
+       Later::kProgressOnly},
+      {"read-only folder, no store yet", Start::kNone, {.readOnlyFolder = true}, false, false, false, false,
+       Later::kSessionOnly},
+      {"full disk", Start::kKilledStore, {}, true, false, true, false, Later::kProgressAndSession},
+      {"full disk, no store yet", Start::kNone, {}, true, false, false, false, Later::kSessionOnly},
+  };
+  const Contents session{{"Uang", 777}, {"PilihMisi", std::string("apel")}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    switch (c.file) {
+      case Start::kNone: break;
+      case Start::kClosedStore:
+      case Start::kTruncated: {
+        {
+          Log log;
+          auto store = PrefStore::Open(File(), log);
+          Write(*store, kProgress);
+          store->CommitFrame();
+        }
+        if (c.file == Start::kTruncated) fs::resize_file(File(), fs::file_size(File()) / 2);
+        break;
+      }
+      case Start::kKilledStore:
+        // What a killed game leaves: the last frames in the -wal, not yet in the file.
+        RunChildAndKill([&](const std::function<void()>& ready) {
+          Log log;
+          auto store = PrefStore::Open(File(), log);
+          Write(*store, kProgress);
+          store->CommitFrame();
+          ready();
+        });
+        ASSERT_TRUE(fs::exists(File().string() + "-wal"));
+        break;
+      case Start::kGarbage: WriteBytes(File(), std::string(3000, '\x17')); break;
+      case Start::kForeign: Sql(File(), "CREATE TABLE prefs(name TEXT, value TEXT); PRAGMA user_version=1;"); break;
+    }
+    const std::string bytes = fs::exists(File()) ? Bytes(File()) : "";
+
+    FaultVfs vfs("fault-open-failures");
+    vfs.Refuse(c.refusals);
+    if (c.diskFull) vfs.Fail({.failAt = 1, .failure = FaultVfs::Failure::kDiskFull, .persistent = true});
+    Log log;
+    auto store = PrefStore::Open(File(), log, {vfs.Name()});
+    EXPECT_EQ(store->Path(), File());
+    EXPECT_EQ(MovedAside(dir_).size(), c.movedAside ? 1u : 0u);
+    EXPECT_EQ(Read(*store), c.progressInSession ? kProgress : Contents{});
+
+    Write(*store, session);
+    for (int frame = 0; frame < 20; ++frame) store->CommitFrame();
+    EXPECT_EQ(store->OnDisk(), c.onDiskAfterFirstCommit);
+    EXPECT_EQ(store->GetInt("Uang"), 777);
+    const std::vector<std::string> errors = Errors(log);
+    ASSERT_EQ(errors.size(), 1u) << "said once, not at every retry";
+    EXPECT_NE(errors[0].find(File().string()), std::string::npos) << errors[0];
+    EXPECT_EQ(errors[0].find("not an error"), std::string::npos) << errors[0];
+    if (!c.movedAside) {
+      EXPECT_TRUE(NamesWhatFailed(errors[0])) << errors[0];
+      EXPECT_EQ(fs::exists(File()) ? Bytes(File()) : "", bytes) << "the file must be left as it was";
+    }
+
+    vfs.Heal();
+    for (int frame = 0; frame < 200 && store->HasPendingChanges(); ++frame) store->CommitFrame();
+    EXPECT_FALSE(store->HasPendingChanges());
+    store.reset();
+    Contents expected = c.later == Later::kSessionOnly ? Contents{} : kProgress;
+    if (c.later != Later::kProgressOnly)
+      for (const auto& [key, value] : session) expected[key] = value;
+    EXPECT_EQ(OnDisk(), expected);
+    EXPECT_EQ(MovedAside(dir_).size(), c.movedAside ? 1u : 0u);
+  }
+}
+
+// Real permissions, as the player's own user meets them (root is not stopped by them, so a root
+// test run plays the session as "nobody"). The child reports what it saw in its exit status.
+TEST_F(PrefStoreFile, RealPermissionsLeaveTheFileInPlace) {
+  using P = fs::perms;
+  struct Case {
+    const char* name;
+    P file;
+    P folder;
+    bool progressInSession;
+  };
+  const P rw = P::owner_read | P::owner_write, r = P::owner_read, rwx = P::owner_all, rx = P::owner_read | P::owner_exec;
+  const Case cases[] = {
+      {"read-only file", r, rwx, true},
+      {"unreadable file", P::none, rwx, false},
+      {"read-only folder", rw, rx, false},
+  };
+  enum Seen { kOk = 0, kMoved = 1, kProgressWrong = 2, kOnDisk = 4, kErrorsWrong = 8, kNotUser = 16 };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    {
+      Log log;
+      auto store = PrefStore::Open(File(), log);
+      Write(*store, kProgress);
+      store->CommitFrame();
+    }
+    const uid_t nobody = 65534;
+    if (geteuid() == 0) {
+      ASSERT_EQ(chown(dir_.c_str(), nobody, nobody), 0);
+      ASSERT_EQ(chown(File().c_str(), nobody, nobody), 0);
+    }
+    fs::permissions(File(), c.file);
+    fs::permissions(dir_, c.folder);
+
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      if (geteuid() == 0 && (setgid(nobody) != 0 || setuid(nobody) != 0)) _exit(kNotUser);
+      if (access(fs::path(dir_).parent_path().c_str(), X_OK) != 0) _exit(kNotUser);  // a private temp folder
+      Log log;
+      int seen = kOk;
+      {
+        auto store = PrefStore::Open(File(), log);
+        if (!MovedAside(dir_).empty()) seen |= kMoved;
+        if ((Read(*store) == kProgress) != c.progressInSession) seen |= kProgressWrong;
+        store->SetInt("Uang", 777);
+        for (int frame = 0; frame < 20; ++frame) store->CommitFrame();
+        if (store->OnDisk()) seen |= kOnDisk;
+        const std::vector<std::string> errors = Errors(log);
+        if (errors.size() != 1 || !NamesWhatFailed(errors[0])) seen |= kErrorsWrong;
+      }
+      _exit(seen);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    fs::permissions(dir_, P::owner_all);
+    fs::permissions(File(), rw);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == kNotUser) GTEST_SKIP() << "cannot play the session as an ordinary user here";
+    EXPECT_EQ(WEXITSTATUS(status), kOk) << "1 moved aside, 2 the session's start, 4 wrote to the file, 8 the errors";
+    EXPECT_EQ(OnDisk(), kProgress) << "the next start finds the progress";
+  }
+}
+
+// The frames of a short session: buying, painting, a mission, and a reset of everything.
+using Frame = void (*)(PrefStore&);
+constexpr Frame kFrames[] = {
+    [](PrefStore& s) {
+      s.SetInt("Uang", 1274567);
+      s.SetInt("MisiKayu", 8);
+      s.SetString("AntarBalokKayu", "true");
+    },
+    [](PrefStore& s) {
+      s.SetInt("PilihMobil", 2);
+      s.SetInt("UnclockMobil2", 1);
+      s.SetInt("Uang", 274567);
+      s.SetString("SaveColor2", "C0FFEE");
+    },
+    [](PrefStore& s) {
+      s.DeleteAll();
+      s.SetInt("PilihMobil", 0);
+      s.SetInt("UnclockMobil0", 1);
+      s.SetString("other_language_value", "English");
+    },
+    [](PrefStore& s) {
+      s.SetInt("Uang", 40000);
+      s.SetString("PilihMisi", "kayu");
+      s.SetInt("MisiKayu", 1);
+    },
+    [](PrefStore& s) {
+      s.SetInt("Uang", 10000);
+      s.SetInt("TerbeliAPFDepan0", 1);
+      s.SetString("PilihMisi", "apel");
+    },
+};
+
+// As SQLite's own I/O error tests do: the failure point steps over every file operation of the
+// session, one run per point, until a run reaches its end without meeting it.
+TEST_F(PrefStoreFile, EveryFailingDiskOperationLosesNothing) {
+  struct Mode {
+    const char* name;
+    FaultVfs::Failure failure;
+    bool persistent;
+  };
+  const Mode modes[] = {
+      {"one I/O error", FaultVfs::Failure::kIoError, false},
+      {"I/O errors until the disk comes back", FaultVfs::Failure::kIoError, true},
+      {"a full disk that frees up", FaultVfs::Failure::kDiskFull, true},
+  };
+  constexpr int kHealAfterFrame = 3;
+  {
+    Log log;
+    auto store = PrefStore::Open(File(), log);
+    Write(*store, kProgress);
+    store->CommitFrame();
+  }
+  const std::string base = Bytes(File());
+
+  FaultVfs vfs("fault-stepping");
+  for (const Mode& m : modes) {
+    for (int failAt = 1;; ++failAt) {
+      SCOPED_TRACE(std::string(m.name) + ", failing operation " + std::to_string(failAt));
+      for (std::string_view s : {"-wal", "-shm"}) fs::remove(File().string() + std::string(s));
+      WriteBytes(File(), base);
+      vfs.Fail({.failAt = failAt, .failure = m.failure, .persistent = m.persistent});
+
+      Log log;
+      auto store = PrefStore::Open(File(), log, {vfs.Name()});
+      // The completed frames, from what the session started with; the file must hold one of them.
+      std::vector<Contents> completed{Read(*store)};
+      const bool startedWithProgress = completed[0] == kProgress;
+      ASSERT_TRUE(startedWithProgress || completed[0].empty());
+      for (size_t f = 0; f < std::size(kFrames); ++f) {
+        PrefStore expected(log);
+        Write(expected, completed.back());
+        kFrames[f](expected);
+        completed.push_back(Read(expected));
+
+        const bool failedBefore = vfs.Injected() > 0;
+        kFrames[f](*store);
+        ASSERT_EQ(Read(*store), completed.back()) << "play goes on from memory after frame " << f + 1;
+        store->CommitFrame();
+        if (!m.persistent && failedBefore) {
+          EXPECT_FALSE(store->HasPendingChanges()) << "a passing fault is behind us by frame " << f + 1;
+        }
+        if (m.persistent && f + 1 == kHealAfterFrame) vfs.Heal();
+        if (const std::optional<Contents> now = ReadRaw(File())) {
+          EXPECT_TRUE(*now == kProgress || std::find(completed.begin(), completed.end(), *now) != completed.end())
+              << "the file must hold the last run's or one completed frame, after frame " << f + 1;
+        }
+      }
+      vfs.Heal();
+      for (int frame = 0; frame < 200 && store->HasPendingChanges(); ++frame) store->CommitFrame();
+      EXPECT_FALSE(store->HasPendingChanges());
+      const bool met = vfs.Injected() > 0;
+      store.reset();
+
+      int failures = 0;
+      for (const std::string& e : Errors(log)) {
+        if (e.find("can be read again") != std::string::npos) continue;
+        ++failures;
+        EXPECT_TRUE(NamesWhatFailed(e)) << e;
+        EXPECT_EQ(e.find("not an error"), std::string::npos) << e;
+      }
+      EXPECT_LE(failures, 1) << "one failure, one error line";
+      EXPECT_EQ(MovedAside(dir_), std::vector<std::string>{}) << "a disk error is no reason to move a save";
+      // A session that could not read the file at its start must not have written over it.
+      EXPECT_EQ(OnDisk(), startedWithProgress ? completed.back() : kProgress);
+      if (!met) break;
+    }
+  }
+}
+
+// ---- Kills -------------------------------------------------------------------------------------
+
+TEST_F(PrefStoreFile, KillDuringDeleteAllLeavesOneWholeFrame) {
+  // Every frame deletes everything, then writes one of three key sets, each key the frame number.
+  std::vector<std::string> keys;
+  for (const auto& [key, value] : FullSchema()) keys.push_back(key);
+  auto frameContents = [&](int32_t frame) {
+    Contents c{{"Bingkai", frame}};
+    for (size_t i = static_cast<size_t>(frame) % 3; i < keys.size(); i += 3) c[keys[i]] = frame;
+    return c;
+  };
+  std::mt19937 random = KillRandom();
+  const int kills = Kills(12);
+  for (int kill = 0; kill < kills; ++kill) {
+    const auto delay = std::chrono::microseconds(std::uniform_int_distribution<int>(0, 15000)(random));
+    SCOPED_TRACE("kill " + std::to_string(kill) + " after " + std::to_string(delay.count()) + " us");
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    RunChildAndKill(
+        [&](const std::function<void()>& ready) {
+          Log log;
+          auto store = PrefStore::Open(File(), log);
+          for (int32_t frame = 1;; ++frame) {
+            store->DeleteAll();
+            Write(*store, frameContents(frame));
+            store->CommitFrame();
+            if (frame == 1) ready();
+          }
+        },
+        delay);
+    const Contents found = OnDisk();
+    ASSERT_TRUE(found.count("Bingkai"));
+    const int32_t frame = std::get<int32_t>(found.at("Bingkai"));
+    ASSERT_GE(frame, 1);
+    ASSERT_EQ(found, frameContents(frame));
+    ASSERT_EQ(MovedAside(dir_), std::vector<std::string>{});
+  }
+}
+
+// The real game loading scenes while its frames write keys: the save survives a kill at any point.
+TEST_F(PrefStoreFile, KillDuringSceneLoadsLeavesTheStoreIntact) {
+  const fs::path data = dir_ / "data";
+  std::mt19937 random = KillRandom();
+  const int kills = Kills(6);
+  for (int kill = 0; kill < kills; ++kill) {
+    const auto delay = std::chrono::microseconds(std::uniform_int_distribution<int>(0, 400000)(random));
+    SCOPED_TRACE("kill " + std::to_string(kill) + " after " + std::to_string(delay.count()) + " us");
+    RunChildAndKill(
+        [&](const std::function<void()>& ready) {
+          GameOptions options;
+          options.dataDir = data;
+          options.echoLog = false;
+          Game game(options);
+          Engine& engine = game.GetEngine();
+          const int32_t start = game.Prefs().GetInt("Bingkai");
+          for (int32_t round = 1;; ++round) {
+            game.Prefs().SetInt("Bingkai", start + round);
+            game.Prefs().SetInt("MisiApel", start + round);
+            engine.RunFrames(1);
+            if (round == 1) ready();
+            engine.LoadSceneNow(round % 3 == 0 ? "MainScene" : round % 3 == 1 ? "MenuAwal" : "LoadingScene");
+            engine.RunFrames(2);
+          }
+        },
+        delay);
+    Log log;
+    auto store = PrefStore::Open(data / "prefs.sqlite", log);
+    EXPECT_EQ(Errors(log), std::vector<std::string>{});
+    EXPECT_GE(store->GetInt("Bingkai"), 1);
+    EXPECT_EQ(store->GetInt("Bingkai"), store->GetInt("MisiApel")) << "two keys of one frame";
+    EXPECT_EQ(MovedAside(data), std::vector<std::string>{});
+  }
 }
 
 }  // namespace
