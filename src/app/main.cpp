@@ -10,11 +10,15 @@
 #include <string>
 
 #include "app/game.h"
+#ifdef MUATAN_HAS_FRONTEND
+#include "frontend/frontend.h"
+#endif
 
 namespace {
 
 constexpr const char* kUsage =
     "usage: muatan --headless [--script FILE|-] [--data-dir DIR | --temp-data] [--assets DIR] [--verbose]\n"
+    "       muatan [--offscreen] [--script FILE] ...   (the window, or drawing off screen)\n"
     "  --script FILE  play the console commands in FILE (- for standard input)\n"
     "  --data-dir DIR where the save store and the log live (default: $XDG_DATA_HOME/muatan)\n"
     "  --temp-data    a fresh data directory, removed at exit (for tests)\n"
@@ -34,7 +38,7 @@ int main(int argc, char** argv) {
   using namespace muatan;
   GameOptions options;
   std::string script;
-  bool headless = false, tempData = false, dataDirGiven = false;
+  bool headless = false, offscreen = false, tempData = false, dataDirGiven = false;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto value = [&]() -> std::string {
@@ -45,6 +49,7 @@ int main(int argc, char** argv) {
       return argv[++i];
     };
     if (a == "--headless") headless = true;
+    else if (a == "--offscreen") offscreen = true;
     else if (a == "--script") script = value();
     else if (a == "--data-dir") options.dataDir = value(), dataDirGiven = true;
     else if (a == "--temp-data") tempData = true;
@@ -58,7 +63,9 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  if (!headless) std::cerr << "muatan: the desktop front end is not built yet; running headless\n";
+#ifndef MUATAN_HAS_FRONTEND
+  if (!headless) std::cerr << "muatan: this build has no window; running headless (--headless)\n";
+#endif
   if (tempData && dataDirGiven) {
     std::cerr << "--temp-data and --data-dir exclude each other\n";
     return 2;
@@ -92,6 +99,14 @@ int main(int argc, char** argv) {
   if (!game.GetEngine().LoadSceneNow("MenuAwal")) {
     std::cerr << "muatan: the first scene, MenuAwal, could not be loaded; see the log\n";
   }
+#ifdef MUATAN_HAS_FRONTEND
+  if (!headless) {
+    int code = RunFrontEnd(game.GetEngine(), game.ConsoleCommands(),
+                           {.offscreen = offscreen, .script = script.empty() ? nullptr : in, .dataDir = options.dataDir});
+    game.Prefs().CommitFrame();
+    return code;
+  }
+#endif
   Console console(game.GetEngine(), std::cout, game.ConsoleCommands());
   if (interactive) std::cout << "Muatan console; type help for the commands, quit to leave.\n";
   int code = console.RunScript(*in, std::cerr, interactive);

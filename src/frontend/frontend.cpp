@@ -1,0 +1,290 @@
+#include "frontend/frontend.h"
+
+#include <SDL2/SDL.h>
+
+#include <chrono>
+#include <ctime>
+#include <iostream>
+#include <thread>
+
+#include "frontend/input_feed.h"
+#include "frontend/picture.h"
+
+namespace muatan {
+
+FrameRenderer::FrameRenderer(Engine& engine, GlSurface& surface)
+    : engine_(engine), surface_(surface), world_(engine.GetLog(), engine.GetAssets().Root()),
+      interface_(engine.GetLog(), engine.GetAssets().Root()) {}
+
+std::unique_ptr<FrameRenderer> FrameRenderer::Create(Engine& engine, GlSurface& surface, std::string& error) {
+  std::unique_ptr<FrameRenderer> r(new FrameRenderer(engine, surface));
+  if (!r->world_.Init(error) || !r->interface_.Init(error)) return nullptr;
+  return r;
+}
+
+void FrameRenderer::Draw(const PointerState& pointer) {
+  surface_.Bind();
+  const int w = surface_.Width(), h = surface_.Height();
+  world_.Draw(engine_, w, h);
+  interface_.Draw(LayoutInterface(engine_), w, h, pointer);
+}
+
+ImageTexture FrameRenderer::Capture() {
+  Draw();
+  return surface_.ReadPixels();
+}
+
+bool SaveScreenshot(const std::filesystem::path& path, const ImageTexture& picture, std::string& error) {
+  return WritePicture(path, picture, error);
+}
+
+void RegisterFrontEndConsole(ConsoleFamilies& families, FrameRenderer& renderer) {
+  families.Add("frontend", [&renderer](Console& console) {
+    console.AddCommand("screenshot", "screenshot PATH (a PNG of what a player sees now)",
+                       [&renderer](Console& c, const ConsoleArgs& a) {
+                         if (a.size() != 1) return ConsoleResult::Error("usage: screenshot PATH");
+                         std::string error;
+                         if (!SaveScreenshot(a[0], renderer.Capture(), error)) return ConsoleResult::Error(error);
+                         c.GetEngine().GetLog().Info("screenshot saved to " + a[0]);
+                         return ConsoleResult::Ok();
+                       });
+  });
+}
+
+void StepEngine(Engine& engine, float measuredSeconds) {
+  // The frame runs at the engine's fixed step for now; the measured time is what the frame
+  // took in real time.
+  (void)measuredSeconds;
+  engine.RunFrame();
+}
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Sleeps out the rest of each frame's share of a second.
+class FramePacer {
+ public:
+  void Wait(int framesPerSecond) {
+    const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / framesPerSecond));
+    const auto now = Clock::now();
+    if (next_ == Clock::time_point{} || now - next_ > period) next_ = now;  // first frame, or far behind
+    next_ += period;
+    std::this_thread::sleep_until(next_);
+  }
+
+ private:
+  Clock::time_point next_{};
+};
+
+std::filesystem::path ScreenshotPath(const std::filesystem::path& dataDir) {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char name[64];
+  std::strftime(name, sizeof name, "screenshot-%Y%m%d-%H%M%S.png", &local);
+  return dataDir / name;
+}
+
+// The console script played in the window, one line at a time between frames, so the player
+// sees it happen: `frames N` and `seconds S` run their frames one per drawn frame.
+class WindowScript {
+ public:
+  WindowScript(Console& console, std::istream* in) : console_(console), in_(in) {}
+  bool Running() const { return in_ && !done_; }
+  int ExitCode() const { return code_; }
+  bool QuitAsked() const { return quit_; }
+
+  // Advances the script by one drawn frame. True when it ran an engine frame.
+  bool Step() {
+    while (Running() && pendingFrames_ == 0) {
+      std::string line;
+      if (!std::getline(*in_, line)) {
+        done_ = true;
+        break;
+      }
+      ++number_;
+      if (StartsFrames(line)) break;
+      ConsoleResult r = console_.Execute(line);
+      if (r.kind == ConsoleResult::Kind::Quit) return done_ = quit_ = true, false;
+      if (r.kind != ConsoleResult::Kind::Ok) {
+        const bool failed = r.kind == ConsoleResult::Kind::Failed;
+        std::cerr << "line " << number_ << ": " << (failed ? "failed" : "error") << ": " << line << "\n  " << r.message
+                  << std::endl;
+        code_ = failed ? 1 : 2;
+        done_ = true;
+      }
+    }
+    if (pendingFrames_ == 0) return false;
+    --pendingFrames_;
+    if (console_.GetEngine().QuitRequested()) return pendingFrames_ = 0, false;
+    console_.GetEngine().RunFrame();
+    return true;
+  }
+
+ private:
+  bool StartsFrames(const std::string& line) {
+    const ConsoleArgs words = Console::Split(line);
+    if (words.size() != 2) return false;
+    if (words[0] == "frames") {
+      long long n = 0;
+      if (!Console::ParseInt(words[1], n) || n < 0) return false;  // the console reports it
+      pendingFrames_ = n;
+      return true;
+    }
+    if (words[0] == "seconds") {
+      double s = 0;
+      if (!Console::ParseFloat(words[1], s) || s < 0) return false;
+      pendingFrames_ = static_cast<long long>(std::ceil(s / console_.GetEngine().Time().step - 1e-6));
+      return true;
+    }
+    return false;
+  }
+
+  Console& console_;
+  std::istream* in_;
+  long long pendingFrames_ = 0;
+  int number_ = 0;
+  int code_ = 0;
+  bool done_ = false, quit_ = false;
+};
+
+int RunOffscreen(Engine& engine, const ConsoleFamilies& families, const FrontEndOptions& options) {
+  if (!options.script) {
+    std::cerr << "muatan: --offscreen plays a script; give one with --script FILE\n";
+    return 2;
+  }
+  std::string error;
+  auto surface = GlSurface::OpenOffscreen(options.width, options.height, error);
+  if (!surface) {
+    std::cerr << "muatan: " << error << "\n";
+    return 3;
+  }
+  auto renderer = FrameRenderer::Create(engine, *surface, error);
+  if (!renderer) {
+    std::cerr << "muatan: " << error << "\n";
+    return 3;
+  }
+  engine.GetLog().Info("drawing off screen with " + surface->Description());
+  ConsoleFamilies withScreenshots = families;
+  RegisterFrontEndConsole(withScreenshots, *renderer);
+  Console console(engine, std::cout, withScreenshots);
+  return console.RunScript(*options.script, std::cerr);
+}
+
+int RunWindow(Engine& engine, const ConsoleFamilies& families, const FrontEndOptions& options) {
+  std::string error;
+  auto surface = GlSurface::OpenWindow("Muatan", options.width, options.height, error);
+  if (!surface) {
+    std::cerr << "muatan: " << error << "; run with --headless to play from the console\n";
+    return 3;
+  }
+  auto renderer = FrameRenderer::Create(engine, *surface, error);
+  if (!renderer) {
+    std::cerr << "muatan: " << error << "\n";
+    return 3;
+  }
+  Log& log = engine.GetLog();
+  log.Info("window drawing with " + surface->Description());
+  ConsoleFamilies withScreenshots = families;
+  RegisterFrontEndConsole(withScreenshots, *renderer);
+  Console console(engine, std::cout, withScreenshots);
+  WindowScript script(console, options.script);
+
+  KeyboardFeed keyboard;
+  FramePacer pacer;
+  PointerState pointer;
+  Ref<UiButton> held;
+  int swapInterval = -1;
+  bool running = true, minimised = false;
+  auto last = Clock::now();
+  auto toCanvas = [&](int x, int y) {
+    int ww = 1, wh = 1;
+    SDL_GetWindowSize(surface->Window(), &ww, &wh);
+    const float sx = static_cast<float>(surface->Width()) / static_cast<float>(std::max(ww, 1));
+    const float sy = static_cast<float>(surface->Height()) / static_cast<float>(std::max(wh, 1));
+    return FitCanvas(surface->Width(), surface->Height()).ToCanvas({static_cast<float>(x) * sx, static_cast<float>(y) * sy});
+  };
+
+  while (running && !engine.QuitRequested()) {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+      switch (e.type) {
+        case SDL_QUIT: running = false; break;
+        case SDL_WINDOWEVENT:
+          if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) minimised = true;
+          else if (e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_SHOWN) minimised = false;
+          else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) keyboard.ReleaseAll(engine.GetInput());
+          else if (e.window.event == SDL_WINDOWEVENT_LEAVE) pointer.inside = false;
+          break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+          if (e.key.repeat) break;
+          if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F12) {
+            const auto path = ScreenshotPath(options.dataDir);
+            std::string why;
+            if (SaveScreenshot(path, renderer->Capture(), why)) log.Info("screenshot saved to " + path.string());
+            else log.Warning("screenshot not saved: " + why);
+            break;
+          }
+          keyboard.Key(e.key.keysym.sym, e.type == SDL_KEYDOWN, engine.GetInput());
+          break;
+        case SDL_MOUSEMOTION:
+          pointer.inside = true;
+          pointer.canvas = toCanvas(e.motion.x, e.motion.y);
+          break;
+        case SDL_MOUSEBUTTONDOWN:
+          if (e.button.button != SDL_BUTTON_LEFT) break;
+          pointer.canvas = toCanvas(e.button.x, e.button.y);
+          if (UiButton* b = ButtonAt(LayoutInterface(engine), pointer.canvas)) held = b->node->GetRef<UiButton>();
+          break;
+        case SDL_MOUSEBUTTONUP:
+          if (e.button.button != SDL_BUTTON_LEFT) break;
+          pointer.canvas = toCanvas(e.button.x, e.button.y);
+          // A click presses the button it began and ended on, as the console's press does.
+          if (UiButton* b = ButtonAt(LayoutInterface(engine), pointer.canvas); b && b == held.Get()) engine.Press(*b);
+          held.Reset();
+          break;
+        default: break;
+      }
+    }
+    if (!running) break;
+    if (minimised) {
+      // The game pauses while the window is minimised.
+      SDL_WaitEventTimeout(nullptr, 100);
+      last = Clock::now();
+      continue;
+    }
+
+    const auto now = Clock::now();
+    const float measured = std::min(std::chrono::duration<float>(now - last).count(), 0.1f);
+    last = now;
+    if (script.Running()) {
+      script.Step();
+      if (script.QuitAsked()) break;
+    } else {
+      StepEngine(engine, measured);
+    }
+
+    const DisplaySettings& display = engine.Display();
+    const int wantInterval = display.vSyncCount > 0 ? 1 : 0;
+    if (wantInterval != swapInterval) {
+      swapInterval = wantInterval;
+      if (!surface->SetSwapInterval(wantInterval))
+        log.Info("the driver keeps its own swap interval; frames are paced by the clock");
+    }
+    pointer.held = held.Get();
+    renderer->Draw(pointer);
+    surface->Present();
+    pacer.Wait(display.targetFrameRate > 0 ? display.targetFrameRate : 60);
+  }
+  return script.ExitCode();
+}
+
+}  // namespace
+
+int RunFrontEnd(Engine& engine, const ConsoleFamilies& families, const FrontEndOptions& options) {
+  return options.offscreen ? RunOffscreen(engine, families, options) : RunWindow(engine, families, options);
+}
+
+}  // namespace muatan
