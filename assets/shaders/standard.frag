@@ -30,7 +30,8 @@ void main() {
   vec4 base = u_colour;
   if (u_hasTexture) base *= texture(u_mainTexture, v_uv0);
   vec3 n = normalize(v_normal);
-  vec3 light = u_ambient + u_sunColour * max(dot(n, -u_sunDirection), 0.0);
+  // The ambient sky colour lights half as strongly as the sun at its height.
+  vec3 light = 0.5 * u_ambient + u_sunColour * max(dot(n, -u_sunDirection), 0.0);
   for (int i = 0; i < u_lampCount; ++i) {
     vec3 toLamp = u_lampPosition[i] - v_worldPosition;
     float d = length(toLamp);

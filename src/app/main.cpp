@@ -64,6 +64,7 @@ int main(int argc, char** argv) {
     }
   }
 #ifndef MUATAN_HAS_FRONTEND
+  (void)offscreen;
   if (!headless) std::cerr << "muatan: this build has no window; running headless (--headless)\n";
 #endif
   if (tempData && dataDirGiven) {

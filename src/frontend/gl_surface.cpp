@@ -5,6 +5,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace muatan {
@@ -44,8 +45,23 @@ GlSurface::GlSurface(std::unique_ptr<State> state) : state_(std::move(state)) {}
 GlSurface::~GlSurface() = default;
 
 std::unique_ptr<GlSurface> GlSurface::OpenWindow(const std::string& title, int width, int height, std::string& error) {
+  auto set = [](const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v;
+  };
+  if (!set("DISPLAY") && !set("WAYLAND_DISPLAY") && !set("SDL_VIDEODRIVER")) {
+    error = "no display to open a window on";
+    return nullptr;
+  }
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     error = std::string("no display to open a window on (") + SDL_GetError() + ")";
+    return nullptr;
+  }
+  // SDL falls back to drivers that show nothing; a window there would be played blind.
+  const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  if (driver == "offscreen" || driver == "dummy" || driver == "evdev") {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    error = "no display to open a window on";
     return nullptr;
   }
   auto state = std::make_unique<State>();

@@ -1,0 +1,137 @@
+// Fixed views drawn off screen and compared with reference pictures of our own kept beside this
+// file: the main menu, and the timber map at noon. A failed comparison leaves the actual and the
+// difference pictures in the build folder and prints where. MUATAN_WRITE_REFERENCES=1 rewrites
+// the references from what is drawn (look at them before committing).
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sstream>
+
+#include "app/game.h"
+#include "frontend/frontend.h"
+#include "frontend/picture.h"
+
+namespace muatan {
+namespace {
+
+constexpr int kWidth = 960, kHeight = 540;
+
+struct Verdict {
+  bool matches = false;
+  std::string message;
+  std::filesystem::path actual, difference;
+};
+
+Verdict CompareWithReference(const ImageTexture& picture, const std::string& name) {
+  Verdict v;
+  std::string error;
+  const std::filesystem::path reference = std::filesystem::path(MUATAN_REFERENCE_DIR) / (name + ".png");
+  if (const char* write = std::getenv("MUATAN_WRITE_REFERENCES"); write && std::string(write) == "1")
+    if (!SaveScreenshot(reference, picture, error)) return {false, error, {}, {}};
+  std::optional<ImageTexture> expected = ReadPicture(reference, error);
+  PictureDifference d = ComparePictures(picture, expected ? *expected : ImageTexture{});
+  v.matches = expected && WithinTolerance(d);
+  std::ostringstream m;
+  m << name << ": " << d.differing << " of " << d.pixels << " pixels differ" << (expected ? "" : " (" + error + ")");
+  if (!v.matches) {
+    const std::filesystem::path out = MUATAN_PICTURE_OUT_DIR;
+    std::filesystem::create_directories(out);
+    v.actual = out / (name + ".actual.png");
+    v.difference = out / (name + ".difference.png");
+    SaveScreenshot(v.actual, picture, error);
+    SaveScreenshot(v.difference, d.picture, error);
+    m << "; kept " << v.actual.string() << " and " << v.difference.string();
+  }
+  v.message = m.str();
+  return v;
+}
+
+class RenderTest : public ::testing::Test {
+ protected:
+  static GameOptions Options() {
+    GameOptions o;
+    o.echoLog = false;
+    return o;
+  }
+  void SetUp() override {
+    std::string error;
+    surface = GlSurface::OpenOffscreen(kWidth, kHeight, error);
+    ASSERT_TRUE(surface) << "off-screen drawing with EGL: " << error;
+    renderer = FrameRenderer::Create(game.GetEngine(), *surface, error);
+    ASSERT_TRUE(renderer) << error;
+    ASSERT_TRUE(game.GetEngine().LoadSceneNow("MenuAwal"));
+  }
+  void Play(const std::string& script) {
+    std::istringstream in(script);
+    std::ostringstream err;
+    ASSERT_EQ(console.RunScript(in, err), 0) << err.str();
+  }
+  // The timber map at 12:00 of a dry first drive, with its forests grown.
+  void DriveToNoon() {
+    Play(
+        "seed 1\n"
+        "pref set-string Loading game\n"
+        "pref set-string PilihMisi kayu\n"
+        "load LoadingScene\n"
+        "until active-scene MainScene within 200\n"
+        "expect scene Map1 loaded\n"
+        "until clock 12:00 within 200000\n"
+        "frames 1\n");
+  }
+
+  Game game{Options()};
+  std::ostringstream out;
+  Console console{game.GetEngine(), out, game.ConsoleCommands()};
+  std::unique_ptr<GlSurface> surface;
+  std::unique_ptr<FrameRenderer> renderer;
+};
+
+TEST_F(RenderTest, MainMenuLooksLikeItsReference) {
+  Play("frames 2\n");
+  const Verdict v = CompareWithReference(renderer->Capture(), "menu_awal");
+  EXPECT_TRUE(v.matches) << v.message;
+}
+
+TEST_F(RenderTest, TimberMapAtNoonLooksLikeItsReference) {
+  DriveToNoon();
+  const Verdict v = CompareWithReference(renderer->Capture(), "map1_noon");
+  EXPECT_TRUE(v.matches) << v.message;
+  EXPECT_LE(renderer->Stats().drawCalls, 100) << "the timber map draws in few calls";
+}
+
+TEST_F(RenderTest, AlteredViewsFailAndKeepTheirPictures) {
+  // The mission panel open instead of the main menu.
+  Play("frames 1\npress /Canvas/PanelMenuAwal/TombolPlay\nframes 1\n");
+  Verdict v = CompareWithReference(renderer->Capture(), "menu_awal");
+  EXPECT_FALSE(v.matches) << v.message;
+  EXPECT_TRUE(std::filesystem::exists(v.actual)) << v.message;
+  EXPECT_TRUE(std::filesystem::exists(v.difference)) << v.message;
+
+  // The noon view under an evening sky.
+  DriveToNoon();
+  game.GetEngine().GetAssets().Material("Sky")->SetColour("_Tint", Colour{0.95f, 0.6f, 0.36f, 1});
+  v = CompareWithReference(renderer->Capture(), "map1_noon");
+  EXPECT_FALSE(v.matches) << v.message;
+}
+
+TEST_F(RenderTest, ScreenshotCommandWritesWhatIsShown) {
+  ConsoleFamilies families = game.ConsoleCommands();
+  RegisterFrontEndConsole(families, *renderer);
+  Console withScreenshots(game.GetEngine(), out, families);
+  const auto path = std::filesystem::path(MUATAN_PICTURE_OUT_DIR) / "screenshot_command.png";
+  std::filesystem::create_directories(path.parent_path());
+  std::filesystem::remove(path);
+  EXPECT_EQ(withScreenshots.Execute("screenshot " + path.string()).kind, ConsoleResult::Kind::Ok);
+  std::string error;
+  auto written = ReadPicture(path, error);
+  ASSERT_TRUE(written) << error;
+  EXPECT_TRUE(WithinTolerance(ComparePictures(*written, renderer->Capture()), 0));
+  EXPECT_EQ(withScreenshots.Execute("screenshot").kind, ConsoleResult::Kind::Error);
+  EXPECT_EQ(withScreenshots.Execute("screenshot /no/such/folder/x.png").kind, ConsoleResult::Kind::Error);
+  EXPECT_EQ(console.Execute("screenshot " + path.string()).kind, ConsoleResult::Kind::Error)
+      << "a console without a renderer has no screenshot command";
+}
+
+}  // namespace
+}  // namespace muatan
