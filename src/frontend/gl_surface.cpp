@@ -36,7 +36,9 @@ struct GlSurface::State {
         eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
         eglDestroyContext(display, eglContext);
       }
-      eglTerminate(display);
+      // The display stays initialised: EGL keeps one per process, and terminating it unloads the
+      // driver, which makes a later surface load it again.
+      eglReleaseThread();
     }
   }
 };
