@@ -15,6 +15,9 @@ constexpr float kFogDensityPerM = 0.004f;
 constexpr float kLampRangeM = 14;
 constexpr int kMaxLamps = 8;
 constexpr Colour kNoSkyColour{0.10f, 0.12f, 0.16f, 1};
+constexpr int kShadowMapSize = 2048;
+constexpr float kShadowHalfSizeM = 45;  // the sun's shadows cover this far around the view's target
+constexpr float kShadowDepthM = 400;
 
 bool IsSky(const RenderMaterial& m) { return m.shader.rfind("Sky/", 0) == 0; }
 
@@ -72,7 +75,22 @@ struct WorldRenderer::Item {
   GLuint texture;
   Mat4 model;
   float distance;  // from the eye, for blending back to front
+  bool castShadows, receiveShadows;
 };
+
+namespace {
+
+// An orthographic view for the sun (looking along +Z like LookAt), depth from near to far.
+Mat4 Orthographic(float halfSize, float nearM, float farM) {
+  Mat4 r;
+  r.At(0, 0) = 1.0f / halfSize;
+  r.At(1, 1) = 1.0f / halfSize;
+  r.At(2, 2) = 2.0f / (farM - nearM);
+  r.At(2, 3) = -(farM + nearM) / (farM - nearM);
+  return r;
+}
+
+}  // namespace
 
 WorldRenderer::WorldRenderer(Log& log, std::filesystem::path assetRoot) : log_(log), assetRoot_(std::move(assetRoot)) {}
 
@@ -84,6 +102,9 @@ WorldRenderer::~WorldRenderer() {
   for (auto& [key, t] : textures_) glDeleteTextures(1, &t.texture);
   if (white_) glDeleteTextures(1, &white_);
   if (standard_) glDeleteProgram(standard_);
+  if (shadow_) glDeleteProgram(shadow_);
+  if (shadowFramebuffer_) glDeleteFramebuffers(1, &shadowFramebuffer_);
+  if (shadowDepth_) glDeleteTextures(1, &shadowDepth_);
   if (forest_) glDeleteProgram(forest_);
 }
 
@@ -93,6 +114,28 @@ bool WorldRenderer::Init(std::string& error) {
   if (!standard_) return false;
   forest_ = LoadProgram(shaders / "forest_scatter.vert", shaders / "forest_scatter.frag", error);
   if (!forest_) return false;
+  shadow_ = LoadProgram(shaders / "shadow.vert", shaders / "shadow.frag", error);
+  if (!shadow_) return false;
+  glGenTextures(1, &shadowDepth_);
+  glBindTexture(GL_TEXTURE_2D, shadowDepth_);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowMapSize, kShadowMapSize, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+  glGenFramebuffers(1, &shadowFramebuffer_);
+  glBindFramebuffer(GL_FRAMEBUFFER, shadowFramebuffer_);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowDepth_, 0);
+  glDrawBuffer(GL_NONE);
+  glReadBuffer(GL_NONE);
+  const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  if (!complete) {
+    error = "the shadow map's framebuffer is incomplete";
+    return false;
+  }
   ImageTexture white;
   white.width = white.height = 1;
   white.rgba = {255, 255, 255, 255};
@@ -192,7 +235,6 @@ void WorldRenderer::ForgetExpired() {
 void WorldRenderer::Draw(Engine& engine, int width, int height) {
   stats_ = {};
   ForgetExpired();
-  const RenderSettings& render = engine.Render();
   const ViewSetup view = ChooseView(engine);
   const float aspect = height > 0 ? static_cast<float>(width) / static_cast<float>(height) : 1.0f;
   const Mat4 viewProjection = Perspective(view.fieldOfViewDeg, aspect, view.nearClipM, view.farClipM) * LookAt(view.eye, view.target);
@@ -212,9 +254,41 @@ void WorldRenderer::Draw(Engine& engine, int width, int height) {
     if (!mesh) return;
     const bool forest = material->shader == kForestShader;
     Item item{material.get(), mesh, forest ? forest_ : standard_, TextureFor(material->mainTexture),
-              ModelMatrix(node.Position(), node.Rotation(), node.LossyScale()), (node.Position() - view.eye).Length()};
+              ModelMatrix(node.Position(), node.Rotation(), node.LossyScale()), (node.Position() - view.eye).Length(),
+              r->castShadows, r->receiveShadows};
     (material->colour.a < 0.999f && !forest ? blended : opaque).push_back(item);
   });
+
+  // The lights of the frame: the first sun, and the lamps nearest the eye.
+  Lights lights;
+  ForEachActiveNode(engine, [&](SceneNode& node) {
+    const LightSource* l = node.Get<LightSource>();
+    if (!l || !l->enabled || l->intensity <= 0) return;
+    if (KindOf(*l) == LightKind::Directional) {
+      if (!lights.sun) lights.sun = l;
+    } else {
+      lights.lamps.push_back(l);
+    }
+  });
+  std::sort(lights.lamps.begin(), lights.lamps.end(), [&](const LightSource* a, const LightSource* b) {
+    return (a->node->Position() - view.eye).Length() < (b->node->Position() - view.eye).Length();
+  });
+  if (lights.lamps.size() > static_cast<size_t>(kMaxLamps)) lights.lamps.resize(kMaxLamps);
+
+  lights.shadows = lights.sun && lights.sun->shadows == ShadowMode::Soft && lights.sun->node->Forward().y < -0.01f;
+  GLint target = 0, viewport[4] = {};
+  glGetIntegerv(GL_FRAMEBUFFER_BINDING, &target);
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  if (lights.shadows) {
+    const Vec3 sunEye = view.target - lights.sun->node->Forward() * (kShadowDepthM * 0.5f);
+    lights.sunViewProjection = Orthographic(kShadowHalfSizeM, 1, kShadowDepthM) * LookAt(sunEye, view.target);
+    std::vector<Item> casters;
+    for (const Item& i : opaque)
+      if (i.castShadows) casters.push_back(i);
+    DrawShadowMap(casters, lights, sunEye);
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
+    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+  }
 
   glClearColor(clear.r, clear.g, clear.b, 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -229,37 +303,59 @@ void WorldRenderer::Draw(Engine& engine, int width, int height) {
   std::sort(blended.begin(), blended.end(), [](const Item& a, const Item& b) { return a.distance > b.distance; });
   glDisable(GL_BLEND);
   glDepthMask(GL_TRUE);
-  DrawItems(opaque, viewProjection, engine, view.eye);
+  DrawItems(opaque, viewProjection, engine, view.eye, lights);
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   glDepthMask(GL_FALSE);
-  DrawItems(blended, viewProjection, engine, view.eye);
+  DrawItems(blended, viewProjection, engine, view.eye, lights);
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
   glBindVertexArray(0);
-  (void)render;
 }
 
-void WorldRenderer::DrawItems(const std::vector<Item>& items, const Mat4& viewProjection, Engine& engine, Vec3 eye) {
+void WorldRenderer::DrawShadowMap(const std::vector<Item>& casters, const Lights& lights, Vec3 sunEye) {
+  glBindFramebuffer(GL_FRAMEBUFFER, shadowFramebuffer_);
+  glViewport(0, 0, kShadowMapSize, kShadowMapSize);
+  glEnable(GL_DEPTH_TEST);
+  glDepthMask(GL_TRUE);
+  glClear(GL_DEPTH_BUFFER_BIT);
+  glDisable(GL_CULL_FACE);
+  GLuint program = 0;
+  for (const Item& item : casters) {
+    // Trees keep their own shader here, so their quads face the sun and their cut-outs show.
+    const GLuint wanted = item.program == forest_ ? forest_ : shadow_;
+    if (wanted != program) {
+      program = wanted;
+      glUseProgram(program);
+      glUniformMatrix4fv(glGetUniformLocation(program, "u_viewProjection"), 1, GL_FALSE, lights.sunViewProjection.m.data());
+      if (program == forest_) {
+        glUniform3f(glGetUniformLocation(program, "u_cameraPosition"), sunEye.x, sunEye.y, sunEye.z);
+        glUniform1i(glGetUniformLocation(program, "u_mainTexture"), 0);
+        glUniform4f(glGetUniformLocation(program, "u_colour"), 1, 1, 1, 1);
+        glUniform1f(glGetUniformLocation(program, "u_fogDensity"), 0);
+      }
+    }
+    if (program == forest_) {
+      glActiveTexture(GL_TEXTURE0);
+      glBindTexture(GL_TEXTURE_2D, item.texture ? item.texture : white_);
+      glUniform1f(glGetUniformLocation(program, "u_cutoff"),
+                  item.material->floats.contains("_Cutoff") ? item.material->GetFloat("_Cutoff") : 0.5f);
+    } else {
+      glUniformMatrix4fv(glGetUniformLocation(program, "u_model"), 1, GL_FALSE, item.model.m.data());
+    }
+    glBindVertexArray(item.mesh->vao);
+    glDrawElements(GL_TRIANGLES, item.mesh->indexCount, GL_UNSIGNED_INT, nullptr);
+    ++stats_.drawCalls;
+  }
+  glBindVertexArray(0);
+}
+
+void WorldRenderer::DrawItems(const std::vector<Item>& items, const Mat4& viewProjection, Engine& engine, Vec3 eye,
+                              const Lights& lights) {
   const RenderSettings& render = engine.Render();
   const float fogDensity = render.fog ? kFogDensityPerM : 0.0f;
-
-  // The lights of the frame: the first sun, and the lamps nearest the eye.
-  const LightSource* sun = nullptr;
-  std::vector<const LightSource*> lamps;
-  ForEachActiveNode(engine, [&](SceneNode& node) {
-    const LightSource* l = node.Get<LightSource>();
-    if (!l || !l->enabled || l->intensity <= 0) return;
-    if (KindOf(*l) == LightKind::Directional) {
-      if (!sun) sun = l;
-    } else {
-      lamps.push_back(l);
-    }
-  });
-  std::sort(lamps.begin(), lamps.end(), [&](const LightSource* a, const LightSource* b) {
-    return (a->node->Position() - eye).Length() < (b->node->Position() - eye).Length();
-  });
-  if (lamps.size() > static_cast<size_t>(kMaxLamps)) lamps.resize(kMaxLamps);
+  const LightSource* sun = lights.sun;
+  const std::vector<const LightSource*>& lamps = lights.lamps;
 
   GLuint program = 0;
   const RenderMaterial* material = nullptr;
@@ -288,6 +384,12 @@ void WorldRenderer::DrawItems(const std::vector<Item>& items, const Mat4& viewPr
         }
       }
       glUniform1i(at("u_mainTexture"), 0);
+      if (program == standard_) {
+        glUniform1i(at("u_shadowMap"), 1);
+        glUniformMatrix4fv(at("u_lightViewProjection"), 1, GL_FALSE, lights.sunViewProjection.m.data());
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, shadowDepth_);
+      }
       glActiveTexture(GL_TEXTURE0);
     }
     if (item.material != material) {
@@ -305,6 +407,7 @@ void WorldRenderer::DrawItems(const std::vector<Item>& items, const Mat4& viewPr
       }
     }
     if (program == standard_) {
+      glUniform1i(at("u_shadows"), lights.shadows && item.receiveShadows ? 1 : 0);
       glUniformMatrix4fv(at("u_model"), 1, GL_FALSE, item.model.m.data());
       const auto normal = NormalMatrix(item.model);
       glUniformMatrix3fv(at("u_normalMatrix"), 1, GL_FALSE, normal.data());

@@ -34,7 +34,7 @@ enum class LightKind { Directional, Point };
 LightKind KindOf(const LightSource& light);
 
 struct WorldStats {
-  int drawCalls = 0;
+  int drawCalls = 0;         // the view's, and the shadow map's
   int meshesUploaded = 0;    // this frame
   int texturesUploaded = 0;  // this frame
 };
@@ -62,15 +62,23 @@ class WorldRenderer {
     GLuint texture = 0;
   };
   struct Item;
+  struct Lights {
+    const LightSource* sun = nullptr;
+    std::vector<const LightSource*> lamps;
+    bool shadows = false;  // the sun casts soft shadows this frame
+    Mat4 sunViewProjection;
+  };
 
   const GpuMesh* MeshFor(const MeshRef& mesh);
   GLuint TextureFor(const std::shared_ptr<ImageTexture>& texture);
-  void DrawItems(const std::vector<Item>& items, const Mat4& viewProjection, Engine& engine, Vec3 eye);
+  void DrawItems(const std::vector<Item>& items, const Mat4& viewProjection, Engine& engine, Vec3 eye, const Lights& lights);
+  void DrawShadowMap(const std::vector<Item>& casters, const Lights& lights, Vec3 sunEye);
   void ForgetExpired();
 
   Log& log_;
   std::filesystem::path assetRoot_;
-  GLuint standard_ = 0, forest_ = 0;
+  GLuint standard_ = 0, forest_ = 0, shadow_ = 0;
+  GLuint shadowFramebuffer_ = 0, shadowDepth_ = 0;
   GLuint white_ = 0;
   std::map<const Mesh*, GpuMesh> meshes_;
   std::map<const ImageTexture*, GpuTexture> textures_;

@@ -115,6 +115,18 @@ TEST_F(RenderTest, AlteredViewsFailAndKeepTheirPictures) {
   EXPECT_FALSE(v.matches) << v.message;
 }
 
+TEST_F(RenderTest, SoftShadowModeCastsTheSunsShadows) {
+  DriveToNoon();
+  SceneNode* sun = game.GetEngine().FindNode(*game.GetEngine().FindScene("MainScene"), "/Sun");
+  ASSERT_TRUE(sun && sun->Get<LightSource>());
+  ASSERT_EQ(sun->Get<LightSource>()->shadows, ShadowMode::Soft);
+  const ImageTexture withShadows = renderer->Capture();
+  sun->Get<LightSource>()->shadows = ShadowMode::None;
+  const ImageTexture without = renderer->Capture();
+  // The truck's shadow on the ground under the noon sun: a patch of some thousand pixels.
+  EXPECT_GT(ComparePictures(withShadows, without).differing, 1000);
+}
+
 TEST_F(RenderTest, ScreenshotCommandWritesWhatIsShown) {
   ConsoleFamilies families = game.ConsoleCommands();
   RegisterFrontEndConsole(families, *renderer);
