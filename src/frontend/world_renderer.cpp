@@ -369,6 +369,13 @@ void WorldRenderer::DrawItems(const std::vector<Item>& items, const Mat4& viewPr
       glUniform3f(at("u_cameraPosition"), eye.x, eye.y, eye.z);
       glUniform4f(at("u_fogColour"), render.fogColour.r, render.fogColour.g, render.fogColour.b, 1);
       glUniform1f(at("u_fogDensity"), fogDensity);
+      if (program == forest_) {
+        // Tree quads face the eye, so the sun lights them by its height alone.
+        const float sunHeight = sun ? std::max(-sun->node->Forward().y, 0.0f) * sun->intensity : 0.0f;
+        const Colour s = sun ? sun->colour : Colour{0, 0, 0, 1};
+        const Colour a = render.ambientSkyColour;
+        glUniform3f(at("u_light"), 0.5f * a.r + s.r * sunHeight, 0.5f * a.g + s.g * sunHeight, 0.5f * a.b + s.b * sunHeight);
+      }
       if (program == standard_) {
         SetColour3(at("u_ambient"), render.ambientSkyColour);
         const Vec3 dir = sun ? sun->node->Forward() : Vec3{0, -1, 0};

@@ -1,5 +1,5 @@
 // Fixed views drawn off screen and compared with reference pictures of our own kept beside this
-// file: the main menu, and the timber map at noon. A failed comparison leaves the actual and the
+// file: the main menu, and the timber map at noon and at night. A failed comparison leaves the actual and the
 // difference pictures in the build folder and prints where. MUATAN_WRITE_REFERENCES=1 rewrites
 // the references from what is drawn (look at them before committing).
 
@@ -67,8 +67,8 @@ class RenderTest : public ::testing::Test {
     std::ostringstream err;
     ASSERT_EQ(console.RunScript(in, err), 0) << err.str();
   }
-  // The timber map at 12:00 of a dry first drive, with its forests grown.
-  void DriveToNoon() {
+  // The timber map at a time of a dry first drive, with its forests grown.
+  void DriveTo(const std::string& time) {
     Play(
         "seed 1\n"
         "pref set-string Loading game\n"
@@ -76,9 +76,10 @@ class RenderTest : public ::testing::Test {
         "load LoadingScene\n"
         "until active-scene MainScene within 200\n"
         "expect scene Map1 loaded\n"
-        "until clock 12:00 within 200000\n"
+        "until clock " + time + " within 400000\n"
         "frames 1\n");
   }
+  void DriveToNoon() { DriveTo("12:00"); }
 
   Game game{Options()};
   std::ostringstream out;
@@ -98,6 +99,13 @@ TEST_F(RenderTest, TimberMapAtNoonLooksLikeItsReference) {
   const Verdict v = CompareWithReference(renderer->Capture(), "map1_noon");
   EXPECT_TRUE(v.matches) << v.message;
   EXPECT_LE(renderer->Stats().drawCalls, 100) << "the timber map draws in few calls";
+}
+
+TEST_F(RenderTest, TimberMapAtNightShowsItsLampsLikeItsReference) {
+  DriveTo("19:00");
+  Play("expect active @LampuMalamManager.lampu_malam true\n");
+  const Verdict v = CompareWithReference(renderer->Capture(), "map1_night");
+  EXPECT_TRUE(v.matches) << v.message;
 }
 
 TEST_F(RenderTest, AlteredViewsFailAndKeepTheirPictures) {
