@@ -18,7 +18,8 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: muatan --headless [--script FILE|-] [--data-dir DIR | --temp-data] [--assets DIR] [--verbose]\n"
-    "       muatan [--offscreen] [--script FILE] ...   (the window, or drawing off screen)\n"
+    "       muatan [--offscreen] [--script FILE] [--data-dir DIR | --temp-data] ...  (the window)\n"
+    "  --offscreen    draw off screen, with no display, while FILE plays (its screenshot PATH saves)\n"
     "  --script FILE  play the console commands in FILE (- for standard input)\n"
     "  --data-dir DIR where the save store and the log live (default: $XDG_DATA_HOME/muatan)\n"
     "  --temp-data    a fresh data directory, removed at exit (for tests)\n"

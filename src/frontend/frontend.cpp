@@ -227,6 +227,11 @@ int RunWindow(Engine& engine, const ConsoleFamilies& families, const FrontEndOpt
             else log.Warning("screenshot not saved: " + why);
             break;
           }
+          if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_RETURN && (e.key.keysym.mod & KMOD_ALT)) {
+            const bool full = SDL_GetWindowFlags(surface->Window()) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+            SDL_SetWindowFullscreen(surface->Window(), full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+            break;
+          }
           keyboard.Key(e.key.keysym.sym, e.type == SDL_KEYDOWN, engine.GetInput());
           break;
         case SDL_MOUSEMOTION:
