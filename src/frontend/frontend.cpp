@@ -7,8 +7,8 @@
 #include <iostream>
 #include <thread>
 
-#include "frontend/input_feed.h"
 #include "frontend/picture.h"
+#include "frontend/window_events.h"
 
 namespace muatan {
 
@@ -191,70 +191,33 @@ int RunWindow(Engine& engine, const ConsoleFamilies& families, const FrontEndOpt
   Console console(engine, std::cout, withScreenshots);
   WindowScript script(console, options.script);
 
-  KeyboardFeed keyboard;
+  WindowEvents events;
   FramePacer pacer;
-  PointerState pointer;
-  Ref<UiButton> held;
   int swapInterval = -1;
-  bool running = true, minimised = false;
+  bool running = true;
   auto last = Clock::now();
-  auto toCanvas = [&](int x, int y) {
-    int ww = 1, wh = 1;
-    SDL_GetWindowSize(surface->Window(), &ww, &wh);
-    const float sx = static_cast<float>(surface->Width()) / static_cast<float>(std::max(ww, 1));
-    const float sy = static_cast<float>(surface->Height()) / static_cast<float>(std::max(wh, 1));
-    return FitCanvas(surface->Width(), surface->Height()).ToCanvas({static_cast<float>(x) * sx, static_cast<float>(y) * sy});
-  };
 
   while (running && !engine.QuitRequested()) {
+    int windowW = 1, windowH = 1;
+    SDL_GetWindowSize(surface->Window(), &windowW, &windowH);
+    const float pixelsPerPoint = static_cast<float>(surface->Width()) / static_cast<float>(std::max(windowW, 1));
+    const CanvasFit fit = FitCanvas(surface->Width(), surface->Height());
     SDL_Event e;
-    while (SDL_PollEvent(&e)) {
-      switch (e.type) {
-        case SDL_QUIT: running = false; break;
-        case SDL_WINDOWEVENT:
-          if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) minimised = true;
-          else if (e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_SHOWN) minimised = false;
-          else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) keyboard.ReleaseAll(engine.GetInput());
-          else if (e.window.event == SDL_WINDOWEVENT_LEAVE) pointer.inside = false;
-          break;
-        case SDL_KEYDOWN:
-        case SDL_KEYUP:
-          if (e.key.repeat) break;
-          if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F12) {
-            const auto path = ScreenshotPath(options.dataDir);
-            std::string why;
-            if (SaveScreenshot(path, renderer->Capture(), why)) log.Info("screenshot saved to " + path.string());
-            else log.Warning("screenshot not saved: " + why);
-            break;
-          }
-          if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_RETURN && (e.key.keysym.mod & KMOD_ALT)) {
-            const bool full = SDL_GetWindowFlags(surface->Window()) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-            SDL_SetWindowFullscreen(surface->Window(), full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-            break;
-          }
-          keyboard.Key(e.key.keysym.sym, e.type == SDL_KEYDOWN, engine.GetInput());
-          break;
-        case SDL_MOUSEMOTION:
-          pointer.inside = true;
-          pointer.canvas = toCanvas(e.motion.x, e.motion.y);
-          break;
-        case SDL_MOUSEBUTTONDOWN:
-          if (e.button.button != SDL_BUTTON_LEFT) break;
-          pointer.canvas = toCanvas(e.button.x, e.button.y);
-          if (UiButton* b = ButtonAt(LayoutInterface(engine), pointer.canvas)) held = b->node->GetRef<UiButton>();
-          break;
-        case SDL_MOUSEBUTTONUP:
-          if (e.button.button != SDL_BUTTON_LEFT) break;
-          pointer.canvas = toCanvas(e.button.x, e.button.y);
-          // A click presses the button it began and ended on, as the console's press does.
-          if (UiButton* b = ButtonAt(LayoutInterface(engine), pointer.canvas); b && b == held.Get()) engine.Press(*b);
-          held.Reset();
-          break;
-        default: break;
-      }
+    WindowRequests requests;
+    while (SDL_PollEvent(&e)) events.Handle(e, engine, fit, pixelsPerPoint, requests);
+    running = !requests.close;
+    if (requests.toggleFullscreen) {
+      const bool full = SDL_GetWindowFlags(surface->Window()) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+      SDL_SetWindowFullscreen(surface->Window(), full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    }
+    if (requests.screenshot) {
+      const auto path = ScreenshotPath(options.dataDir);
+      std::string why;
+      if (SaveScreenshot(path, renderer->Capture(), why)) log.Info("screenshot saved to " + path.string());
+      else log.Warning("screenshot not saved: " + why);
     }
     if (!running) break;
-    if (minimised) {
+    if (events.Minimised()) {
       // The game pauses while the window is minimised.
       SDL_WaitEventTimeout(nullptr, 100);
       last = Clock::now();
@@ -278,8 +241,7 @@ int RunWindow(Engine& engine, const ConsoleFamilies& families, const FrontEndOpt
       if (!surface->SetSwapInterval(wantInterval))
         log.Info("the driver keeps its own swap interval; frames are paced by the clock");
     }
-    pointer.held = held.Get();
-    renderer->Draw(pointer);
+    renderer->Draw(events.Pointer());
     surface->Present();
     pacer.Wait(display.targetFrameRate > 0 ? display.targetFrameRate : 60);
   }
