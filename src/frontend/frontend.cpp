@@ -149,6 +149,38 @@ class WindowScript {
   bool done_ = false, quit_ = false;
 };
 
+// `click PATH` in the window: a left click in the middle of the widget, put on SDL's event queue
+// so that it arrives as the player's own would, in the next frame.
+void AddClickCommand(ConsoleFamilies& families, GlSurface& surface) {
+  families.Add("window", [&surface](Console& console) {
+    console.AddCommand("click", "click PATH (a mouse click on the widget, through the window's events)",
+                       [&surface](Console& c, const ConsoleArgs& a) {
+                         if (a.size() != 1) return ConsoleResult::Error("usage: click PATH");
+                         std::string error;
+                         SceneNode* node = c.ResolvePath(a[0], error);
+                         if (!node) return ConsoleResult::Fail(error);
+                         for (const InterfaceItem& item : LayoutInterface(c.GetEngine())) {
+                           if (item.node != node) continue;
+                           int windowW = 1, windowH = 1;
+                           SDL_GetWindowSize(surface.Window(), &windowW, &windowH);
+                           const float perPoint = static_cast<float>(surface.Width()) / static_cast<float>(std::max(windowW, 1));
+                           const Vec2 p = FitCanvas(surface.Width(), surface.Height())
+                                              .ToWindow({item.rect.x + item.rect.w / 2, item.rect.y + item.rect.h / 2});
+                           for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+                             SDL_Event e{};
+                             e.type = type;
+                             e.button.button = SDL_BUTTON_LEFT;
+                             e.button.x = static_cast<Sint32>(p.x / perPoint);
+                             e.button.y = static_cast<Sint32>(p.y / perPoint);
+                             SDL_PushEvent(&e);
+                           }
+                           return ConsoleResult::Ok();
+                         }
+                         return ConsoleResult::Fail(a[0] + " is not a widget on screen");
+                       });
+  });
+}
+
 int RunOffscreen(Engine& engine, const ConsoleFamilies& families, const FrontEndOptions& options) {
   if (!options.script) {
     std::cerr << "muatan: --offscreen plays a script; give one with --script FILE\n";
@@ -188,6 +220,7 @@ int RunWindow(Engine& engine, const ConsoleFamilies& families, const FrontEndOpt
   log.Info("window drawing with " + surface->Description());
   ConsoleFamilies withScreenshots = families;
   RegisterFrontEndConsole(withScreenshots, *renderer);
+  AddClickCommand(withScreenshots, *surface);
   Console console(engine, std::cout, withScreenshots);
   WindowScript script(console, options.script);
 
@@ -229,7 +262,9 @@ int RunWindow(Engine& engine, const ConsoleFamilies& families, const FrontEndOpt
     last = now;
     if (script.Running()) {
       script.Step();
-      if (script.QuitAsked()) break;
+      // A script that quits or fails ends the game, as it does headless; one that simply ends
+      // leaves the player in the game it set up.
+      if (script.QuitAsked() || script.ExitCode() != 0) break;
     } else {
       StepEngine(engine, measured);
     }

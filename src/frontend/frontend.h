@@ -56,7 +56,7 @@ struct FrontEndOptions {
 };
 
 // Opens the window (or the off-screen surface) and plays until the window closes, the game
-// quits or, off screen, the script ends. Returns the process exit code: the script's (0, 1, 2),
+// quits, the script quits or fails, or, off screen, the script ends. Returns the process exit code: the script's (0, 1, 2),
 // or 3 when no window or surface could be opened (the reason printed on stderr in one line).
 int RunFrontEnd(Engine& engine, const ConsoleFamilies& families, const FrontEndOptions& options);
 
