@@ -9,6 +9,7 @@
 
 #include "app/game.h"
 #include "frontend/frontend.h"
+#include "frontend/world_renderer.h"
 
 namespace muatan {
 namespace {

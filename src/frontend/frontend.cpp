@@ -7,26 +7,33 @@
 #include <iostream>
 #include <thread>
 
+#include "frontend/interface_renderer.h"
 #include "frontend/picture.h"
+#include "frontend/world_renderer.h"
 #include "frontend/window_events.h"
 
 namespace muatan {
 
 FrameRenderer::FrameRenderer(Engine& engine, GlSurface& surface)
-    : engine_(engine), surface_(surface), world_(engine.GetLog(), engine.GetAssets().Root()),
-      interface_(engine.GetLog(), engine.GetAssets().Root()) {}
+    : engine_(engine), surface_(surface),
+      world_(std::make_unique<WorldRenderer>(engine.GetLog(), engine.GetAssets().Root())),
+      interface_(std::make_unique<InterfaceRenderer>(engine.GetLog(), engine.GetAssets().Root())) {}
+
+FrameRenderer::~FrameRenderer() = default;
+
+const WorldStats& FrameRenderer::Stats() const { return world_->Stats(); }
 
 std::unique_ptr<FrameRenderer> FrameRenderer::Create(Engine& engine, GlSurface& surface, std::string& error) {
   std::unique_ptr<FrameRenderer> r(new FrameRenderer(engine, surface));
-  if (!r->world_.Init(error) || !r->interface_.Init(error)) return nullptr;
+  if (!r->world_->Init(error) || !r->interface_->Init(error)) return nullptr;
   return r;
 }
 
 void FrameRenderer::Draw(const PointerState& pointer) {
   surface_.Bind();
   const int w = surface_.Width(), h = surface_.Height();
-  world_.Draw(engine_, w, h);
-  interface_.Draw(LayoutInterface(engine_), w, h, pointer);
+  world_->Draw(engine_, w, h);
+  interface_->Draw(LayoutInterface(engine_), w, h, pointer);
 }
 
 ImageTexture FrameRenderer::Capture() {

@@ -15,10 +15,13 @@
 #include "console/console.h"
 #include "engine/engine.h"
 #include "frontend/gl_surface.h"
-#include "frontend/interface_renderer.h"
-#include "frontend/world_renderer.h"
+#include "frontend/interface_layout.h"
 
 namespace muatan {
+
+class InterfaceRenderer;
+class WorldRenderer;
+struct WorldStats;
 
 // Draws the world and the interface of an engine onto a surface.
 class FrameRenderer {
@@ -29,14 +32,16 @@ class FrameRenderer {
   // Draws the frame as it stands and reads it back: what a player would see.
   ImageTexture Capture();
   GlSurface& Surface() { return surface_; }
-  const WorldStats& Stats() const { return world_.Stats(); }
+  // The last drawn frame's figures.
+  const WorldStats& Stats() const;
+  ~FrameRenderer();
 
  private:
   FrameRenderer(Engine& engine, GlSurface& surface);
   Engine& engine_;
   GlSurface& surface_;
-  WorldRenderer world_;
-  InterfaceRenderer interface_;
+  std::unique_ptr<WorldRenderer> world_;
+  std::unique_ptr<InterfaceRenderer> interface_;
 };
 
 // Saves a picture as a PNG: screenshots and the pictures tests keep.

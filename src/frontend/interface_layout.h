@@ -30,6 +30,13 @@ std::vector<InterfaceItem> LayoutInterface(Engine& engine);
 // a button. A button covered there by another widget (a label, an image) is not pressed.
 UiButton* ButtonAt(const std::vector<InterfaceItem>& items, Vec2 p);
 
+// Where the pointer is, in canvas units, and the button held down under it (if any).
+struct PointerState {
+  bool inside = false;
+  Vec2 canvas;
+  const UiButton* held = nullptr;
+};
+
 // The canvas scaled uniformly into a window of `width` x `height` pixels and centred.
 struct CanvasFit {
   float scale = 1, offsetX = 0, offsetY = 0;

@@ -16,13 +16,6 @@
 
 namespace muatan {
 
-// Where the pointer is, in canvas units, and the button held down under it (if any).
-struct PointerState {
-  bool inside = false;
-  Vec2 canvas;
-  const UiButton* held = nullptr;
-};
-
 class InterfaceRenderer {
  public:
   InterfaceRenderer(Log& log, std::filesystem::path assetRoot);

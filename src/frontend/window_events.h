@@ -8,7 +8,6 @@
 #include "engine/engine.h"
 #include "frontend/input_feed.h"
 #include "frontend/interface_layout.h"
-#include "frontend/interface_renderer.h"
 
 namespace muatan {
 

@@ -11,6 +11,7 @@
 #include "app/game.h"
 #include "frontend/frontend.h"
 #include "frontend/picture.h"
+#include "frontend/world_renderer.h"
 
 namespace muatan {
 namespace {
