@@ -36,8 +36,8 @@ void FrameRenderer::Draw(const PointerState& pointer) {
   interface_->Draw(LayoutInterface(engine_), w, h, pointer);
 }
 
-ImageTexture FrameRenderer::Capture() {
-  Draw();
+ImageTexture FrameRenderer::Capture(const PointerState& pointer) {
+  Draw(pointer);
   return surface_.ReadPixels();
 }
 

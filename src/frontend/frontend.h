@@ -30,7 +30,7 @@ class FrameRenderer {
   static std::unique_ptr<FrameRenderer> Create(Engine& engine, GlSurface& surface, std::string& error);
   void Draw(const PointerState& pointer = {});
   // Draws the frame as it stands and reads it back: what a player would see.
-  ImageTexture Capture();
+  ImageTexture Capture(const PointerState& pointer = {});
   GlSurface& Surface() { return surface_; }
   // The last drawn frame's figures.
   const WorldStats& Stats() const;

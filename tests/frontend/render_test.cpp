@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <sstream>
 
@@ -109,6 +110,35 @@ TEST_F(RenderTest, TimberMapAtNightShowsItsLampsLikeItsReference) {
   EXPECT_TRUE(v.matches) << v.message;
 }
 
+TEST_F(RenderTest, ButtonsShowHoverPressAndBeingOff) {
+  Play("frames 1\n");
+  SceneNode* play = game.GetEngine().FindNode(*game.GetEngine().FindScene("MenuAwal"), "/Canvas/PanelMenuAwal/TombolPlay");
+  ASSERT_TRUE(play);
+  UiButton& button = *play->Get<UiButton>();
+  Rect box;
+  for (const InterfaceItem& i : LayoutInterface(game.GetEngine()))
+    if (i.node == play) box = i.rect;
+  // A pixel of the button's face, clear of its text.
+  const CanvasFit fit = FitCanvas(kWidth, kHeight);
+  const Vec2 corner = fit.ToWindow({box.x + 8, box.y + 8});
+  auto faceOf = [&](const ImageTexture& p) {
+    const size_t at = (static_cast<size_t>(corner.y) * static_cast<size_t>(p.width) + static_cast<size_t>(corner.x)) * 4;
+    return std::array<int, 3>{p.rgba[at], p.rgba[at + 1], p.rgba[at + 2]};
+  };
+  const PointerState over{true, {box.x + box.w / 2, box.y + box.h / 2}, nullptr};
+  const PointerState held{true, over.canvas, &button};
+  const auto plain = faceOf(renderer->Capture());
+  const auto hovered = faceOf(renderer->Capture(over));
+  const auto pressed = faceOf(renderer->Capture(held));
+  button.interactable = false;
+  const auto off = faceOf(renderer->Capture(over));
+  EXPECT_GT(hovered[2], plain[2]) << "hover lightens";
+  EXPECT_LT(pressed[2], plain[2]) << "a press darkens";
+  EXPECT_LT(off[2], plain[2]) << "not interactable: greyed";
+  EXPECT_NEAR(off[0], off[2], 24) << "not interactable: grey, not blue";
+  EXPECT_EQ(faceOf(renderer->Capture({true, {1, 1}, nullptr})), off) << "hover elsewhere changes nothing";
+}
+
 TEST_F(RenderTest, AlteredViewsFailAndKeepTheirPictures) {
   // The mission panel open instead of the main menu.
   Play("frames 1\npress /Canvas/PanelMenuAwal/TombolPlay\nframes 1\n");
@@ -122,6 +152,26 @@ TEST_F(RenderTest, AlteredViewsFailAndKeepTheirPictures) {
   game.GetEngine().GetAssets().Material("Sky")->SetColour("_Tint", Colour{0.95f, 0.6f, 0.36f, 1});
   v = CompareWithReference(renderer->Capture(), "map1_noon");
   EXPECT_FALSE(v.matches) << v.message;
+}
+
+TEST_F(RenderTest, MeshesAndPicturesGoToTheGpuOnce) {
+  DriveToNoon();
+  renderer->Draw();
+  EXPECT_GT(renderer->Stats().meshesUploaded, 0);
+  EXPECT_EQ(renderer->Stats().texturesUploaded, 1) << "the tree atlas";
+  renderer->Draw();
+  EXPECT_EQ(renderer->Stats().meshesUploaded, 0) << "the next frame reuses them";
+  EXPECT_EQ(renderer->Stats().texturesUploaded, 0);
+
+  // A picture that cannot be read leaves its material untextured, with a warning, and the view
+  // still draws.
+  auto trees = game.GetEngine().GetAssets().Material("ForestTrees");
+  trees->mainTexture = std::make_shared<ImageTexture>();
+  trees->mainTexture->name = "textures/no_such_atlas.png";
+  renderer->Draw();
+  EXPECT_EQ(renderer->Stats().texturesUploaded, 0);
+  EXPECT_TRUE(game.GetLog().Contains("the picture textures/no_such_atlas.png cannot be shown"));
+  EXPECT_GT(renderer->Stats().drawCalls, 0);
 }
 
 TEST_F(RenderTest, SoftShadowModeCastsTheSunsShadows) {
