@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "frontend/window_icon.h"
+
 namespace muatan {
 
 struct GlSurface::State {
@@ -78,6 +80,12 @@ std::unique_ptr<GlSurface> GlSurface::OpenWindow(const std::string& title, int w
     error = std::string("cannot open a window: ") + SDL_GetError();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return nullptr;
+  }
+  const ImageTexture icon = GameIcon();
+  if (SDL_Surface* pixels = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(icon.rgba.data()), icon.width, icon.height,
+                                                               32, icon.width * 4, SDL_PIXELFORMAT_RGBA32)) {
+    SDL_SetWindowIcon(state->window, pixels);
+    SDL_FreeSurface(pixels);
   }
   state->context = SDL_GL_CreateContext(state->window);
   if (!state->context) {
