@@ -154,6 +154,17 @@ const WorldRenderer::GpuMesh* WorldRenderer::MeshFor(const MeshRef& mesh) {
   }
   const size_t n = mesh->positions.size();
   if (n == 0 || mesh->indices.empty()) return nullptr;
+  // A triangle naming a vertex the mesh does not have would read past the GPU's buffers.
+  const uint32_t largest = *std::max_element(mesh->indices.begin(), mesh->indices.end());
+  if (largest >= n || mesh->indices.size() % 3 != 0) {
+    std::weak_ptr<const Mesh>& reported = refused_[mesh.get()];
+    if (reported.lock() != mesh) {
+      reported = mesh;
+      log_.Warning("the mesh " + mesh->name + " is not drawn: its triangles name vertex " + std::to_string(largest) + " of " +
+                   std::to_string(n) + " or do not come in threes");
+    }
+    return nullptr;
+  }
   GpuMesh g;
   g.source = mesh;
   g.indexCount = static_cast<GLsizei>(mesh->indices.size());
@@ -222,6 +233,7 @@ void WorldRenderer::ForgetExpired() {
       ++it;
     }
   }
+  std::erase_if(refused_, [](const auto& entry) { return entry.second.expired(); });
   for (auto it = textures_.begin(); it != textures_.end();) {
     if (it->second.source.expired()) {
       if (it->second.texture) glDeleteTextures(1, &it->second.texture);

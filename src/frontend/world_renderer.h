@@ -83,6 +83,8 @@ class WorldRenderer {
   std::map<const Mesh*, GpuMesh> meshes_;
   std::map<const ImageTexture*, GpuTexture> textures_;
   std::map<std::string, std::shared_ptr<ImageTexture>> decoded_;
+  // Malformed meshes already reported (an entry whose mesh is gone no longer counts).
+  std::map<const Mesh*, std::weak_ptr<const Mesh>> refused_;
   WorldStats stats_;
 };
 

@@ -174,6 +174,32 @@ TEST_F(RenderTest, MeshesAndPicturesGoToTheGpuOnce) {
   EXPECT_GT(renderer->Stats().drawCalls, 0);
 }
 
+TEST_F(RenderTest, MalformedMeshIsSkippedWithAWarning) {
+  struct Case {
+    std::vector<uint32_t> indices;
+    const char* why;
+  } cases[] = {
+      {{0, 1, 3}, "a vertex past the end"},
+      {{0, 1, 2, 0}, "a triangle cut short"},
+  };
+  Engine& engine = game.GetEngine();
+  for (const Case& c : cases) {
+    auto mesh = std::make_shared<Mesh>();
+    mesh->name = std::string("Broken: ") + c.why;
+    mesh->positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    mesh->indices = c.indices;
+    NodeRef node = engine.CreateNode("Broken");
+    MeshRenderer& r = node->Add<MeshRenderer>();
+    r.mesh = mesh;
+    r.materials = {engine.GetAssets().Material("Road")};
+    renderer->Draw();
+    EXPECT_EQ(renderer->Stats().drawCalls, 0) << c.why;
+    EXPECT_TRUE(game.GetLog().Contains("the mesh " + mesh->name + " is not drawn")) << c.why;
+    node->Destroy();
+    engine.RunFrame();
+  }
+}
+
 TEST_F(RenderTest, SoftShadowModeCastsTheSunsShadows) {
   DriveToNoon();
   SceneNode* sun = game.GetEngine().FindNode(*game.GetEngine().FindScene("MainScene"), "/Sun");
