@@ -76,14 +76,17 @@ std::vector<InterfaceItem> LayoutInterface(Engine& engine) {
 UiButton* ButtonAt(const std::vector<InterfaceItem>& items, Vec2 p) {
   for (auto it = items.rbegin(); it != items.rend(); ++it) {
     if (!it->rect.Contains(p)) continue;
-    UiButton* b = it->node->Get<UiButton>();
-    // A label or image that sits on the button's own box (its text, say) belongs to the button.
-    if (!b && it->node->Parent() && it->node->Parent()->Get<UiButton>()) {
-      const Rect& r = it->rect;
-      for (auto back = it; back != items.rend(); ++back)
-        if (back->node == it->node->Parent() && back->rect.x == r.x && back->rect.y == r.y) return back->node->Get<UiButton>();
+    if (UiButton* b = it->node->Get<UiButton>()) return b;
+    // A widget inside a button (its text, its icon) passes the click on when the point is on the
+    // button as well; any other widget on top shields what lies below it.
+    for (SceneNode* up = it->node->Parent(); up; up = up->Parent()) {
+      UiButton* owner = up->Get<UiButton>();
+      if (!owner) continue;
+      for (const InterfaceItem& item : items)
+        if (item.node == up && item.rect.Contains(p)) return owner;
+      break;
     }
-    return b;
+    return nullptr;
   }
   return nullptr;
 }
