@@ -13,11 +13,16 @@
 #include "app/game.h"
 #include "app/startup.h"
 #include "store/keys.h"
+#ifdef MUATAN_HAS_FRONTEND
+#include "frontend/frontend.h"
+#endif
 
 namespace {
 
 constexpr const char* kUsage =
     "usage: muatan --headless [--script FILE|-] [--data-dir DIR | --temp-data] [--assets DIR] [--verbose]\n"
+    "       muatan [--offscreen] [--script FILE] [--data-dir DIR | --temp-data] ...  (the window)\n"
+    "  --offscreen    draw off screen, with no display, while FILE plays (its screenshot PATH saves)\n"
     "  --script FILE  play the console commands in FILE (- for standard input)\n"
     "  --data-dir DIR where the save store and the log live (default: $XDG_DATA_HOME/muatan)\n"
     "  --temp-data    a fresh data directory, removed at exit (for tests)\n"
@@ -39,7 +44,7 @@ int main(int argc, char** argv) {
   using namespace muatan;
   GameOptions options;
   std::string script, assets;
-  bool headless = false, tempData = false, dataDirGiven = false;
+  bool headless = false, offscreen = false, tempData = false, dataDirGiven = false;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto value = [&]() -> std::string {
@@ -50,6 +55,7 @@ int main(int argc, char** argv) {
       return argv[++i];
     };
     if (a == "--headless") headless = true;
+    else if (a == "--offscreen") offscreen = true;
     else if (a == "--script") script = value();
     else if (a == "--data-dir") options.dataDir = value(), dataDirGiven = true;
     else if (a == "--temp-data") tempData = true;
@@ -63,7 +69,10 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  if (!headless) std::cerr << "muatan: the desktop front end is not built yet; running headless\n";
+#ifndef MUATAN_HAS_FRONTEND
+  (void)offscreen;
+  if (!headless) std::cerr << "muatan: this build has no window; running headless (--headless)\n";
+#endif
   if (tempData && dataDirGiven) {
     std::cerr << "--temp-data and --data-dir exclude each other\n";
     return 2;
@@ -121,9 +130,18 @@ int main(int argc, char** argv) {
               << "; see the log\n";
     return 3;
   }
-  Console console(game.GetEngine(), std::cout, game.ConsoleCommands());
-  if (interactive) std::cout << "Muatan console; type help for the commands, quit to leave.\n";
-  int code = console.RunScript(*in, std::cerr, interactive);
+  int code = 0;
+#ifdef MUATAN_HAS_FRONTEND
+  if (!headless) {
+    code = RunFrontEnd(game.GetEngine(), game.ConsoleCommands(),
+                       {.offscreen = offscreen, .script = script.empty() ? nullptr : in, .dataDir = options.dataDir});
+  } else
+#endif
+  {
+    Console console(game.GetEngine(), std::cout, game.ConsoleCommands());
+    if (interactive) std::cout << "Muatan console; type help for the commands, quit to leave.\n";
+    code = console.RunScript(*in, std::cerr, interactive);
+  }
   game.Prefs().CommitFrame();
   if (std::vector<std::string> faults = SchemaFaults(game.Prefs(), before); !faults.empty()) {
     for (const std::string& f : faults) std::cerr << "muatan: the run wrote outside the save format: " << f << "\n";

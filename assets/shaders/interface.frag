@@ -1,0 +1,16 @@
+#version 330 core
+// u_mode 0: flat colour; 1: glyph coverage in the red channel; 2: a picture.
+
+uniform sampler2D u_texture;
+uniform int u_mode;
+
+in vec2 v_uv;
+in vec4 v_colour;
+
+out vec4 fragColour;
+
+void main() {
+  if (u_mode == 1) fragColour = vec4(v_colour.rgb, v_colour.a * texture(u_texture, v_uv).r);
+  else if (u_mode == 2) fragColour = v_colour * texture(u_texture, v_uv);
+  else fragColour = v_colour;
+}

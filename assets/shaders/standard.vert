@@ -1,0 +1,26 @@
+#version 330 core
+// The engine's lit shader, vertex stage: meshes with a colour tint, an optional main texture and
+// an emission, in world space for the fragment stage's lights and fog.
+
+uniform mat4 u_model;
+uniform mat3 u_normalMatrix;
+uniform mat4 u_viewProjection;
+
+layout(location = 0) in vec3 a_position;
+layout(location = 1) in vec3 a_normal;
+layout(location = 2) in vec2 a_uv0;
+layout(location = 3) in vec2 a_uv1;
+
+out vec3 v_worldPosition;
+out vec3 v_normal;
+out vec2 v_uv0;
+out vec2 v_uv1;
+
+void main() {
+  vec4 world = u_model * vec4(a_position, 1.0);
+  v_worldPosition = world.xyz;
+  v_normal = u_normalMatrix * a_normal;
+  v_uv0 = a_uv0;
+  v_uv1 = a_uv1;
+  gl_Position = u_viewProjection * world;
+}

@@ -1,0 +1,68 @@
+#pragma once
+// The desktop front end: a window (or an off-screen surface) that shows the game, the loop that
+// feeds it the player's input, and the console's scripts played in it.
+//
+// The frame, in the window: poll events (keys to the engine's Input, clicks to the buttons), run
+// one engine frame, draw the world, draw the interface, swap; paced to the display settings' frame
+// rate (60 when the game sets none) with vsync as the settings ask, and the clock's pacing when
+// the driver refuses.
+
+#include <filesystem>
+#include <iosfwd>
+#include <memory>
+#include <string>
+
+#include "console/console.h"
+#include "engine/engine.h"
+#include "frontend/gl_surface.h"
+#include "frontend/interface_layout.h"
+
+namespace muatan {
+
+class InterfaceRenderer;
+class WorldRenderer;
+struct WorldStats;
+
+// Draws the world and the interface of an engine onto a surface.
+class FrameRenderer {
+ public:
+  // None with `error` set when a shader or the font cannot be had.
+  static std::unique_ptr<FrameRenderer> Create(Engine& engine, GlSurface& surface, std::string& error);
+  void Draw(const PointerState& pointer = {});
+  // Draws the frame as it stands and reads it back: what a player would see.
+  ImageTexture Capture(const PointerState& pointer = {});
+  GlSurface& Surface() { return surface_; }
+  // The last drawn frame's figures.
+  const WorldStats& Stats() const;
+  ~FrameRenderer();
+
+ private:
+  FrameRenderer(Engine& engine, GlSurface& surface);
+  Engine& engine_;
+  GlSurface& surface_;
+  std::unique_ptr<WorldRenderer> world_;
+  std::unique_ptr<InterfaceRenderer> interface_;
+};
+
+// Saves a picture as a PNG: screenshots and the pictures tests keep.
+bool SaveScreenshot(const std::filesystem::path& path, const ImageTexture& picture, std::string& error);
+
+// The console family of the front end: `screenshot PATH`, which writes what a player would see.
+void RegisterFrontEndConsole(ConsoleFamilies& families, FrameRenderer& renderer);
+
+// Runs one engine frame after `measuredSeconds` of real time.
+void StepEngine(Engine& engine, float measuredSeconds);
+
+struct FrontEndOptions {
+  bool offscreen = false;
+  int width = 1280, height = 720;
+  std::istream* script = nullptr;   // console commands to play; none: the player plays
+  std::filesystem::path dataDir;    // where F12 puts screenshots
+};
+
+// Opens the window (or the off-screen surface) and plays until the window closes, the game
+// quits, the script quits or fails, or, off screen, the script ends. Returns the process exit code: the script's (0, 1, 2),
+// or 3 when no window or surface could be opened (the reason printed on stderr in one line).
+int RunFrontEnd(Engine& engine, const ConsoleFamilies& families, const FrontEndOptions& options);
+
+}  // namespace muatan

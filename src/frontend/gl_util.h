@@ -1,0 +1,39 @@
+#pragma once
+// Small pieces the renderers share: 4x4 matrices (column-major, as GL reads them), shader
+// programs from the asset folder, and textures from pictures.
+
+#include <epoxy/gl.h>
+
+#include <array>
+#include <filesystem>
+#include <string>
+
+#include "base/math.h"
+#include "engine/components.h"
+
+namespace muatan {
+
+struct Mat4 {
+  std::array<float, 16> m{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  float& At(int row, int col) { return m[static_cast<size_t>(col * 4 + row)]; }
+  float At(int row, int col) const { return m[static_cast<size_t>(col * 4 + row)]; }
+  friend Mat4 operator*(const Mat4& a, const Mat4& b);
+};
+
+// Translation, rotation and scale of a node in world space.
+Mat4 ModelMatrix(Vec3 position, Quat rotation, Vec3 scale);
+// A camera at `eye` looking at `target` (Y up, the camera looks along its +Z as nodes do).
+Mat4 LookAt(Vec3 eye, Vec3 target);
+// Perspective for that view; depth from near to far maps to -1..1.
+Mat4 Perspective(float fieldOfViewDeg, float aspect, float nearM, float farM);
+// The inverse transpose of the upper 3x3, for normals; column-major.
+std::array<float, 9> NormalMatrix(const Mat4& model);
+
+// A program from two shader files. Sources written for GLSL ES 3.00 are compiled as GLSL 3.30
+// core, which reads them the same. 0 with `error` set (the file and the compiler's words).
+GLuint LoadProgram(const std::filesystem::path& vertexFile, const std::filesystem::path& fragmentFile, std::string& error);
+
+// An RGBA8 texture with mipmaps, repeating.
+GLuint UploadTexture(const ImageTexture& picture);
+
+}  // namespace muatan

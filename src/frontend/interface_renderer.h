@@ -1,0 +1,47 @@
+#pragma once
+// Draws the interface over the world: every widget of LayoutInterface in its order, the canvas
+// scaled into the window. Buttons show hover and press and look dimmed when not interactable;
+// bars fill; text comes from the glyph atlas.
+
+#include <epoxy/gl.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "frontend/interface_layout.h"
+#include "frontend/text.h"
+
+namespace muatan {
+
+class InterfaceRenderer {
+ public:
+  InterfaceRenderer(Log& log, std::filesystem::path assetRoot);
+  InterfaceRenderer(const InterfaceRenderer&) = delete;
+  InterfaceRenderer& operator=(const InterfaceRenderer&) = delete;
+  ~InterfaceRenderer();
+  // Compiles the shader and opens the font; false with `error` set.
+  bool Init(std::string& error);
+  void Draw(const std::vector<InterfaceItem>& items, int width, int height, const PointerState& pointer);
+
+ private:
+  struct Vertex {
+    float x, y, u, v, r, g, b, a;
+  };
+  void Quad(CanvasBox r, Colour c, float u0 = 0, float v0 = 0, float u1 = 1, float v1 = 1);
+  void Flush(int mode, GLuint texture);
+  void Text(const std::string& utf8, CanvasBox box, Colour c, const CanvasFit& fit);
+  GLuint SpriteTexture(const std::string& name);
+
+  Log& log_;
+  std::filesystem::path assetRoot_;
+  GLuint program_ = 0, vao_ = 0, vbo_ = 0;
+  std::unique_ptr<FontFace> font_;
+  std::map<int, GLuint> atlasTextures_;
+  std::map<std::string, GLuint> sprites_;  // 0: no picture of that name
+  std::vector<Vertex> batch_;
+};
+
+}  // namespace muatan

@@ -1,0 +1,69 @@
+#pragma once
+// Text for the interface: UTF-8 decoding, the font file found through fontconfig, and glyphs
+// rendered by FreeType into an atlas (one per pixel size) that the interface renderer uploads.
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace muatan {
+
+// Code points of UTF-8 text; each malformed or truncated sequence reads as one U+FFFD.
+std::u32string DecodeUtf8(std::string_view text);
+
+// The file of the font family that fontconfig matches ("DejaVu Sans" by default); empty when
+// fontconfig finds none.
+std::filesystem::path FindFontFile(const std::string& family = "DejaVu Sans");
+
+struct Glyph {
+  int x = 0, y = 0, w = 0, h = 0;  // the glyph's cell in the atlas, pixels
+  int bearingX = 0, bearingY = 0;  // from the pen position to the bitmap's left and top, y up
+  float advance = 0;               // pixels to the next pen position
+};
+
+// The glyphs of one font at one pixel size, packed on shelves into a square coverage bitmap.
+class GlyphAtlas {
+ public:
+  static constexpr int kSize = 1024;
+  int PixelSize() const { return pixelSize_; }
+  float LineHeight() const { return lineHeight_; }
+  float Ascender() const { return ascender_; }
+  // The glyph of `c`, rendered on first use; the atlas's bitmap changes then (Dirty()).
+  const Glyph& Get(char32_t c);
+  const std::vector<uint8_t>& Coverage() const { return coverage_; }
+  bool Dirty() const { return dirty_; }
+  void MarkUploaded() { dirty_ = false; }
+  // Pixels from the pen to the end of `text`.
+  float Width(std::u32string_view text);
+
+ private:
+  friend class FontFace;
+  struct Face;
+  std::shared_ptr<Face> face_;
+  int pixelSize_ = 0;
+  float lineHeight_ = 0, ascender_ = 0;
+  std::map<char32_t, Glyph> glyphs_;
+  std::vector<uint8_t> coverage_ = std::vector<uint8_t>(kSize * kSize, 0);
+  int shelfX_ = 1, shelfY_ = 1, shelfH_ = 0;
+  bool dirty_ = true;
+};
+
+// A font file opened with FreeType; atlases at the sizes asked for.
+class FontFace {
+ public:
+  // None with `error` set when FreeType cannot open the file.
+  static std::unique_ptr<FontFace> Open(const std::filesystem::path& file, std::string& error);
+  ~FontFace();
+  GlyphAtlas& AtlasFor(int pixelSize);
+
+ private:
+  FontFace() = default;
+  std::shared_ptr<GlyphAtlas::Face> face_;
+  std::map<int, std::unique_ptr<GlyphAtlas>> atlases_;
+};
+
+}  // namespace muatan

@@ -1,0 +1,440 @@
+#include "frontend/world_renderer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/log.h"
+#include "frontend/picture.h"
+
+namespace muatan {
+
+namespace {
+
+constexpr const char* kForestShader = "Custom/ForestScatter";
+constexpr float kFogDensityPerM = 0.004f;
+constexpr float kLampRangeM = 14;
+constexpr int kMaxLamps = 8;
+constexpr Colour kNoSkyColour{0.10f, 0.12f, 0.16f, 1};
+constexpr int kShadowMapSize = 2048;
+constexpr float kShadowHalfSizeM = 45;  // the sun's shadows cover this far around the view's target
+constexpr float kShadowDepthM = 400;
+
+bool IsSky(const RenderMaterial& m) { return m.shader.rfind("Sky/", 0) == 0; }
+
+template <class Fn>
+void ForEachActiveNode(const std::vector<std::unique_ptr<SceneNode>>& nodes, Fn&& fn) {
+  for (const auto& n : nodes) {
+    if (!n->ActiveInHierarchy() || n->PendingRemoval()) continue;
+    fn(*n);
+    ForEachActiveNode(n->Children(), fn);
+  }
+}
+
+template <class Fn>
+void ForEachActiveNode(Engine& engine, Fn&& fn) {
+  for (const auto& scene : engine.LoadedScenes()) ForEachActiveNode(scene->Roots(), fn);
+  ForEachActiveNode(engine.KeptScene().Roots(), fn);
+}
+
+SceneNode* FindTagged(Engine& engine, std::string_view tag) {
+  SceneNode* found = nullptr;
+  ForEachActiveNode(engine, [&](SceneNode& n) {
+    if (!found && n.CompareTag(tag)) found = &n;
+  });
+  return found;
+}
+
+void SetColour3(GLint at, Colour c, float scale = 1) { glUniform3f(at, c.r * scale, c.g * scale, c.b * scale); }
+
+}  // namespace
+
+ViewSetup ChooseView(Engine& engine) {
+  // Until scenes carry cameras: behind and above the player's truck when there is one, looking a
+  // little ahead of it; otherwise over the middle of the world.
+  ViewSetup view;
+  if (SceneNode* player = FindTagged(engine, "Player")) {
+    Vec3 forward = player->Forward();
+    forward.y = 0;
+    const float l = forward.Length();
+    forward = l > 1e-4f ? forward / l : Vec3{0, 0, 1};
+    const Vec3 p = player->Position();
+    view.eye = p - forward * 14.0f + Vec3{0, 6.5f, 0};
+    view.target = p + forward * 6.0f + Vec3{0, 1.5f, 0};
+  }
+  return view;
+}
+
+LightKind KindOf(const LightSource& light) {
+  return light.node && light.node->Parent() ? LightKind::Point : LightKind::Directional;
+}
+
+struct WorldRenderer::Item {
+  const RenderMaterial* material;
+  const GpuMesh* mesh;
+  GLuint program;
+  GLuint texture;
+  Mat4 model;
+  float distance;  // from the eye, for blending back to front
+  bool castShadows, receiveShadows;
+};
+
+namespace {
+
+// An orthographic view for the sun (looking along +Z like LookAt), depth from near to far.
+Mat4 Orthographic(float halfSize, float nearM, float farM) {
+  Mat4 r;
+  r.At(0, 0) = 1.0f / halfSize;
+  r.At(1, 1) = 1.0f / halfSize;
+  r.At(2, 2) = 2.0f / (farM - nearM);
+  r.At(2, 3) = -(farM + nearM) / (farM - nearM);
+  return r;
+}
+
+}  // namespace
+
+WorldRenderer::WorldRenderer(Log& log, std::filesystem::path assetRoot) : log_(log), assetRoot_(std::move(assetRoot)) {}
+
+WorldRenderer::~WorldRenderer() {
+  for (auto& [key, m] : meshes_) {
+    glDeleteVertexArrays(1, &m.vao);
+    glDeleteBuffers(5, m.buffers);
+  }
+  for (auto& [key, t] : textures_) glDeleteTextures(1, &t.texture);
+  if (white_) glDeleteTextures(1, &white_);
+  if (standard_) glDeleteProgram(standard_);
+  if (shadow_) glDeleteProgram(shadow_);
+  if (shadowFramebuffer_) glDeleteFramebuffers(1, &shadowFramebuffer_);
+  if (shadowDepth_) glDeleteTextures(1, &shadowDepth_);
+  if (forest_) glDeleteProgram(forest_);
+}
+
+bool WorldRenderer::Init(std::string& error) {
+  const auto shaders = assetRoot_ / "shaders";
+  standard_ = LoadProgram(shaders / "standard.vert", shaders / "standard.frag", error);
+  if (!standard_) return false;
+  forest_ = LoadProgram(shaders / "forest_scatter.vert", shaders / "forest_scatter.frag", error);
+  if (!forest_) return false;
+  shadow_ = LoadProgram(shaders / "shadow.vert", shaders / "shadow.frag", error);
+  if (!shadow_) return false;
+  glGenTextures(1, &shadowDepth_);
+  glBindTexture(GL_TEXTURE_2D, shadowDepth_);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowMapSize, kShadowMapSize, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+  glGenFramebuffers(1, &shadowFramebuffer_);
+  glBindFramebuffer(GL_FRAMEBUFFER, shadowFramebuffer_);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowDepth_, 0);
+  glDrawBuffer(GL_NONE);
+  glReadBuffer(GL_NONE);
+  const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  if (!complete) {
+    error = "the shadow map's framebuffer is incomplete";
+    return false;
+  }
+  ImageTexture white;
+  white.width = white.height = 1;
+  white.rgba = {255, 255, 255, 255};
+  white_ = UploadTexture(white);
+  return true;
+}
+
+const WorldRenderer::GpuMesh* WorldRenderer::MeshFor(const MeshRef& mesh) {
+  auto it = meshes_.find(mesh.get());
+  // A cached entry whose mesh is gone belongs to an earlier mesh at the same address.
+  if (it != meshes_.end() && it->second.source.lock() == mesh) return &it->second;
+  if (it != meshes_.end()) {
+    glDeleteVertexArrays(1, &it->second.vao);
+    glDeleteBuffers(5, it->second.buffers);
+    meshes_.erase(it);
+  }
+  const size_t n = mesh->positions.size();
+  if (n == 0 || mesh->indices.empty()) return nullptr;
+  // A triangle naming a vertex the mesh does not have would read past the GPU's buffers.
+  const uint32_t largest = *std::max_element(mesh->indices.begin(), mesh->indices.end());
+  if (largest >= n || mesh->indices.size() % 3 != 0) {
+    std::weak_ptr<const Mesh>& reported = refused_[mesh.get()];
+    if (reported.lock() != mesh) {
+      reported = mesh;
+      log_.Warning("the mesh " + mesh->name + " is not drawn: its triangles name vertex " + std::to_string(largest) + " of " +
+                   std::to_string(n) + " or do not come in threes");
+    }
+    return nullptr;
+  }
+  GpuMesh g;
+  g.source = mesh;
+  g.indexCount = static_cast<GLsizei>(mesh->indices.size());
+  glGenVertexArrays(1, &g.vao);
+  glBindVertexArray(g.vao);
+  glGenBuffers(5, g.buffers);
+  // A missing channel reads as zeros, so every mesh has the four attributes the shaders expect.
+  auto channel = [&](GLuint location, GLuint buffer, const void* data, size_t count, int components) {
+    std::vector<float> zeros;
+    if (count != n) {
+      zeros.assign(n * static_cast<size_t>(components), 0.0f);
+      data = zeros.data();
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(n * sizeof(float) * static_cast<size_t>(components)), data, GL_STATIC_DRAW);
+    glEnableVertexAttribArray(location);
+    glVertexAttribPointer(location, components, GL_FLOAT, GL_FALSE, 0, nullptr);
+  };
+  channel(0, g.buffers[0], mesh->positions.data(), mesh->positions.size(), 3);
+  channel(1, g.buffers[1], mesh->normals.data(), mesh->normals.size(), 3);
+  channel(2, g.buffers[2], mesh->uv0.data(), mesh->uv0.size(), 2);
+  channel(3, g.buffers[3], mesh->uv1.data(), mesh->uv1.size(), 2);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.buffers[4]);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh->indices.size() * sizeof(uint32_t)), mesh->indices.data(),
+               GL_STATIC_DRAW);
+  glBindVertexArray(0);
+  ++stats_.meshesUploaded;
+  return &(meshes_[mesh.get()] = g);
+}
+
+GLuint WorldRenderer::TextureFor(const TextureRef& texture) {
+  if (!texture) return 0;
+  auto it = textures_.find(texture.get());
+  if (it != textures_.end() && it->second.source.lock() == texture) return it->second.texture;
+  if (it != textures_.end()) {
+    glDeleteTextures(1, &it->second.texture);
+    textures_.erase(it);
+  }
+  const ImageTexture* picture = texture.get();
+  if (picture->rgba.empty()) {
+    // A material that only names its picture: read it from the assets once.
+    auto& decoded = decoded_[texture->name];
+    if (!decoded) {
+      std::string error;
+      auto read = ReadPicture(assetRoot_ / texture->name, error);
+      if (!read) log_.Warning("the picture " + texture->name + " cannot be shown: " + error);
+      decoded = std::make_shared<ImageTexture>(read ? std::move(*read) : ImageTexture{});
+    }
+    picture = decoded.get();
+  }
+  GpuTexture g;
+  g.source = texture;
+  g.texture = picture->rgba.empty() ? 0 : UploadTexture(*picture);
+  if (g.texture) ++stats_.texturesUploaded;
+  textures_[texture.get()] = g;
+  return g.texture;
+}
+
+void WorldRenderer::ForgetExpired() {
+  for (auto it = meshes_.begin(); it != meshes_.end();) {
+    if (it->second.source.expired()) {
+      glDeleteVertexArrays(1, &it->second.vao);
+      glDeleteBuffers(5, it->second.buffers);
+      it = meshes_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  std::erase_if(refused_, [](const auto& entry) { return entry.second.expired(); });
+  for (auto it = textures_.begin(); it != textures_.end();) {
+    if (it->second.source.expired()) {
+      if (it->second.texture) glDeleteTextures(1, &it->second.texture);
+      it = textures_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+void WorldRenderer::Draw(Engine& engine, int width, int height) {
+  stats_ = {};
+  ForgetExpired();
+  const ViewSetup view = ChooseView(engine);
+  const float aspect = height > 0 ? static_cast<float>(width) / static_cast<float>(height) : 1.0f;
+  const Mat4 viewProjection = Perspective(view.fieldOfViewDeg, aspect, view.nearClipM, view.farClipM) * LookAt(view.eye, view.target);
+
+  Colour clear = kNoSkyColour;
+  std::vector<Item> opaque, blended;
+  ForEachActiveNode(engine, [&](SceneNode& node) {
+    const MeshRenderer* r = node.Get<MeshRenderer>();
+    if (!r || !r->enabled || !r->mesh) return;
+    const MaterialRef material = r->Material();
+    if (!material) return;
+    if (IsSky(*material)) {
+      clear = material->GetColour("_Tint");
+      return;
+    }
+    const GpuMesh* mesh = MeshFor(r->mesh);
+    if (!mesh) return;
+    const bool forest = material->shader == kForestShader;
+    Item item{material.get(), mesh, forest ? forest_ : standard_, TextureFor(material->mainTexture),
+              ModelMatrix(node.Position(), node.Rotation(), node.LossyScale()), (node.Position() - view.eye).Length(),
+              r->castShadows, r->receiveShadows};
+    (material->colour.a < 0.999f && !forest ? blended : opaque).push_back(item);
+  });
+
+  // The lights of the frame: the first sun, and the lamps nearest the eye.
+  Lights lights;
+  ForEachActiveNode(engine, [&](SceneNode& node) {
+    const LightSource* l = node.Get<LightSource>();
+    if (!l || !l->enabled || l->intensity <= 0) return;
+    if (KindOf(*l) == LightKind::Directional) {
+      if (!lights.sun) lights.sun = l;
+    } else {
+      lights.lamps.push_back(l);
+    }
+  });
+  std::sort(lights.lamps.begin(), lights.lamps.end(), [&](const LightSource* a, const LightSource* b) {
+    return (a->node->Position() - view.eye).Length() < (b->node->Position() - view.eye).Length();
+  });
+  if (lights.lamps.size() > static_cast<size_t>(kMaxLamps)) lights.lamps.resize(kMaxLamps);
+
+  lights.shadows = lights.sun && lights.sun->shadows == ShadowMode::Soft && lights.sun->node->Forward().y < -0.01f;
+  GLint target = 0, viewport[4] = {};
+  glGetIntegerv(GL_FRAMEBUFFER_BINDING, &target);
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  if (lights.shadows) {
+    const Vec3 sunEye = view.target - lights.sun->node->Forward() * (kShadowDepthM * 0.5f);
+    lights.sunViewProjection = Orthographic(kShadowHalfSizeM, 1, kShadowDepthM) * LookAt(sunEye, view.target);
+    std::vector<Item> casters;
+    for (const Item& i : opaque)
+      if (i.castShadows) casters.push_back(i);
+    DrawShadowMap(casters, lights, sunEye);
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
+    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+  }
+
+  glClearColor(clear.r, clear.g, clear.b, 1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LESS);
+  // Scene meshes come from several sources with either winding; draw both faces.
+  glDisable(GL_CULL_FACE);
+
+  std::sort(opaque.begin(), opaque.end(), [](const Item& a, const Item& b) {
+    return std::tie(a.program, a.material, a.mesh) < std::tie(b.program, b.material, b.mesh);
+  });
+  std::sort(blended.begin(), blended.end(), [](const Item& a, const Item& b) { return a.distance > b.distance; });
+  glDisable(GL_BLEND);
+  glDepthMask(GL_TRUE);
+  DrawItems(opaque, viewProjection, engine, view.eye, lights);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glDepthMask(GL_FALSE);
+  DrawItems(blended, viewProjection, engine, view.eye, lights);
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+  glBindVertexArray(0);
+}
+
+void WorldRenderer::DrawShadowMap(const std::vector<Item>& casters, const Lights& lights, Vec3 sunEye) {
+  glBindFramebuffer(GL_FRAMEBUFFER, shadowFramebuffer_);
+  glViewport(0, 0, kShadowMapSize, kShadowMapSize);
+  glEnable(GL_DEPTH_TEST);
+  glDepthMask(GL_TRUE);
+  glClear(GL_DEPTH_BUFFER_BIT);
+  glDisable(GL_CULL_FACE);
+  GLuint program = 0;
+  for (const Item& item : casters) {
+    // Trees keep their own shader here, so their quads face the sun and their cut-outs show.
+    const GLuint wanted = item.program == forest_ ? forest_ : shadow_;
+    if (wanted != program) {
+      program = wanted;
+      glUseProgram(program);
+      glUniformMatrix4fv(glGetUniformLocation(program, "u_viewProjection"), 1, GL_FALSE, lights.sunViewProjection.m.data());
+      if (program == forest_) {
+        glUniform3f(glGetUniformLocation(program, "u_cameraPosition"), sunEye.x, sunEye.y, sunEye.z);
+        glUniform1i(glGetUniformLocation(program, "u_mainTexture"), 0);
+        glUniform4f(glGetUniformLocation(program, "u_colour"), 1, 1, 1, 1);
+        glUniform1f(glGetUniformLocation(program, "u_fogDensity"), 0);
+      }
+    }
+    if (program == forest_) {
+      glActiveTexture(GL_TEXTURE0);
+      glBindTexture(GL_TEXTURE_2D, item.texture ? item.texture : white_);
+      glUniform1f(glGetUniformLocation(program, "u_cutoff"),
+                  item.material->floats.contains("_Cutoff") ? item.material->GetFloat("_Cutoff") : 0.5f);
+    } else {
+      glUniformMatrix4fv(glGetUniformLocation(program, "u_model"), 1, GL_FALSE, item.model.m.data());
+    }
+    glBindVertexArray(item.mesh->vao);
+    glDrawElements(GL_TRIANGLES, item.mesh->indexCount, GL_UNSIGNED_INT, nullptr);
+    ++stats_.drawCalls;
+  }
+  glBindVertexArray(0);
+}
+
+void WorldRenderer::DrawItems(const std::vector<Item>& items, const Mat4& viewProjection, Engine& engine, Vec3 eye,
+                              const Lights& lights) {
+  const RenderSettings& render = engine.Render();
+  const float fogDensity = render.fog ? kFogDensityPerM : 0.0f;
+  const LightSource* sun = lights.sun;
+  const std::vector<const LightSource*>& lamps = lights.lamps;
+
+  GLuint program = 0;
+  const RenderMaterial* material = nullptr;
+  auto at = [&](const char* name) { return glGetUniformLocation(program, name); };
+  for (const Item& item : items) {
+    if (item.program != program) {
+      program = item.program;
+      material = nullptr;
+      glUseProgram(program);
+      glUniformMatrix4fv(at("u_viewProjection"), 1, GL_FALSE, viewProjection.m.data());
+      glUniform3f(at("u_cameraPosition"), eye.x, eye.y, eye.z);
+      glUniform4f(at("u_fogColour"), render.fogColour.r, render.fogColour.g, render.fogColour.b, 1);
+      glUniform1f(at("u_fogDensity"), fogDensity);
+      if (program == forest_) {
+        // Tree quads face the eye, so the sun lights them by its height alone.
+        const float sunHeight = sun ? std::max(-sun->node->Forward().y, 0.0f) * sun->intensity : 0.0f;
+        const Colour s = sun ? sun->colour : Colour{0, 0, 0, 1};
+        const Colour a = render.ambientSkyColour;
+        glUniform3f(at("u_light"), 0.5f * a.r + s.r * sunHeight, 0.5f * a.g + s.g * sunHeight, 0.5f * a.b + s.b * sunHeight);
+      }
+      if (program == standard_) {
+        SetColour3(at("u_ambient"), render.ambientSkyColour);
+        const Vec3 dir = sun ? sun->node->Forward() : Vec3{0, -1, 0};
+        glUniform3f(at("u_sunDirection"), dir.x, dir.y, dir.z);
+        SetColour3(at("u_sunColour"), sun ? sun->colour : Colour{0, 0, 0, 1}, sun ? sun->intensity : 0.0f);
+        glUniform1i(at("u_lampCount"), static_cast<GLint>(lamps.size()));
+        glUniform1f(at("u_lampRange"), kLampRangeM);
+        for (size_t i = 0; i < lamps.size(); ++i) {
+          const std::string index = "[" + std::to_string(i) + "]";
+          const Vec3 p = lamps[i]->node->Position();
+          glUniform3f(at(("u_lampPosition" + index).c_str()), p.x, p.y, p.z);
+          SetColour3(at(("u_lampColour" + index).c_str()), lamps[i]->colour, lamps[i]->intensity);
+        }
+      }
+      glUniform1i(at("u_mainTexture"), 0);
+      if (program == standard_) {
+        glUniform1i(at("u_shadowMap"), 1);
+        glUniformMatrix4fv(at("u_lightViewProjection"), 1, GL_FALSE, lights.sunViewProjection.m.data());
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, shadowDepth_);
+      }
+      glActiveTexture(GL_TEXTURE0);
+    }
+    if (item.material != material) {
+      material = item.material;
+      const Colour c = material->colour;
+      glUniform4f(at("u_colour"), c.r, c.g, c.b, c.a);
+      glBindTexture(GL_TEXTURE_2D, item.texture ? item.texture : white_);
+      if (program == standard_) {
+        glUniform1i(at("u_hasTexture"), item.texture ? 1 : 0);
+        const float emission = material->floats.contains("_Emission") ? material->GetFloat("_Emission") : 0.0f;
+        const Colour e = material->colours.contains("_EmissionColor") ? material->GetColour("_EmissionColor") : c;
+        SetColour3(at("u_emission"), e, emission);
+      } else {
+        glUniform1f(at("u_cutoff"), material->floats.contains("_Cutoff") ? material->GetFloat("_Cutoff") : 0.5f);
+      }
+    }
+    if (program == standard_) {
+      glUniform1i(at("u_shadows"), lights.shadows && item.receiveShadows ? 1 : 0);
+      glUniformMatrix4fv(at("u_model"), 1, GL_FALSE, item.model.m.data());
+      const auto normal = NormalMatrix(item.model);
+      glUniformMatrix3fv(at("u_normalMatrix"), 1, GL_FALSE, normal.data());
+    }
+    glBindVertexArray(item.mesh->vao);
+    glDrawElements(GL_TRIANGLES, item.mesh->indexCount, GL_UNSIGNED_INT, nullptr);
+    ++stats_.drawCalls;
+  }
+}
+
+}  // namespace muatan

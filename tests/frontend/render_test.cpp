@@ -1,0 +1,235 @@
+// Fixed views drawn off screen and compared with reference pictures of our own kept beside this
+// file: the main menu, and the timber map at noon and at night. A failed comparison leaves the actual and the
+// difference pictures in the build folder and prints where. MUATAN_WRITE_REFERENCES=1 rewrites
+// the references from what is drawn (look at them before committing).
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+#include <sstream>
+
+#include "app/game.h"
+#include "frontend/frontend.h"
+#include "frontend/picture.h"
+#include "frontend/world_renderer.h"
+
+namespace muatan {
+namespace {
+
+constexpr int kWidth = 960, kHeight = 540;
+
+struct Verdict {
+  bool matches = false;
+  std::string message;
+  std::filesystem::path actual, difference;
+};
+
+Verdict CompareWithReference(const ImageTexture& picture, const std::string& name) {
+  Verdict v;
+  std::string error;
+  const std::filesystem::path reference = std::filesystem::path(MUATAN_REFERENCE_DIR) / (name + ".png");
+  if (const char* write = std::getenv("MUATAN_WRITE_REFERENCES"); write && std::string(write) == "1")
+    if (!SaveScreenshot(reference, picture, error)) return {false, error, {}, {}};
+  std::optional<ImageTexture> expected = ReadPicture(reference, error);
+  PictureDifference d = ComparePictures(picture, expected ? *expected : ImageTexture{});
+  v.matches = expected && WithinTolerance(d);
+  std::ostringstream m;
+  m << name << ": " << d.differing << " of " << d.pixels << " pixels differ" << (expected ? "" : " (" + error + ")");
+  if (!v.matches) {
+    const std::filesystem::path out = MUATAN_PICTURE_OUT_DIR;
+    std::filesystem::create_directories(out);
+    v.actual = out / (name + ".actual.png");
+    v.difference = out / (name + ".difference.png");
+    SaveScreenshot(v.actual, picture, error);
+    SaveScreenshot(v.difference, d.picture, error);
+    m << "; kept " << v.actual.string() << " and " << v.difference.string();
+  }
+  v.message = m.str();
+  return v;
+}
+
+class RenderTest : public ::testing::Test {
+ protected:
+  static GameOptions Options() {
+    GameOptions o;
+    o.echoLog = false;
+    return o;
+  }
+  void SetUp() override {
+    std::string error;
+    surface = GlSurface::OpenOffscreen(kWidth, kHeight, error);
+    ASSERT_TRUE(surface) << "off-screen drawing with EGL: " << error;
+    renderer = FrameRenderer::Create(game.GetEngine(), *surface, error);
+    ASSERT_TRUE(renderer) << error;
+    ASSERT_TRUE(game.GetEngine().LoadSceneNow("MenuAwal"));
+  }
+  void Play(const std::string& script) {
+    std::istringstream in(script);
+    std::ostringstream err;
+    ASSERT_EQ(console.RunScript(in, err), 0) << err.str();
+  }
+  // The timber map at a time of a dry first drive, with its forests grown.
+  void DriveTo(const std::string& time) {
+    Play(
+        "seed 1\n"
+        "pref set-string Loading game\n"
+        "pref set-string PilihMisi kayu\n"
+        "load LoadingScene\n"
+        "until active-scene MainScene within 200\n"
+        "expect scene Map1 loaded\n"
+        "until clock " + time + " within 400000\n"
+        "frames 1\n");
+  }
+  void DriveToNoon() { DriveTo("12:00"); }
+
+  Game game{Options()};
+  std::ostringstream out;
+  Console console{game.GetEngine(), out, game.ConsoleCommands()};
+  std::unique_ptr<GlSurface> surface;
+  std::unique_ptr<FrameRenderer> renderer;
+};
+
+TEST_F(RenderTest, MainMenuLooksLikeItsReference) {
+  Play("frames 2\n");
+  const Verdict v = CompareWithReference(renderer->Capture(), "menu_awal");
+  EXPECT_TRUE(v.matches) << v.message;
+}
+
+TEST_F(RenderTest, TimberMapAtNoonLooksLikeItsReference) {
+  DriveToNoon();
+  const Verdict v = CompareWithReference(renderer->Capture(), "map1_noon");
+  EXPECT_TRUE(v.matches) << v.message;
+  EXPECT_LE(renderer->Stats().drawCalls, 100) << "the timber map draws in few calls";
+}
+
+TEST_F(RenderTest, TimberMapAtNightShowsItsLampsLikeItsReference) {
+  DriveTo("19:00");
+  Play("expect active @LampuMalamManager.lampu_malam true\n");
+  const Verdict v = CompareWithReference(renderer->Capture(), "map1_night");
+  EXPECT_TRUE(v.matches) << v.message;
+}
+
+TEST_F(RenderTest, ButtonsShowHoverPressAndBeingOff) {
+  Play("frames 1\n");
+  SceneNode* play = game.GetEngine().FindNode(*game.GetEngine().FindScene("MenuAwal"), "/Canvas/PanelMenuAwal/TombolPlay");
+  ASSERT_TRUE(play);
+  UiButton& button = *play->Get<UiButton>();
+  CanvasBox box;
+  for (const InterfaceItem& i : LayoutInterface(game.GetEngine()))
+    if (i.node == play) box = i.rect;
+  // A pixel of the button's face, clear of its text.
+  const CanvasFit fit = FitCanvas(kWidth, kHeight);
+  const Vec2 corner = fit.ToWindow({box.x + 8, box.y + 8});
+  auto faceOf = [&](const ImageTexture& p) {
+    const size_t at = (static_cast<size_t>(corner.y) * static_cast<size_t>(p.width) + static_cast<size_t>(corner.x)) * 4;
+    return std::array<int, 3>{p.rgba[at], p.rgba[at + 1], p.rgba[at + 2]};
+  };
+  const PointerState over{true, {box.x + box.w / 2, box.y + box.h / 2}, nullptr};
+  const PointerState held{true, over.canvas, &button};
+  const auto plain = faceOf(renderer->Capture());
+  const auto hovered = faceOf(renderer->Capture(over));
+  const auto pressed = faceOf(renderer->Capture(held));
+  button.interactable = false;
+  const auto off = faceOf(renderer->Capture(over));
+  EXPECT_GT(hovered[2], plain[2]) << "hover lightens";
+  EXPECT_LT(pressed[2], plain[2]) << "a press darkens";
+  EXPECT_LT(off[2], plain[2]) << "not interactable: greyed";
+  EXPECT_NEAR(off[0], off[2], 24) << "not interactable: grey, not blue";
+  EXPECT_EQ(faceOf(renderer->Capture({true, {1, 1}, nullptr})), off) << "hover elsewhere changes nothing";
+}
+
+TEST_F(RenderTest, AlteredViewsFailAndKeepTheirPictures) {
+  // The mission panel open instead of the main menu.
+  Play("frames 1\npress /Canvas/PanelMenuAwal/TombolPlay\nframes 1\n");
+  Verdict v = CompareWithReference(renderer->Capture(), "menu_awal");
+  EXPECT_FALSE(v.matches) << v.message;
+  EXPECT_TRUE(std::filesystem::exists(v.actual)) << v.message;
+  EXPECT_TRUE(std::filesystem::exists(v.difference)) << v.message;
+
+  // The noon view under an evening sky.
+  DriveToNoon();
+  game.GetEngine().GetAssets().Material("Sky")->SetColour("_Tint", Colour{0.95f, 0.6f, 0.36f, 1});
+  v = CompareWithReference(renderer->Capture(), "map1_noon");
+  EXPECT_FALSE(v.matches) << v.message;
+}
+
+TEST_F(RenderTest, MeshesAndPicturesGoToTheGpuOnce) {
+  DriveToNoon();
+  renderer->Draw();
+  EXPECT_GT(renderer->Stats().meshesUploaded, 0);
+  EXPECT_EQ(renderer->Stats().texturesUploaded, 1) << "the tree atlas";
+  renderer->Draw();
+  EXPECT_EQ(renderer->Stats().meshesUploaded, 0) << "the next frame reuses them";
+  EXPECT_EQ(renderer->Stats().texturesUploaded, 0);
+
+  // A picture that cannot be read leaves its material untextured, with a warning, and the view
+  // still draws.
+  auto trees = game.GetEngine().GetAssets().Material("ForestTrees");
+  auto missing = std::make_shared<ImageTexture>();
+  missing->name = "textures/no_such_atlas.png";
+  trees->mainTexture = missing;
+  renderer->Draw();
+  EXPECT_EQ(renderer->Stats().texturesUploaded, 0);
+  EXPECT_TRUE(game.GetLog().Contains("the picture textures/no_such_atlas.png cannot be shown"));
+  EXPECT_GT(renderer->Stats().drawCalls, 0);
+}
+
+TEST_F(RenderTest, MalformedMeshIsSkippedWithAWarning) {
+  struct Case {
+    std::vector<uint32_t> indices;
+    const char* why;
+  } cases[] = {
+      {{0, 1, 3}, "a vertex past the end"},
+      {{0, 1, 2, 0}, "a triangle cut short"},
+  };
+  Engine& engine = game.GetEngine();
+  for (const Case& c : cases) {
+    auto mesh = std::make_shared<Mesh>();
+    mesh->name = std::string("Broken: ") + c.why;
+    mesh->positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    mesh->indices = c.indices;
+    NodeRef node = engine.CreateNode("Broken");
+    MeshRenderer& r = node->Add<MeshRenderer>();
+    r.mesh = mesh;
+    r.materials = {engine.GetAssets().Material("Road")};
+    renderer->Draw();
+    EXPECT_EQ(renderer->Stats().drawCalls, 0) << c.why;
+    EXPECT_TRUE(game.GetLog().Contains("the mesh " + mesh->name + " is not drawn")) << c.why;
+    node->Destroy();
+    engine.RunFrame();
+  }
+}
+
+TEST_F(RenderTest, SoftShadowModeCastsTheSunsShadows) {
+  DriveToNoon();
+  SceneNode* sun = game.GetEngine().FindNode(*game.GetEngine().FindScene("MainScene"), "/Sun");
+  ASSERT_TRUE(sun && sun->Get<LightSource>());
+  ASSERT_EQ(sun->Get<LightSource>()->shadows, ShadowMode::Soft);
+  const ImageTexture withShadows = renderer->Capture();
+  sun->Get<LightSource>()->shadows = ShadowMode::None;
+  const ImageTexture without = renderer->Capture();
+  // The truck's shadow on the ground under the noon sun: a patch of some thousand pixels.
+  EXPECT_GT(ComparePictures(withShadows, without).differing, 1000);
+}
+
+TEST_F(RenderTest, ScreenshotCommandWritesWhatIsShown) {
+  ConsoleFamilies families = game.ConsoleCommands();
+  RegisterFrontEndConsole(families, *renderer);
+  Console withScreenshots(game.GetEngine(), out, families);
+  const auto path = std::filesystem::path(MUATAN_PICTURE_OUT_DIR) / "screenshot_command.png";
+  std::filesystem::create_directories(path.parent_path());
+  std::filesystem::remove(path);
+  EXPECT_EQ(withScreenshots.Execute("screenshot " + path.string()).kind, ConsoleResult::Kind::Ok);
+  std::string error;
+  auto written = ReadPicture(path, error);
+  ASSERT_TRUE(written) << error;
+  EXPECT_TRUE(WithinTolerance(ComparePictures(*written, renderer->Capture()), 0));
+  EXPECT_EQ(withScreenshots.Execute("screenshot").kind, ConsoleResult::Kind::Error);
+  EXPECT_EQ(withScreenshots.Execute("screenshot /no/such/folder/x.png").kind, ConsoleResult::Kind::Error);
+  EXPECT_EQ(console.Execute("screenshot " + path.string()).kind, ConsoleResult::Kind::Error)
+      << "a console without a renderer has no screenshot command";
+}
+
+}  // namespace
+}  // namespace muatan

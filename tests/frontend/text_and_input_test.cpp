@@ -1,0 +1,88 @@
+// Text and keys as the player meets them: UTF-8 read safely, the default font found and its
+// glyphs packed, and the keyboard turned into the keys and axes the scripts read.
+
+#include <SDL2/SDL_keycode.h>
+#include <gtest/gtest.h>
+
+#include "frontend/input_feed.h"
+#include "frontend/text.h"
+
+namespace muatan {
+namespace {
+
+TEST(DecodeUtf8, CharactersAndBrokenSequences) {
+  struct Case {
+    std::string bytes;
+    std::u32string expected;
+    const char* why;
+  } cases[] = {
+      {"Rp.40.000", U"Rp.40.000", "ASCII"},
+      {"Kecepatan \xC2\xB1 \xE2\x82\xAC", U"Kecepatan \u00B1 \u20AC", "two and three bytes"},
+      {"\xF0\x9F\x9A\x9A", U"\U0001F69A", "four bytes"},
+      {"a\xE2\x82", U"a\uFFFD", "cut short at the end"},
+      {"\xE2\x82z", U"\uFFFDz", "cut short before an ASCII byte, which is kept"},
+      {"\xC0\xAF", U"\uFFFD", "overlong"},
+      {"\xED\xA0\x80", U"\uFFFD", "a surrogate"},
+      {"\xFF\x80!", U"\uFFFD\uFFFD!", "bytes that start nothing"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DecodeUtf8(c.bytes), c.expected) << c.why;
+}
+
+TEST(GlyphAtlas, DefaultFontRendersGlyphsOnceIntoSeparateCells) {
+  const auto file = FindFontFile();
+  ASSERT_FALSE(file.empty()) << "fontconfig finds DejaVu Sans (fonts-dejavu-core)";
+  std::string error;
+  auto font = FontFace::Open(file, error);
+  ASSERT_TRUE(font) << error;
+  GlyphAtlas& atlas = font->AtlasFor(32);
+  const Glyph a = atlas.Get(U'A');
+  const Glyph w = atlas.Get(U'W');
+  EXPECT_GT(a.w, 0);
+  EXPECT_GT(a.advance, 0);
+  EXPECT_TRUE(a.x + a.w <= w.x || w.x + w.w <= a.x || a.y + a.h <= w.y || w.y + w.h <= a.y) << "cells overlap";
+  atlas.MarkUploaded();
+  atlas.Get(U'A');
+  EXPECT_FALSE(atlas.Dirty()) << "a cached glyph is not rendered again";
+  atlas.Get(U'\u00E9');
+  EXPECT_TRUE(atlas.Dirty());
+  EXPECT_GT(atlas.Width(U"AW"), atlas.Width(U"A"));
+  EXPECT_FALSE(FontFace::Open("/no/such/font.ttf", error));
+}
+
+TEST(KeyboardFeed, KeysAndSteeringAxes) {
+  struct Step {
+    int key;
+    bool down;
+    float axis;
+    const char* why;
+  } steps[] = {
+      {SDLK_RIGHT, true, 1, "right arrow"},
+      {SDLK_a, true, 0, "left and right together cancel"},
+      {SDLK_RIGHT, false, -1, "A alone steers left"},
+      {SDLK_LEFT, true, -1, "two left keys"},
+      {SDLK_a, false, -1, "one left key still held"},
+      {SDLK_LEFT, false, 0, "all released"},
+      {SDLK_d, true, 1, "D steers right"},
+  };
+  Input input;
+  KeyboardFeed feed;
+  for (const Step& s : steps) {
+    EXPECT_TRUE(feed.Key(s.key, s.down, input)) << s.why;
+    EXPECT_FLOAT_EQ(input.GetAxis("Horizontal"), s.axis) << s.why;
+    EXPECT_FLOAT_EQ(input.GetAxis("hor"), s.axis) << s.why;
+  }
+  feed.ReleaseAll(input);
+  EXPECT_FLOAT_EQ(input.GetAxis("Horizontal"), 0) << "focus lost";
+  EXPECT_FALSE(input.GetKey("D"));
+
+  feed.Key(SDLK_ESCAPE, true, input);
+  EXPECT_TRUE(input.GetKeyDown("Escape")) << "Escape is the back key";
+  for (auto [key, name] : {std::pair{SDLK_k, "K"}, {SDLK_h, "H"}, {SDLK_l, "L"}}) {
+    feed.Key(key, true, input);
+    EXPECT_TRUE(input.GetKey(name)) << name;
+  }
+  EXPECT_FALSE(feed.Key(SDLK_F5, true, input)) << "keys the game does not read";
+}
+
+}  // namespace
+}  // namespace muatan
