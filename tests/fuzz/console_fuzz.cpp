@@ -3,12 +3,14 @@
 //
 // A well-formed request for many frames is only slow, not wrong, so the target runs at most
 // kFrameBudget frames per input and skips lines that ask for more; a count that cannot be run at
-// all (out of range, not finite) still reaches the console, which must refuse it.
+// all (out of range, not finite) still reaches the console, which must refuse it. For the same
+// reason the local ad network answers within a millisecond, not after its usual pause.
 
 #include <cmath>
 #include <sstream>
 
 #include "fuzz_world.h"
+#include "platform/local_ad_network.h"
 
 namespace {
 
@@ -41,6 +43,7 @@ long long FramesAsked(const ConsoleArgs& words, double stepSeconds) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Game game(fuzz::QuietGame(MUATAN_ASSET_DIR));
   Engine& engine = game.GetEngine();
+  if (auto* ads = engine.Service<LocalAdNetwork>()) ads->SetLoadDelay(std::chrono::milliseconds(1));
   if (!engine.LoadSceneNow("MenuAwal")) return 0;
   std::ostringstream out;
   Console console(engine, out, game.ConsoleCommands());
