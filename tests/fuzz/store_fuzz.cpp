@@ -2,7 +2,8 @@
 // written and committed, then opened again. It must open as a store, or be moved aside for a
 // fresh one, never crash. On this healthy disk a store that opened on its file must also take a
 // commit, and what the commit wrote must be there when the file is opened again: anything less
-// loses the player's progress.
+// loses the player's progress. A store that cannot write its file must say so and play on
+// memory (an empty Path()).
 
 #include <cstdio>
 #include <cstdlib>
