@@ -41,7 +41,7 @@ void ForestScatter::OnCreate() {
 }
 
 TimedRoutine ForestScatter::generate() {
-  co_await WaitSeconds(1);
+  co_await WaitSeconds{1};
   GenerateForestScatter();
 }
 
