@@ -808,7 +808,24 @@ void PrefStore::CommitFrame() {
   }
   const size_t changes = impl.inSync ? impl.dirty.size() : impl.table.Size();
   Error error;
-  if (!impl.WriteFrame(error)) {
+  bool written = impl.WriteFrame(error);
+  if (!written && ((error.code & 0xff) == SQLITE_CORRUPT || (error.code & 0xff) == SQLITE_NOTADB)) {
+    // Damage that opening did not show (an index missing a row, say) shows only when writing, and
+    // would fail every later commit: the file is not a store any more. What it held was read into
+    // the table at the start, so the table is the player's state; it goes to a fresh store at once.
+    std::string moveError;
+    const std::filesystem::path moved = MoveAside(impl.path, moveError);
+    impl.CloseFile();
+    impl.inSync = false;
+    if (!moved.empty()) {
+      impl.log.Error("prefs: " + Quoted(impl.path) + " turned out damaged while committing (" + error.text +
+                     "); moved it to " + Quoted(moved) + " and writing this session's prefs to a fresh store");
+      std::string reason;
+      if (impl.Reopen(reason)) written = impl.WriteFrame(error);
+      else error.text = reason;
+    }
+  }
+  if (!written) {
     // Keep everything pending. Another connection's lock passes in a frame or two; any other error
     // may have left the handle in a state not worth trusting, so the file is opened afresh later.
     const int primary = error.code & 0xff;

@@ -3,7 +3,7 @@
 // fresh one, never crash. On this healthy disk a store that opened on its file must also take a
 // commit, and what the commit wrote must be there when the file is opened again: anything less
 // loses the player's progress. A store that cannot write its file must say so and play on
-// memory (an empty Path()).
+// memory (OnDisk() false).
 
 #include <cstdio>
 #include <cstdlib>
@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     store->SetInt("fuzz.count", store->GetInt("fuzz.count") + 1);
     store->SetString("fuzz.text", store->GetString("fuzz.text") + "x");
     store->CommitFrame();
-    if (store->Path().empty()) return 0;  // refused the file and could not start afresh: said so
+    if (!store->OnDisk()) return 0;  // cannot write the file: said so, plays on memory
     if (store->HasPendingChanges()) Lost("a store opened on its file but cannot commit to it", log);
   }
   std::unique_ptr<PrefStore> again = PrefStore::Open(file, log);
