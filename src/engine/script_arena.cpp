@@ -50,7 +50,7 @@ void ScriptArena::Free(void* block, size_t size, size_t align) {
   align = std::max(align, kMinAlign);
   size = Rounded(size);
   if (align > kAlign) {
-    ::operator delete(block, size, std::align_val_t(align));
+    ::operator delete(block, std::align_val_t(align));
     return;
   }
   MUATAN_POISON(block, size);

@@ -1,5 +1,6 @@
 #include "missions/register.h"
 
+#include "missions/driving_aids.h"
 #include "missions/mission_points.h"
 #include "missions/mission_select.h"
 #include "missions/muatan_manager.h"
@@ -23,6 +24,8 @@ void RegisterMissionsScripts(ClassRegistry& registry) {
   registry.Add<PointMisiKePabrikApel>();
   registry.Add<CekMuatanKePabrik>();
   registry.Add<MuatanManager>();
+  registry.Add<LockArahMobil>();
+  registry.Add<MiniMapManager>();
 }
 
 void RegisterMissionsConsole(ConsoleFamilies& families) {

@@ -113,6 +113,8 @@ TEST_F(ConsolePropsTest, PrintNodeListsComponentsWithEveryPropertyAndScriptsWith
             "    colour = FFF1DCFF\n"
             "    intensity = 0\n"
             "    shadows = \"soft\"\n"
+            "  <LoadSeeting>\n"
+            "    m_light = /Sun\n"
             "/Canvas/Jam in MainScene\n"
             "  TextLabel\n"
             "    text = \"06:00\"\n"

@@ -1,0 +1,152 @@
+#include "menus/settings_manager.h"
+
+#include "menus/text_manager.h"
+#include "store/keys.h"
+
+namespace muatan {
+
+namespace {
+constexpr std::string_view kSteer = "steer";
+constexpr std::string_view kKeypad = "keypad";
+}  // namespace
+
+void SettingsManager::Register(ClassBuilder<SettingsManager>& c) {
+  c.Field("panelcredit", &SettingsManager::panelcredit)
+      .Field("panelmenuawal", &SettingsManager::panelmenuawal)
+      .Field("panelmenusetting", &SettingsManager::panelmenusetting)
+      .Field("panelsteer", &SettingsManager::panelsteer)
+      .Field("selectedsteer", &SettingsManager::selectedsteer)
+      .Field("panelbahasa", &SettingsManager::panelbahasa)
+      .Field("selectedbahasa", &SettingsManager::selectedbahasa)
+      .Field("panelbayangan", &SettingsManager::panelbayangan)
+      .Field("selectedbayangan", &SettingsManager::selectedbayangan)
+      .Method("Tombol_BukaCredit", &SettingsManager::Tombol_BukaCredit)
+      .Method("Tombol_TutupCredit", &SettingsManager::Tombol_TutupCredit)
+      .Method("Tombol_BukaMenuSettings", &SettingsManager::Tombol_BukaMenuSettings)
+      .Method("Tombol_TutupMenuSettings", &SettingsManager::Tombol_TutupMenuSettings)
+      .Method("Tombol_BukaMenuSteer", &SettingsManager::Tombol_BukaMenuSteer)
+      .Method("Tombol_BukaMenuBahasa", &SettingsManager::Tombol_BukaMenuBahasa)
+      .Method("Tombol_BukaMenuBayangan", &SettingsManager::Tombol_BukaMenuBayangan)
+      .Method("OnClick_GantiIndonesia", &SettingsManager::OnClick_GantiIndonesia)
+      .Method("OnClick_GantiInggris", &SettingsManager::OnClick_GantiInggris)
+      .Method("OnClick_GantiSteer", &SettingsManager::OnClick_GantiSteer)
+      .Method("OnClick_GantiKeypad", &SettingsManager::OnClick_GantiKeypad)
+      .Method("OnClick_AktifBayangan", &SettingsManager::OnClick_AktifBayangan)
+      .Method("OnClick_NonAktifBayangan", &SettingsManager::OnClick_NonAktifBayangan);
+}
+
+void SettingsManager::Mark(std::vector<NodeRef>& pair, bool first) {
+  pair.at(0)->SetActive(first);
+  pair.at(1)->SetActive(!first);
+}
+
+void SettingsManager::OnCreate() { GetEngine().Display().targetFrameRate = kTargetFrameRate; }
+
+void SettingsManager::OnStart() {
+  if (!Prefs().HasKey(keys::kSettingSteer)) Prefs().SetString(keys::kSettingSteer, kSteer);
+  if (!Prefs().HasKey(keys::kSettingShadow)) Prefs().SetInt(keys::kSettingShadow, 1);
+
+  const std::string steer = Prefs().GetString(keys::kSettingSteer);
+  if (steer == kSteer) Mark(selectedsteer, true);
+  else if (steer == kKeypad) Mark(selectedsteer, false);
+
+  Mark(selectedbahasa, Prefs().GetInt(keys::kOtherLanguageValue) != 0);
+
+  const int shadow = Prefs().GetInt(keys::kSettingShadow);
+  if (shadow == 1) Mark(selectedbayangan, true);
+  else if (shadow == 0) Mark(selectedbayangan, false);
+}
+
+void SettingsManager::Tombol_BukaCredit() {
+  panelcredit->SetActive(true);
+  panelmenuawal->SetActive(false);
+}
+
+void SettingsManager::Tombol_TutupCredit() {
+  panelcredit->SetActive(false);
+  panelmenuawal->SetActive(true);
+}
+
+void SettingsManager::Tombol_BukaMenuSettings() {
+  panelmenusetting->SetActive(true);
+  panelmenuawal->SetActive(false);
+}
+
+void SettingsManager::Tombol_TutupMenuSettings() {
+  panelmenusetting->SetActive(false);
+  panelmenuawal->SetActive(true);
+  panelsteer->SetActive(false);
+  panelbahasa->SetActive(false);
+  panelbayangan->SetActive(false);
+  Scenes().LoadScene(Scenes().ActiveSceneName(), LoadMode::Single);
+}
+
+void SettingsManager::Tombol_BukaMenuSteer() {
+  panelsteer->SetActive(true);
+  panelbahasa->SetActive(false);
+  panelbayangan->SetActive(false);
+}
+
+void SettingsManager::Tombol_BukaMenuBahasa() {
+  panelbahasa->SetActive(true);
+  panelsteer->SetActive(false);
+  panelbayangan->SetActive(false);
+}
+
+void SettingsManager::Tombol_BukaMenuBayangan() {
+  panelbayangan->SetActive(true);
+  panelsteer->SetActive(false);
+  panelbahasa->SetActive(false);
+}
+
+void SettingsManager::OnClick_GantiIndonesia() {
+  Mark(selectedbahasa, true);
+  if (TextManager* text = TextManager::instan(GetEngine()).Get()) text->SetDefaultLanguage(1);
+  else GetEngine().GetLog().Warning("SettingsManager: no text manager; the language applies at the next load");
+  Prefs().SetInt(keys::kOtherLanguageValue, 1);
+}
+
+void SettingsManager::OnClick_GantiInggris() {
+  Mark(selectedbahasa, false);
+  if (TextManager* text = TextManager::instan(GetEngine()).Get()) text->SetDefaultLanguage(0);
+  else GetEngine().GetLog().Warning("SettingsManager: no text manager; the language applies at the next load");
+  Prefs().SetInt(keys::kOtherLanguageValue, 0);
+}
+
+void SettingsManager::OnClick_GantiSteer() {
+  Prefs().SetString(keys::kSettingSteer, kSteer);
+  Mark(selectedsteer, true);
+}
+
+void SettingsManager::OnClick_GantiKeypad() {
+  Prefs().SetString(keys::kSettingSteer, kKeypad);
+  Mark(selectedsteer, false);
+}
+
+void SettingsManager::OnClick_AktifBayangan() {
+  Prefs().SetInt(keys::kSettingShadow, 1);
+  Mark(selectedbayangan, true);
+}
+
+void SettingsManager::OnClick_NonAktifBayangan() {
+  Prefs().SetInt(keys::kSettingShadow, 0);
+  Mark(selectedbayangan, false);
+}
+
+void LoadSeeting::Register(ClassBuilder<LoadSeeting>& c) { c.Field("m_light", &LoadSeeting::m_light); }
+
+void LoadSeeting::OnStart() {
+  LightSource* light = m_light.Get();
+  if (!light) {
+    GetEngine().GetLog().Warning("LoadSeeting on " + Node().Path() + ": no light to set");
+    return;
+  }
+  // Before the settings menu first wrote its default (shadows on), the scene's light is left as
+  // the scene has it rather than read as "off".
+  if (!Prefs().HasKey(keys::kSettingShadow)) return;
+  const int shadow = Prefs().GetInt(keys::kSettingShadow);
+  if (shadow == 1) light->shadows = ShadowMode::Soft;
+  else if (shadow == 0) light->shadows = ShadowMode::None;
+}
+
+}  // namespace muatan
