@@ -1,5 +1,6 @@
 #include "core/developer_panel.h"
 
+#include "engine/engine.h"
 #include "store/keys.h"
 #include "store/money.h"
 

@@ -1,7 +1,8 @@
 #include "core/scene_flow.h"
-#include "store/keys.h"
 
+#include "engine/engine.h"
 #include "menus/ad_manager.h"
+#include "store/keys.h"
 
 namespace muatan {
 

@@ -5,9 +5,12 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/engine.h"
+#include "engine/components.h"
+#include "engine/registry.h"
 
 namespace muatan {
+
+class Engine;
 
 // The loading screen: fills its bar over 100 frames, asks for an advert in the 50th and in the
 // 100th goes where "Loading" says.

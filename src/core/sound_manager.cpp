@@ -1,5 +1,6 @@
 #include "core/sound_manager.h"
 
+#include "engine/engine.h"
 #include "store/keys.h"
 
 namespace muatan {

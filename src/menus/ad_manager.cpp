@@ -1,6 +1,10 @@
 #include "menus/ad_manager.h"
 
+#include "engine/engine.h"
+
 namespace muatan {
+
+ScriptRef<AdManager> AdManager::instance(const Engine& engine) { return engine.Instance<AdManager>(); }
 
 void AdManager::Register(ClassBuilder<AdManager>& c) {
   c.Field("isTestingAds", &AdManager::isTestingAds)

@@ -15,10 +15,13 @@
 #include <string_view>
 
 #include "platform/ad_service.h"
-#include "engine/engine.h"
+#include "engine/components.h"
+#include "engine/registry.h"
 #include "platform/local_ad_network.h"
 
 namespace muatan {
+
+class Engine;
 
 // The console and tests read `interstitialAd` as the ad unit of the ad it names ("" for none).
 template <>
@@ -40,7 +43,7 @@ class AdManager : public SceneScript {
   static void Register(ClassBuilder<AdManager>& c);
 
   // The live manager of `engine`'s game, or none.
-  static ScriptRef<AdManager> instance(const Engine& engine) { return engine.Instance<AdManager>(); }
+  static ScriptRef<AdManager> instance(const Engine& engine);
   bool isTestingAds = false;
   std::string interstitialRealAdID;
   std::string interstitialTestAdID{LocalAdNetwork::kTestInterstitialUnit};

@@ -1,5 +1,6 @@
 #include "menus/hadiah_manager.h"
 
+#include "engine/engine.h"
 #include "store/keys.h"
 #include "store/money.h"
 

@@ -7,9 +7,12 @@
 #include <string>
 #include <string_view>
 
-#include "engine/engine.h"
+#include "engine/components.h"
+#include "engine/registry.h"
 
 namespace muatan {
+
+class Engine;
 
 class HadiahManager : public SceneScript {
  public:

@@ -1,5 +1,6 @@
 #include "menus/settings_manager.h"
 
+#include "engine/engine.h"
 #include "menus/text_manager.h"
 #include "store/keys.h"
 

@@ -4,9 +4,12 @@
 #include <cctype>
 #include <memory>
 
+#include "engine/engine.h"
 #include "store/keys.h"
 
 namespace muatan {
+
+ScriptRef<TextManager> TextManager::instan(const Engine& engine) { return engine.Instance<TextManager>(); }
 
 namespace {
 

@@ -15,9 +15,13 @@
 #include <string>
 #include <string_view>
 
-#include "engine/engine.h"
+#include "engine/components.h"
+#include "engine/registry.h"
 
 namespace muatan {
+
+class Engine;
+class Log;
 
 class TextTable {
  public:
@@ -44,7 +48,7 @@ class TextManager : public SceneScript {
   static void Register(ClassBuilder<TextManager>& c);
 
   // The most recently created text manager of `engine`'s game, or none.
-  static ScriptRef<TextManager> instan(const Engine& engine) { return engine.Instance<TextManager>(); }
+  static ScriptRef<TextManager> instan(const Engine& engine);
   static constexpr std::string_view kFolder = "Language/";
 
   void OnCreate() override;

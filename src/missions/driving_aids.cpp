@@ -1,5 +1,7 @@
 #include "missions/driving_aids.h"
 
+#include "engine/engine.h"
+
 namespace muatan {
 
 void LockArahMobil::Register(ClassBuilder<LockArahMobil>& c) {

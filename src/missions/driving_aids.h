@@ -5,9 +5,12 @@
 
 #include <string_view>
 
-#include "engine/engine.h"
+#include "engine/components.h"
+#include "engine/registry.h"
 
 namespace muatan {
+
+class Engine;
 
 class LockArahMobil : public SceneScript {
  public:

@@ -1,9 +1,10 @@
 #include "missions/mission_points.h"
-#include "store/keys.h"
 
 #include <string>
 
+#include "engine/engine.h"
 #include "missions/mission_select.h"
+#include "store/keys.h"
 
 namespace muatan {
 

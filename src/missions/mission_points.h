@@ -10,9 +10,12 @@
 
 #include <string_view>
 
-#include "engine/engine.h"
+#include "engine/components.h"
+#include "engine/registry.h"
 
 namespace muatan {
+
+class Engine;
 
 // The pick-up index after a delivery: 0, 1, ..., 11, 0, ... A stored index of 11 or more wraps to
 // 0; a negative one counts up by one.

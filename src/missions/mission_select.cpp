@@ -1,7 +1,13 @@
 #include "missions/mission_select.h"
+
+#include "engine/engine.h"
 #include "store/keys.h"
 
 namespace muatan {
+
+ScriptRef<LoadDataManagerApel> LoadDataManagerApel::instan(const Engine& engine) { return engine.Instance<LoadDataManagerApel>(); }
+
+ScriptRef<LoadDataManager> LoadDataManager::instan(const Engine& engine) { return engine.Instance<LoadDataManager>(); }
 
 namespace {
 

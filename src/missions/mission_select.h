@@ -6,9 +6,12 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/engine.h"
+#include "engine/components.h"
+#include "engine/registry.h"
 
 namespace muatan {
+
+class Engine;
 
 // The mission panel of the main menu.
 class PilihMisiManager : public SceneScript {
@@ -40,7 +43,7 @@ class LoadDataManager : public SceneScript {
   static constexpr std::string_view kClassName = "LoadDataManager";
   static void Register(ClassBuilder<LoadDataManager>& c);
 
-  static ScriptRef<LoadDataManager> instan(const Engine& engine) { return engine.Instance<LoadDataManager>(); }
+  static ScriptRef<LoadDataManager> instan(const Engine& engine);
 
   NodeRef base_kayu;
   std::vector<NodeRef> misikayu;
@@ -64,7 +67,7 @@ class LoadDataManagerApel : public SceneScript {
   static constexpr std::string_view kClassName = "LoadDataManagerApel";
   static void Register(ClassBuilder<LoadDataManagerApel>& c);
 
-  static ScriptRef<LoadDataManagerApel> instan(const Engine& engine) { return engine.Instance<LoadDataManagerApel>(); }
+  static ScriptRef<LoadDataManagerApel> instan(const Engine& engine);
 
   NodeRef base_apel;
   std::vector<NodeRef> misiapel;

@@ -1,8 +1,9 @@
 #include "missions/muatan_manager.h"
-#include "store/keys.h"
 
-#include "store/money.h"
+#include "engine/engine.h"
 #include "menus/ad_manager.h"
+#include "store/keys.h"
+#include "store/money.h"
 
 namespace muatan {
 

@@ -1,8 +1,10 @@
 #include "world/forest_scatter.h"
-#include "store/keys.h"
 
 #include <algorithm>
 #include <limits>
+
+#include "engine/engine.h"
+#include "store/keys.h"
 
 namespace muatan {
 

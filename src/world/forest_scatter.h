@@ -16,9 +16,12 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/engine.h"
+#include "engine/components.h"
+#include "engine/registry.h"
 
 namespace muatan {
+
+class Engine;
 
 // One tree waiting to be built into a mesh.
 class TreeQuad {

@@ -1,4 +1,6 @@
 #include "world/hujan_manager.h"
+
+#include "engine/engine.h"
 #include "store/keys.h"
 
 namespace muatan {

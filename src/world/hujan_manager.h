@@ -4,9 +4,12 @@
 
 #include <string_view>
 
-#include "engine/engine.h"
+#include "engine/components.h"
+#include "engine/registry.h"
 
 namespace muatan {
+
+class Engine;
 
 class HujanManager : public SceneScript {
  public:

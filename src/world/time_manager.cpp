@@ -1,11 +1,15 @@
 #include "world/time_manager.h"
-#include "store/keys.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
+#include "engine/engine.h"
+#include "store/keys.h"
+
 namespace muatan {
+
+ScriptRef<TimeManager> TimeManager::instance(const Engine& engine) { return engine.Instance<TimeManager>(); }
 
 namespace {
 

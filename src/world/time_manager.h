@@ -14,9 +14,12 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/engine.h"
+#include "engine/components.h"
+#include "engine/registry.h"
 
 namespace muatan {
+
+class Engine;
 
 class TimeManager : public SceneScript {
  public:
@@ -31,7 +34,7 @@ class TimeManager : public SceneScript {
   static constexpr float kSunYaw = 220;
 
   // The clock created last; the readers below use it. None once its scene has ended.
-  static ScriptRef<TimeManager> instance(const Engine& engine) { return engine.Instance<TimeManager>(); }
+  static ScriptRef<TimeManager> instance(const Engine& engine);
 
   float longtime = 1;
   MaterialRef skybox_mat;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/log.h"
 #include "menus/text_manager.h"
 #include "media/text_resources.h"
 
