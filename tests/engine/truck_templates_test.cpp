@@ -1,5 +1,6 @@
 // The game's truck prefabs: each driving truck is its model prefab placed in the one shared base,
-// and each model stands on its own, with no driving scripts, for the scenes that only show it.
+// and each model stands on its own, with no driving scripts (only those that dress it), for the
+// scenes that only show it.
 
 #include <gtest/gtest.h>
 
@@ -82,7 +83,15 @@ TEST_F(TruckTemplatesTest, EachModelStandsAloneWithoutDrivingScripts) {
     for (const char* part : {"Body", "Muatan/Kayu", "Muatan/Balok", "Muatan/Apel", "Lampu", "Bodykit/Depan",
                              "Bodykit/Neon", "Roda/DepanKiri", "Roda/BelakangKanan"})
       EXPECT_NE(shown.Find(part), nullptr) << part;
-    std::vector<const SceneNode*> stack{&shown};
+    // Only the scripts that dress it, on its root: its own model's bodykit loader, the wheels,
+    // the strobes.
+    std::vector<std::string> dressing;
+    for (const auto& s : shown.Scripts()) dressing.push_back(s->Class().name);
+    EXPECT_EQ(dressing, (std::vector<std::string>{std::string("LoaderBodykit_") + model, "LoaderWheel",
+                                                   "TypeStroboManager"}));
+    EXPECT_FALSE(shown.CompareTag("Player"));
+    std::vector<const SceneNode*> stack;
+    for (const auto& c : shown.Children()) stack.push_back(c.get());
     while (!stack.empty()) {
       const SceneNode* n = stack.back();
       stack.pop_back();
