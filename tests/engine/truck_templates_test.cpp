@@ -10,7 +10,9 @@
 
 #include "app/game.h"
 #include "engine/scene_file.h"
+#include "core/scene_flow.h"
 #include "missions/muatan_manager.h"
+#include "wheels/wheel_loader.h"
 
 namespace muatan {
 namespace {
@@ -72,6 +74,19 @@ TEST_F(TruckTemplatesTest, EachDrivingTruckIsItsModelInTheSharedBase) {
     const UiButton* back = truck.Find("Canvas/KeMenuAwal")->Get<UiButton>();
     ASSERT_EQ(back->bindings.size(), 1u);
     EXPECT_EQ(back->bindings[0].target.Get(), &truck);
+
+    // The base's wheel loader, on this truck's own wheels, under the truck index of its place in
+    // the driving scene's template list.
+    auto* wheels = truck.GetScript<LoaderWheel>();
+    ASSERT_NE(wheels, nullptr);
+    const GameManagercs* spawner = engine->FindScript<GameManagercs>();
+    ASSERT_NE(spawner, nullptr);
+    ASSERT_TRUE(wheels->index_mobil >= 0 && static_cast<size_t>(wheels->index_mobil) < spawner->mobil.size());
+    EXPECT_EQ(spawner->mobil[static_cast<size_t>(wheels->index_mobil)].name, name);
+    EXPECT_EQ(wheels->parent_wheel_FR_T300.Get(), truck.Find("Model/Roda/DepanKanan"));
+    EXPECT_EQ(wheels->parent_wheel_FL_T300.Get(), truck.Find("Model/Roda/DepanKiri"));
+    EXPECT_EQ(wheels->parent_wheel_RR_T300.Get(), truck.Find("Model/Roda/BelakangKanan"));
+    EXPECT_EQ(wheels->parent_wheel_RL_T300.Get(), truck.Find("Model/Roda/BelakangKiri"));
   }
   EXPECT_EQ(bodies.size(), std::size(kModels)) << "every model has a body of its own";
 }
@@ -83,12 +98,10 @@ TEST_F(TruckTemplatesTest, EachModelStandsAloneWithoutDrivingScripts) {
     for (const char* part : {"Body", "Muatan/Kayu", "Muatan/Balok", "Muatan/Apel", "Lampu", "Bodykit/Depan",
                              "Bodykit/Neon", "Roda/DepanKiri", "Roda/BelakangKanan"})
       EXPECT_NE(shown.Find(part), nullptr) << part;
-    // Only the scripts that dress it, on its root: its own model's bodykit loader, the wheels,
-    // the strobes.
+    // Only the scripts that dress it, on its root: its own model's bodykit loader and the strobes.
     std::vector<std::string> dressing;
     for (const auto& s : shown.Scripts()) dressing.push_back(s->Class().name);
-    EXPECT_EQ(dressing, (std::vector<std::string>{std::string("LoaderBodykit_") + model, "LoaderWheel",
-                                                   "TypeStroboManager"}));
+    EXPECT_EQ(dressing, (std::vector<std::string>{std::string("LoaderBodykit_") + model, "TypeStroboManager"}));
     EXPECT_FALSE(shown.CompareTag("Player"));
     std::vector<const SceneNode*> stack;
     for (const auto& c : shown.Children()) stack.push_back(c.get());
