@@ -2,6 +2,8 @@
 // The wheel loader: on a truck model, once when it starts, shows the design fitted on that truck
 // ("GunakanWheel" + `index_mobil`, written as 0 when absent) at its four wheel positions. A
 // design number past a position's designs shows no wheel there. Wheel physics is not touched.
+// It rides on the driving trucks' base (each template sets its truck index) and on the bodykit
+// workshop's display trucks; the wheel workshop's own trucks show the design the shop steps to.
 
 #include <string_view>
 #include <vector>

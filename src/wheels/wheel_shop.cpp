@@ -86,7 +86,7 @@ void Shop_Wheel_Manager::Tombol_Pilih_Wheel(int index) {
   const int n = DesignCount();
   // Summed wide, so no step overflows the index.
   const long long next = static_cast<long long>(wheelIndex) + index;
-  if (next > n - 1) wheelIndex = 0;
+  if (next > n - 1 || n == 0) wheelIndex = 0;
   else if (next < 0) wheelIndex = n - 1;
   else wheelIndex = static_cast<int>(next);
   char number[16];
