@@ -2,8 +2,8 @@
 // The bodykit loader: dresses one truck model, once when it starts, with the parts the player
 // bought and fitted in the workshop: the fitted part of each category is shown and the stock part
 // it replaces hidden, a category taken back to stock shows its stock part, and the underglow neon
-// is lit in its fitted colour or switched off. It sits on each Model prefab, so the driving truck
-// and the workshops' display trucks start dressed.
+// is lit in its fitted colour or switched off. It sits on each Model prefab (its "Pemasang"
+// node), so the driving truck and the workshops' display trucks start dressed.
 //
 // The five loaders share one design, BodykitLoader, with the model word and stock skirt of the
 // same model's shop. A saved "Index" slot outside a part list or the colour table changes nothing

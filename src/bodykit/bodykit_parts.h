@@ -2,7 +2,8 @@
 // What the bodykit shops and loaders share: the slots of a category, the price of a part and the
 // neon colours, so a slot means the same part and colour in the workshop and on the road.
 
-#include <string_view>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "base/math.h"

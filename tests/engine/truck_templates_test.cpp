@@ -77,7 +77,8 @@ TEST_F(TruckTemplatesTest, EachDrivingTruckIsItsModelInTheSharedBase) {
 
     // The base's wheel loader, on this truck's own wheels, under the truck index of its place in
     // the driving scene's template list.
-    auto* wheels = truck.GetScript<LoaderWheel>();
+    ASSERT_NE(truck.Find("PemasangRoda"), nullptr);
+    auto* wheels = truck.Find("PemasangRoda")->GetScript<LoaderWheel>();
     ASSERT_NE(wheels, nullptr);
     const GameManagercs* spawner = engine->FindScript<GameManagercs>();
     ASSERT_NE(spawner, nullptr);
@@ -98,17 +99,18 @@ TEST_F(TruckTemplatesTest, EachModelStandsAloneWithoutDrivingScripts) {
     for (const char* part : {"Body", "Muatan/Kayu", "Muatan/Balok", "Muatan/Apel", "Lampu", "Bodykit/Depan",
                              "Bodykit/Neon", "Roda/DepanKiri", "Roda/BelakangKanan"})
       EXPECT_NE(shown.Find(part), nullptr) << part;
-    // Only the scripts that dress it, on its root: its own model's bodykit loader and the strobes.
+    // Only the scripts that dress it, on a node of their own: its own model's bodykit loader and
+    // the strobes.
+    const SceneNode* dresser = shown.Find("Pemasang");
+    ASSERT_NE(dresser, nullptr);
     std::vector<std::string> dressing;
-    for (const auto& s : shown.Scripts()) dressing.push_back(s->Class().name);
+    for (const auto& s : dresser->Scripts()) dressing.push_back(s->Class().name);
     EXPECT_EQ(dressing, (std::vector<std::string>{std::string("LoaderBodykit_") + model, "TypeStroboManager"}));
-    EXPECT_FALSE(shown.CompareTag("Player"));
-    std::vector<const SceneNode*> stack;
-    for (const auto& c : shown.Children()) stack.push_back(c.get());
+    std::vector<const SceneNode*> stack{&shown};
     while (!stack.empty()) {
       const SceneNode* n = stack.back();
       stack.pop_back();
-      EXPECT_TRUE(n->Scripts().empty()) << n->Path();
+      EXPECT_TRUE(n == dresser || n->Scripts().empty()) << n->Path();
       EXPECT_FALSE(n->CompareTag("Player")) << n->Path();
       for (const auto& c : n->Children()) stack.push_back(c.get());
     }
