@@ -2,10 +2,12 @@
 
 #include <cstdlib>
 
+#include "bodykit/register.h"
 #include "core/register.h"
 #include "menus/register.h"
 #include "missions/register.h"
 #include "platform/platform_services.h"
+#include "wheels/register.h"
 #include "world/register.h"
 
 namespace muatan {
@@ -15,6 +17,8 @@ void RegisterAllScripts(ClassRegistry& registry) {
   RegisterMissionsScripts(registry);
   RegisterWorldScripts(registry);
   RegisterMenusScripts(registry);
+  RegisterBodykitScripts(registry);
+  RegisterWheelsScripts(registry);
 }
 
 void RegisterAllConsoleFamilies(ConsoleFamilies& families) {

@@ -1,5 +1,6 @@
 // The game's truck prefabs: each driving truck is its model prefab placed in the one shared base,
-// and each model stands on its own, with no driving scripts, for the scenes that only show it.
+// and each model stands on its own, with no driving scripts (only those that dress it), for the
+// scenes that only show it.
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,9 @@
 
 #include "app/game.h"
 #include "engine/scene_file.h"
+#include "core/scene_flow.h"
 #include "missions/muatan_manager.h"
+#include "wheels/wheel_loader.h"
 
 namespace muatan {
 namespace {
@@ -71,6 +74,20 @@ TEST_F(TruckTemplatesTest, EachDrivingTruckIsItsModelInTheSharedBase) {
     const UiButton* back = truck.Find("Canvas/KeMenuAwal")->Get<UiButton>();
     ASSERT_EQ(back->bindings.size(), 1u);
     EXPECT_EQ(back->bindings[0].target.Get(), &truck);
+
+    // The base's wheel loader, on this truck's own wheels, under the truck index of its place in
+    // the driving scene's template list.
+    ASSERT_NE(truck.Find("PemasangRoda"), nullptr);
+    auto* wheels = truck.Find("PemasangRoda")->GetScript<LoaderWheel>();
+    ASSERT_NE(wheels, nullptr);
+    const GameManagercs* spawner = engine->FindScript<GameManagercs>();
+    ASSERT_NE(spawner, nullptr);
+    ASSERT_TRUE(wheels->index_mobil >= 0 && static_cast<size_t>(wheels->index_mobil) < spawner->mobil.size());
+    EXPECT_EQ(spawner->mobil[static_cast<size_t>(wheels->index_mobil)].name, name);
+    EXPECT_EQ(wheels->parent_wheel_FR_T300.Get(), truck.Find("Model/Roda/DepanKanan"));
+    EXPECT_EQ(wheels->parent_wheel_FL_T300.Get(), truck.Find("Model/Roda/DepanKiri"));
+    EXPECT_EQ(wheels->parent_wheel_RR_T300.Get(), truck.Find("Model/Roda/BelakangKanan"));
+    EXPECT_EQ(wheels->parent_wheel_RL_T300.Get(), truck.Find("Model/Roda/BelakangKiri"));
   }
   EXPECT_EQ(bodies.size(), std::size(kModels)) << "every model has a body of its own";
 }
@@ -82,11 +99,18 @@ TEST_F(TruckTemplatesTest, EachModelStandsAloneWithoutDrivingScripts) {
     for (const char* part : {"Body", "Muatan/Kayu", "Muatan/Balok", "Muatan/Apel", "Lampu", "Bodykit/Depan",
                              "Bodykit/Neon", "Roda/DepanKiri", "Roda/BelakangKanan"})
       EXPECT_NE(shown.Find(part), nullptr) << part;
+    // Only the scripts that dress it, on a node of their own: its own model's bodykit loader and
+    // the strobes.
+    const SceneNode* dresser = shown.Find("Pemasang");
+    ASSERT_NE(dresser, nullptr);
+    std::vector<std::string> dressing;
+    for (const auto& s : dresser->Scripts()) dressing.push_back(s->Class().name);
+    EXPECT_EQ(dressing, (std::vector<std::string>{std::string("LoaderBodykit_") + model, "TypeStroboManager"}));
     std::vector<const SceneNode*> stack{&shown};
     while (!stack.empty()) {
       const SceneNode* n = stack.back();
       stack.pop_back();
-      EXPECT_TRUE(n->Scripts().empty()) << n->Path();
+      EXPECT_TRUE(n == dresser || n->Scripts().empty()) << n->Path();
       EXPECT_FALSE(n->CompareTag("Player")) << n->Path();
       for (const auto& c : n->Children()) stack.push_back(c.get());
     }

@@ -1,0 +1,77 @@
+#include "bodykit/bodykit_loader.h"
+
+#include <string>
+
+#include "store/keys.h"
+
+namespace muatan {
+
+BodykitLoader::BodykitLoader(std::string_view model, bool stockSkirt)
+    : name_haskey_terpakai("Terpakai" + std::string(model)),
+      name_haskey_terbeli("Terbeli" + std::string(model)),
+      name_haskey_index("Index" + std::string(model)),
+      model_(model),
+      stockSkirt_(stockSkirt) {}
+
+void BodykitLoader::OnStart() {
+  // The light of the loader's own node, when it carries one; otherwise the one the scene names.
+  if (Node().Get<LightSource>()) neon_light = Node().GetRef<LightSource>();
+  DressCategory(keys::kCategories[kDepan], bodykit_depan, &type_bodykit_Depan_Ori);
+  DressCategory(keys::kCategories[kBelakang], bodykit_belakang, nullptr);
+  DressCategory(keys::kCategories[kSkirt], bodykit_skirt, stockSkirt_ ? &type_bodykit_Skirt_Ori : nullptr);
+  DressCategory(keys::kCategories[kSpion], bodykit_spion, &type_bodykit_Spion_Ori);
+  LightNeon();
+}
+
+void BodykitLoader::WarnSlot(const std::string& indexKey, int slot, std::string_view outside) {
+  GetEngine().GetLog().Warning(std::string(Class().name) + ": " + indexKey + " holds " + std::to_string(slot) +
+                               ", outside " + std::string(outside) + "; left as it is");
+}
+
+void BodykitLoader::DressCategory(std::string_view category, const std::vector<NodeRef>& parts, const NodeRef* stock) {
+  const std::string indexKey = IndexKey(model_, category);
+  for (size_t i = 0; i < parts.size(); ++i) {
+    const int s = Prefs().GetInt(indexKey);
+    if (s < 0 || static_cast<size_t>(s) >= parts.size()) {
+      WarnSlot(indexKey, s, "its part list");
+      return;
+    }
+    if (Prefs().GetInt(TerbeliKey(model_, category, s)) != 1) continue;
+    const std::string fittedKey = TerpakaiKey(model_, category, s);
+    if (!Prefs().HasKey(fittedKey)) continue;
+    const int fitted = Prefs().GetInt(fittedKey);
+    if (fitted == 1) {
+      parts[static_cast<size_t>(s)]->SetActive(true);
+      if (stock) (*stock)->SetActive(false);
+      continue;
+    }
+    if (fitted == 0) parts[i]->SetActive(false);
+    if (stock) (*stock)->SetActive(true);
+  }
+}
+
+void BodykitLoader::LightNeon() {
+  const std::string_view category = keys::kCategories[kNeon];
+  const std::string indexKey = IndexKey(model_, category);
+  if (!Prefs().HasKey(indexKey)) {
+    neon_light->enabled = false;
+    return;
+  }
+  const int s = Prefs().GetInt(indexKey);
+  if (s < 0 || static_cast<size_t>(s) >= color_neon.size()) {
+    WarnSlot(indexKey, s, "the neon colours");
+    return;
+  }
+  if (Prefs().GetInt(TerbeliKey(model_, category, s)) != 1) return;
+  const std::string fittedKey = TerpakaiKey(model_, category, s);
+  if (!Prefs().HasKey(fittedKey)) return;
+  const int fitted = Prefs().GetInt(fittedKey);
+  if (fitted == 1) {
+    neon_light->enabled = true;
+    neon_light->colour = color_neon[static_cast<size_t>(s)];
+  } else if (fitted == 0) {
+    neon_light->enabled = false;
+  }
+}
+
+}  // namespace muatan
