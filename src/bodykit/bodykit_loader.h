@@ -14,9 +14,12 @@
 #include <vector>
 
 #include "bodykit/bodykit_parts.h"
-#include "engine/engine.h"
+#include "engine/components.h"
+#include "engine/registry.h"
 
 namespace muatan {
+
+class Engine;
 
 class BodykitLoader : public SceneScript {
  public:

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/engine.h"
 #include "store/keys.h"
 #include "store/money.h"
 

@@ -1,5 +1,6 @@
 #include "bodykit/strobe.h"
 
+#include "engine/engine.h"
 #include "store/keys.h"
 
 namespace muatan {

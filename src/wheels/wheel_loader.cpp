@@ -1,5 +1,6 @@
 #include "wheels/wheel_loader.h"
 
+#include "engine/engine.h"
 #include "store/keys.h"
 #include "wheels/wheel_parts.h"
 

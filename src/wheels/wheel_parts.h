@@ -5,9 +5,12 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/engine.h"
+#include "engine/components.h"
+#include "engine/registry.h"
 
 namespace muatan {
+
+class Engine;
 
 // Trucks 0 to 4; the wheel keys take a one-digit truck index.
 inline constexpr int kWheelTrucks = 5;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "engine/engine.h"
 #include "menus/ad_manager.h"
 #include "store/keys.h"
 #include "store/money.h"
