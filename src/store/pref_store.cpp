@@ -463,8 +463,16 @@ Attempt PrefStore::Impl::Attach(const std::filesystem::path& file, bool load, bo
   const bool readOnly = sqlite3_db_readonly(db.get(), "main") == 1;
 
   Attempt result{Outcome::kReady, {}};
+  std::error_code sizeError;
+  const auto bytes = std::filesystem::file_size(file, sizeError);
+  if (version == 0 && objects == 0 && !sizeError && bytes > 0) {
+    // Bytes but no table: at best the empty shell of a start killed before its first commit, at
+    // worst a damaged header that SQLite would build a broken store on. Nothing of the player's is
+    // in it, so it is moved aside (never deleted) for a clean file.
+    return {Outcome::kNotAStore, "it holds no table"};
+  }
   if (version == 0 && objects == 0) {
-    // A new (or empty) file: lay out the table.
+    // A new file: lay out the table.
     if (readOnly) return {Outcome::kUnavailable, "it is read-only and holds no table yet"};
     if (!Exec(db.get(), "PRAGMA journal_mode=WAL", error) || !Exec(db.get(), "PRAGMA synchronous=NORMAL", error) ||
         !Exec(db.get(),
