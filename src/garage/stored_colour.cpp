@@ -9,9 +9,10 @@ namespace muatan {
 
 int ColourChannelByte(float channel) {
   if (!std::isfinite(channel)) return 0;
-  // In double, so that channel * 255 is exact for every float channel; nearbyint rounds an
-  // exact half to even under the default rounding mode.
-  const double scaled = std::nearbyint(static_cast<double>(channel) * 255.0);
+  // The product is taken in float, as the colour is held, so a channel whose product lands on an
+  // exact half (126.5) goes to the even neighbour (126); nearbyint rounds so under the default
+  // rounding mode.
+  const float scaled = std::nearbyint(channel * 255.0f);
   return scaled < 0 ? 0 : scaled > 255 ? 255 : static_cast<int>(scaled);
 }
 
