@@ -92,6 +92,18 @@ TEST_F(LiveryInMenu, APickedPhotoIsWrittenScaledAndShownAsItsFileDecodes) {
   EXPECT_FALSE(game->Prefs().HasKey(SelectedCarSkinKey(0))) << "only the purchase marks the truck";
 }
 
+TEST_F(LiveryInMenu, APictureWhoseFileIsGoneIsNotSold) {
+  InGallery("a.png", Photo(16, 16, 6));
+  Pick("a.png");
+  ASSERT_TRUE(Livery().is_livery_ready);
+  std::filesystem::remove(LiveryFile());
+  game->Prefs().SetInt(keys::kUang, 20000);
+  Livery().ApplyLivery();
+  EXPECT_EQ(game->Prefs().GetInt(keys::kUang), 20000);
+  EXPECT_FALSE(game->Prefs().HasKey(SelectedCarSkinKey(0))) << "the store never names a picture that is not there";
+  EXPECT_TRUE(Livery().warning_uang_kurang->ActiveSelf());
+}
+
 TEST_F(LiveryInMenu, TheDecodedPictureIsReusedUntilTheFileChanges) {
   InGallery("a.png", Photo(64, 64, 1));
   InGallery("b.png", Photo(64, 64, 2));
