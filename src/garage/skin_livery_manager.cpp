@@ -161,6 +161,7 @@ void SkinLiveryManager::ApplyLivery() {
     Prefs().SetInt(SelectedCarSkinKey(truck), 1);
     is_livery_ready = false;
     pickedFor = -1;
+    LoadLivery();  // the truck wears it now, even if the preview was cleared meanwhile
     return;
   }
   warning_uang_kurang->SetActive(true);
