@@ -30,6 +30,12 @@ void SkinLiveryManager::Register(ClassBuilder<SkinLiveryManager>& c) {
 
 void SkinLiveryManager::OnCreate() {
   GetEngine().SetInstance(*this);
+  // Two trucks sharing a file would wear each other's pictures.
+  for (size_t i = 0; i < carTextureNames.size(); ++i)
+    for (size_t j = i + 1; j < carTextureNames.size(); ++j)
+      if (carTextureNames[i] == carTextureNames[j])
+        GetEngine().GetLog().Error("SkinLiveryManager on " + Node().Path() + ": trucks " + std::to_string(i) + " and " +
+                                   std::to_string(j) + " share the livery file name \"" + carTextureNames[i] + "\"");
   panel_livery->SetActive(false);
   panel_menumodif->SetActive(false);
   warning_uang_kurang->SetActive(false);

@@ -8,6 +8,7 @@
 // Ordering hazard: PickImageLivery returns at once; the picture arrives in a later frame (see
 // gallery_picker.h). The pick belongs to the truck that was active when it arrived.
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
