@@ -37,6 +37,8 @@ void GantiWarnaMobil::OnStart() {
 }
 
 void GantiWarnaMobil::OnFrame() {
+  // The panel may reopen after a purchase elsewhere; its label follows the balance.
+  if (Prefs().GetInt(keys::kUang) != uang) RefreshMoney();
   index = Prefs().GetInt(keys::kPilihMobil);
   if (RenderMaterial* m = MaterialAt(material, index)) m->colour = fcp->color;
 }

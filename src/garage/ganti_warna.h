@@ -31,7 +31,8 @@ class GantiWarnaMobil : public SceneScript {
   int indexhadiah = 0;  // copy of "HadiahGantiWarna"
 
   void OnStart() override;
-  // The preview: the active truck shows the picker's colour, alpha included, every frame.
+  // The preview: the active truck shows the picker's colour, alpha included, every frame; the
+  // money label follows "Uang".
   void OnFrame() override;
 
   void Tombol_TutupPanelPaint();
