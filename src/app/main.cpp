@@ -17,7 +17,7 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: muatan --headless [--script FILE|-] [--data-dir DIR | --temp-data] [--assets DIR] [--gallery DIR] [--verbose]\n"
+    "usage: muatan --headless [--script FILE|-] [--data-dir DIR | --temp-data] [--assets DIR] [--verbose]\n"
     "  --script FILE  play the console commands in FILE (- for standard input)\n"
     "  --data-dir DIR where the save store and the log live (default: $XDG_DATA_HOME/muatan)\n"
     "  --temp-data    a fresh data directory, removed at exit (for tests)\n"
