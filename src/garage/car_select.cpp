@@ -51,7 +51,7 @@ void CarSelect::GantiMobil(int index) {
       mobils[static_cast<size_t>(i)]->SetActive(false);
     }
   }
-  tombolgunakan->SetActive(carIndex >= 0 && carIndex <= 4 && Prefs().GetInt(UnclockMobilKey(carIndex)) != 0);
+  tombolgunakan->SetActive(IsTruckIndex(carIndex) && Prefs().GetInt(UnclockMobilKey(carIndex)) != 0);
 }
 
 void CarSelect::GunakanMobil() {

@@ -66,7 +66,7 @@ void GantiWarnaMobil::Tombol_OkByar() {
     return;
   }
   index = Prefs().GetInt(keys::kPilihMobil);
-  if (index < 0 || index > 4) return;  // no such truck: nothing to paint, nothing paid
+  if (!IsTruckIndex(index)) return;  // no such truck: nothing to paint, nothing paid
   uang = uang - kHarga;
   Prefs().SetInt(keys::kUang, uang);
   textuang->text = MoneyText(uang);

@@ -1,5 +1,6 @@
 #include "garage/shop_manager.h"
 
+#include "garage/stored_colour.h"
 #include "store/keys.h"
 #include "store/money.h"
 
@@ -50,7 +51,7 @@ void ShopManager::GantiMobil(int index) {
 
 void ShopManager::BeliMobil() {
   RefreshMoney();
-  if (carIndex < 0 || static_cast<size_t>(carIndex) >= hargamobil.size()) return;
+  if (!IsTruckIndex(carIndex) || static_cast<size_t>(carIndex) >= hargamobil.size()) return;
   // An owned truck is not sold again (its buy button is hidden; a stray press pays nothing).
   if (Prefs().GetInt(UnclockMobilKey(carIndex)) != 0) return;
   const int price = hargamobil[static_cast<size_t>(carIndex)];

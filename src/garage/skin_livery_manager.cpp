@@ -49,14 +49,14 @@ void SkinLiveryManager::RefreshMoney() {
 }
 
 std::optional<std::string> SkinLiveryManager::LiveryFile(int index) const {
-  if (index < 0 || static_cast<size_t>(index) >= carTextureNames.size()) return std::nullopt;
+  if (!IsTruckIndex(index) || static_cast<size_t>(index) >= carTextureNames.size()) return std::nullopt;
   const std::string& name = carTextureNames[static_cast<size_t>(index)];
   if (name.empty()) return std::nullopt;
   return std::string(kFolder) + name + ".png";
 }
 
 void SkinLiveryManager::ShowOrClear(int index) {
-  if (index < 0) return;
+  if (!IsTruckIndex(index)) return;
   if (Prefs().GetInt(SelectedCarSkinKey(index)) != 0) {
     ReviewSkin(index);
   } else if (RenderMaterial* m = MaterialAt(mat_pickup, index)) {
@@ -134,7 +134,8 @@ void SkinLiveryManager::OnPicked(const std::optional<std::filesystem::path>& pat
   const int truck = Prefs().GetInt(keys::kPilihMobil);
   std::optional<std::string> file = LiveryFile(truck);
   if (!file) {
-    log.Error("SkinLiveryManager: truck " + std::to_string(truck) + " has no livery file name in carTextureNames");
+    log.Error("SkinLiveryManager: the picked picture is not kept: truck " + std::to_string(truck) +
+              " has no livery file (no such truck, or no name for it in carTextureNames)");
     return;
   }
   Result<std::vector<uint8_t>> png = EncodePng(*picture);
@@ -176,7 +177,7 @@ void SkinLiveryManager::ApplyLivery() {
 
 void SkinLiveryManager::RemoveLivery() {
   const int truck = Prefs().GetInt(keys::kPilihMobil);
-  if (truck < 0 || static_cast<size_t>(truck) >= carTextureNames.size()) return;  // no such truck
+  if (!IsTruckIndex(truck)) return;  // no such truck
   Prefs().SetInt(SelectedCarSkinKey(truck), 0);
   LoadLivery();
 }

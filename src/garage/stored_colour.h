@@ -13,6 +13,10 @@ namespace muatan {
 
 class PrefStore;
 
+// Trucks in the garage: the per-truck keys exist for indexes 0 to kTrucks - 1.
+inline constexpr int kTrucks = 5;
+inline bool IsTruckIndex(int index) { return index >= 0 && index < kTrucks; }
+
 // One channel as a byte: channel * 255, an exact half to the even neighbour, held to 0..255
 // (a channel that is not a number counts as 0).
 int ColourChannelByte(float channel);
