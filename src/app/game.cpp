@@ -4,8 +4,10 @@
 
 #include "bodykit/register.h"
 #include "core/register.h"
+#include "garage/register.h"
 #include "menus/register.h"
 #include "missions/register.h"
+#include "platform/colour_picker_widget.h"
 #include "platform/platform_services.h"
 #include "wheels/register.h"
 #include "world/register.h"
@@ -13,10 +15,12 @@
 namespace muatan {
 
 void RegisterAllScripts(ClassRegistry& registry) {
+  RegisterPlatformScripts(registry);
   RegisterCoreScripts(registry);
   RegisterMissionsScripts(registry);
   RegisterWorldScripts(registry);
   RegisterMenusScripts(registry);
+  RegisterGarageScripts(registry);
   RegisterBodykitScripts(registry);
   RegisterWheelsScripts(registry);
 }
@@ -25,6 +29,7 @@ void RegisterAllConsoleFamilies(ConsoleFamilies& families) {
   RegisterMissionsConsole(families);
   RegisterMenusConsole(families);
   RegisterWorldConsole(families);
+  RegisterGarageConsole(families);
 }
 
 std::filesystem::path Game::DefaultDataDir() {
@@ -51,7 +56,9 @@ Game::Game(const GameOptions& options) {
   config.assetDir = options.assetDir;
   config.dataDir = options.dataDir;
   engine_ = std::make_unique<Engine>(log_, *prefs_, registry_, components_, config);
-  InstallLocalPlatformServices(*engine_);
+  LocalPlatformOptions platform;
+  platform.galleryFolder = options.galleryDir;
+  InstallLocalPlatformServices(*engine_, platform);
 }
 
 }  // namespace muatan

@@ -18,6 +18,7 @@ void RegisterAllConsoleFamilies(ConsoleFamilies& families);
 struct GameOptions {
   std::filesystem::path dataDir;  // empty: the store lives in memory and no data directory is there
   std::filesystem::path assetDir = MUATAN_ASSET_DIR;
+  std::filesystem::path galleryDir;  // the pictures the gallery picker offers; empty: the user's pictures folder
   bool echoLog = true;
   LogLevel echoLevel = LogLevel::Warning;
 };

@@ -28,6 +28,7 @@ constexpr const char* kUsage =
     "  --temp-data    a fresh data directory, removed at exit (for tests)\n"
     "  --assets DIR   the asset folder (default: $MUATAN_ASSETS, then ../share/muatan/assets beside\n"
     "                 the executable, then the source folder of a development build)\n"
+    "  --gallery DIR  the folder of pictures the gallery picker offers (default: the user's Pictures)\n"
     "  --verbose      echo every log line to stderr, not only warnings and errors\n";
 
 struct TempDir {
@@ -60,6 +61,7 @@ int main(int argc, char** argv) {
     else if (a == "--data-dir") options.dataDir = value(), dataDirGiven = true;
     else if (a == "--temp-data") tempData = true;
     else if (a == "--assets") assets = value();
+    else if (a == "--gallery") options.galleryDir = value();
     else if (a == "--verbose") options.echoLevel = LogLevel::Info;
     else if (a == "--help" || a == "-h") {
       std::cout << kUsage;

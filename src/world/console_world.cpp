@@ -1,11 +1,13 @@
 // Commands of the world: clock, rain, forest, materials and lights.
 
 #include <cmath>
+#include <filesystem>
 #include "store/keys.h"
 #include <iomanip>
 #include <sstream>
 
 #include "console/console.h"
+#include "console/console_values.h"
 #include "world/time_manager.h"
 
 namespace muatan {
@@ -61,18 +63,29 @@ TimeManager* LiveClock(const Engine& engine, std::string& error) {
 
 void AddMaterialExpectation(Console& console) {
   console.AddExpectation(
-      "material", "material CLASS.FIELD PROPERTY VALUE (PROPERTY: a named property or colour)",
+      "material",
+      "material CLASS.FIELD[I] PROPERTY VALUE (PROPERTY: a named property, colour, or texture with none or the "
+      "file name of the picture shown)",
       [](Console& c, const ConsoleArgs& a) {
-        if (a.size() != 3) return Usage("expect material CLASS.FIELD PROPERTY VALUE");
-        FieldView view;
+        if (a.size() != 3) return Usage("expect material CLASS.FIELD[I] PROPERTY VALUE");
+        std::string_view field;
+        long long index;
         std::string error;
-        if (!c.ReadField(a[0], view, error)) return R::Fail(error);
+        if (!SplitIndex(a[0], field, index, error)) return R::Error(error);
+        FieldView view;
+        if (!c.ReadField(field, view, error)) return R::Fail(error);
+        if (!PickEntry(a[0], view, index, error)) return R::Fail(error);
         if (view.kind != FieldView::Kind::Materials) return R::Error(a[0] + " is not a material field");
         if (view.materials.empty() || !view.materials.front()) return R::Fail(a[0] + " names no material");
         const RenderMaterial& m = *view.materials.front();
         const std::string& property = a[1];
         const std::string& value = a[2];
         if (property == "colour") return ExpectColour(("the tint of " + m.name).c_str(), m.colour, value);
+        if (property == "texture") {
+          const std::string found =
+              m.mainTexture ? std::filesystem::path(m.mainTexture->name).filename().string() : "none";
+          return found == value ? R::Ok() : R::Fail("expected the texture of " + m.name + " " + value + ", found " + found);
+        }
         if (m.colours.contains(property))
           return ExpectColour((m.name + "." + property).c_str(), m.GetColour(property), value);
         if (m.floats.contains(property)) {

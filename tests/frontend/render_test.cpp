@@ -185,6 +185,8 @@ TEST_F(RenderTest, MalformedMeshIsSkippedWithAWarning) {
   };
   Engine& engine = game.GetEngine();
   for (const Case& c : cases) {
+    renderer->Draw();
+    const int drawnWithout = renderer->Stats().drawCalls;  // whatever the loaded scene shows
     auto mesh = std::make_shared<Mesh>();
     mesh->name = std::string("Broken: ") + c.why;
     mesh->positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
@@ -194,7 +196,7 @@ TEST_F(RenderTest, MalformedMeshIsSkippedWithAWarning) {
     r.mesh = mesh;
     r.materials = {engine.GetAssets().Material("Road")};
     renderer->Draw();
-    EXPECT_EQ(renderer->Stats().drawCalls, 0) << c.why;
+    EXPECT_EQ(renderer->Stats().drawCalls, drawnWithout) << c.why;
     EXPECT_TRUE(game.GetLog().Contains("the mesh " + mesh->name + " is not drawn")) << c.why;
     node->Destroy();
     engine.RunFrame();

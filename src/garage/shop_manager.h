@@ -1,0 +1,45 @@
+#pragma once
+// The truck shop of the main menu: the player browses the five trucks and buys the ones not yet
+// owned at their fixed prices. Buying does not make a truck active; truck selection does.
+
+#include <string_view>
+#include <vector>
+
+#include "engine/components.h"
+#include "engine/registry.h"
+
+namespace muatan {
+
+class Engine;
+
+class ShopManager : public SceneScript {
+ public:
+  static constexpr std::string_view kClassName = "ShopManager";
+  static void Register(ClassBuilder<ShopManager>& c);
+
+  int uang = 0;  // the money as last read from "Uang" and shown
+  Ref<TextLabel> textuang;
+  std::vector<NodeRef> mobils;
+  std::vector<NodeRef> statusmobil;
+  int carIndex = 0;
+  std::vector<int> hargamobil{0, 100000, 250000, 300000, 450000};
+  NodeRef PanelMenuAwal;
+  NodeRef PanelShop;
+  NodeRef warning_uang_kurang;
+  NodeRef tombolbeli;
+  int indexhadiah = 0;  // copy of "HadiahBeliMobil"
+
+  void OnStart() override;
+
+  void GantiMobil(int index);
+  // Reads "Uang" afresh, so a purchase made in another panel of the menu is never undone.
+  void BeliMobil();
+  void Jeda();
+  void Tombol_BukaShop();
+  void Tombol_TutupShop();
+
+ private:
+  void RefreshMoney();
+};
+
+}  // namespace muatan

@@ -1,0 +1,81 @@
+#pragma once
+// GalleryPicker: the phone's photo gallery as the game uses it, and LocalGalleryPicker, which
+// picks from a folder of pictures on this machine.
+//
+// Ordering hazard for callers: PickImage returns at once; the answer (a path, or nothing when the
+// player cancelled) comes in a later frame, from the main-thread queue, never inside the call.
+// A caller whose script may end meanwhile checks in its callback that it still lives.
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/services.h"
+#include "media/image.h"
+
+namespace muatan {
+
+struct GalleryLoadSettings {
+  int maxSize = 2048;  // pixels; a larger picture is scaled down to fit maxSize x maxSize
+  bool readable = true;
+  bool mipmaps = true;
+  bool linear = false;
+};
+
+class GalleryPicker {
+ public:
+  // The chosen file's path, or nothing when the player cancelled.
+  using PickCallback = std::function<void(std::optional<std::filesystem::path> path)>;
+
+  virtual ~GalleryPicker() = default;
+  // Asks the player for one picture of `mimeType` ("image/png"); `maxSize` is what the caller
+  // will load it at.
+  virtual void PickImage(PickCallback onPicked, std::string_view title, std::string_view mimeType, int maxSize) = 0;
+  // The picture at `path`, scaled down to fit, with the settings given; an error naming the file
+  // when it cannot be read or does not decode.
+  virtual Result<ImageTexture> LoadImageAtPath(const std::filesystem::path& path,
+                                               const GalleryLoadSettings& settings) const = 0;
+};
+
+// Picks from one folder. Headless there is no chooser: the console says beforehand what the next
+// pick answers (a file of the folder, or a cancel); a pick with no answer waiting is cancelled.
+// The desktop front end will draw its chooser over the same folder.
+class LocalGalleryPicker : public GalleryPicker {
+ public:
+  LocalGalleryPicker(std::filesystem::path folder, MainThreadQueue& queue) : folder_(std::move(folder)), queue_(queue) {}
+
+  // The user's pictures folder: $XDG_PICTURES_DIR, else ~/Pictures.
+  static std::filesystem::path DefaultFolder();
+
+  const std::filesystem::path& Folder() const { return folder_; }
+  // The folder's files of `mimeType`, by name, sorted; none for a type the picker does not know.
+  std::vector<std::string> Offered(std::string_view mimeType) const;
+
+  // The next pick answers `file` (a name in the folder, or a path); false with `error` set when
+  // it is not a file of the folder's offer for "image/png".
+  bool ChooseNext(const std::string& file, std::string& error);
+  void CancelNext();
+  // Picks asked for so far, and the MIME type and title of the last one.
+  int PicksAsked() const { return picksAsked_; }
+  const std::string& LastMimeType() const { return lastMime_; }
+  const std::string& LastTitle() const { return lastTitle_; }
+
+  void PickImage(PickCallback onPicked, std::string_view title, std::string_view mimeType, int maxSize) override;
+  Result<ImageTexture> LoadImageAtPath(const std::filesystem::path& path,
+                                       const GalleryLoadSettings& settings) const override;
+
+ private:
+  std::filesystem::path folder_;
+  MainThreadQueue& queue_;
+  std::optional<std::filesystem::path> next_;
+  int picksAsked_ = 0;
+  std::string lastMime_, lastTitle_;
+};
+
+// Whether a file name's extension belongs to `mimeType` (letter case ignored).
+bool MatchesMimeType(const std::filesystem::path& file, std::string_view mimeType);
+
+}  // namespace muatan

@@ -1,0 +1,123 @@
+#include "platform/gallery_picker.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "media/data_directory.h"
+
+namespace muatan {
+namespace {
+
+class GalleryFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (std::filesystem::temp_directory_path() / "muatan-gallery-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    root = pattern;
+    picker = std::make_unique<LocalGalleryPicker>(root, queue);
+  }
+  void TearDown() override { std::filesystem::remove_all(root); }
+  void WritePicture(const std::string& name, const ImageTexture& picture) {
+    Result<std::vector<uint8_t>> png = EncodePng(picture);
+    ASSERT_TRUE(png) << png.Error();
+    std::ofstream(root / name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
+  }
+  void WriteText(const std::string& name, const std::string& text) { std::ofstream(root / name) << text; }
+  // What the next pick answers, once the main thread has run the callback.
+  std::optional<std::optional<std::filesystem::path>> Pick(std::string_view mime = "image/png") {
+    std::optional<std::optional<std::filesystem::path>> answer;
+    picker->PickImage([&](std::optional<std::filesystem::path> p) { answer = p; }, "Select a PNG image", mime, 2048);
+    EXPECT_FALSE(answer) << "a pick answers in a later frame, never inside the call";
+    queue.RunPending();
+    return answer;
+  }
+
+  std::filesystem::path root;
+  MainThreadQueue queue;
+  std::unique_ptr<LocalGalleryPicker> picker;
+};
+
+TEST_F(GalleryFolder, OffersOnlyTheFilesOfTheTypeAskedFor) {
+  WritePicture("b.png", ImageTexture::Filled(2, 2, 0xFF0000FF));
+  WritePicture("A.PNG", ImageTexture::Filled(2, 2, 0x00FF00FF));
+  WriteText("notes.txt", "not a picture");
+  WriteText("photo.jpg", "another type");
+  std::filesystem::create_directory(root / "folder.png");
+  EXPECT_EQ(picker->Offered("image/png"), (std::vector<std::string>{"A.PNG", "b.png"}));
+  EXPECT_TRUE(picker->Offered("image/jpeg").empty()) << "a type the picker does not know offers nothing";
+}
+
+TEST_F(GalleryFolder, APickAnswersWhatWasChosenOnceThenCancels) {
+  WritePicture("red.png", ImageTexture::Filled(2, 2, 0xFF0000FF));
+  WriteText("notes.txt", "not a picture");
+  std::string error;
+  EXPECT_FALSE(picker->ChooseNext("missing.png", error));
+  EXPECT_NE(error.find("missing.png"), std::string::npos);
+  EXPECT_FALSE(picker->ChooseNext("notes.txt", error)) << "only pictures are on offer";
+
+  ASSERT_TRUE(picker->ChooseNext("red.png", error)) << error;
+  auto first = Pick();
+  ASSERT_TRUE(first);
+  EXPECT_EQ(*first, root / "red.png");
+  EXPECT_EQ(picker->LastMimeType(), "image/png");
+  EXPECT_EQ(picker->LastTitle(), "Select a PNG image");
+
+  auto second = Pick();
+  ASSERT_TRUE(second);
+  EXPECT_FALSE(*second) << "with no answer waiting the player cancelled";
+
+  ASSERT_TRUE(picker->ChooseNext("red.png", error));
+  picker->CancelNext();
+  auto cancelled = Pick();
+  ASSERT_TRUE(cancelled);
+  EXPECT_FALSE(*cancelled);
+
+  ASSERT_TRUE(picker->ChooseNext("red.png", error));
+  auto otherType = Pick("image/jpeg");
+  ASSERT_TRUE(otherType);
+  EXPECT_FALSE(*otherType) << "a PNG is not what a pick of another type offers";
+}
+
+TEST_F(GalleryFolder, ALoadScalesALargerPictureDownToFit) {
+  ImageTexture wide = ImageTexture::Filled(4096, 64, 0x00A000FF);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 2048; x < 4096; ++x) wide.SetPixel(x, y, 0xFFFF00FF);
+  WritePicture("wide.png", wide);
+  WritePicture("small.png", ImageTexture::Filled(3, 5, 0x123456FF));
+  WriteText("broken.png", "\x89PNG\r\n\x1a\nnot really");
+  struct Case {
+    const char* file;
+    int maxSize;
+    int width, height;
+  };
+  const Case cases[] = {
+      {"wide.png", 2048, 2048, 32},
+      {"wide.png", 0, 4096, 64},  // no limit
+      {"small.png", 2048, 3, 5},
+  };
+  for (const Case& c : cases) {
+    GalleryLoadSettings settings;
+    settings.maxSize = c.maxSize;
+    Result<ImageTexture> picture = picker->LoadImageAtPath(root / c.file, settings);
+    ASSERT_TRUE(picture) << picture.Error();
+    EXPECT_EQ(picture->width, c.width) << c.file;
+    EXPECT_EQ(picture->height, c.height) << c.file;
+    EXPECT_TRUE(picture->settings.mipmaps);
+    EXPECT_TRUE(picture->settings.readable);
+    EXPECT_EQ(picture->settings.colourSpace, ColourSpace::Srgb);
+  }
+  Result<ImageTexture> scaled = picker->LoadImageAtPath(root / "wide.png", {});
+  ASSERT_TRUE(scaled);
+  EXPECT_EQ(scaled->Pixel(0, 0), 0x00A000FFu);
+  EXPECT_EQ(scaled->Pixel(2047, 31), 0xFFFF00FFu);
+
+  Result<ImageTexture> broken = picker->LoadImageAtPath(root / "broken.png", {});
+  ASSERT_FALSE(broken);
+  EXPECT_NE(broken.Error().find("broken.png"), std::string::npos);
+  EXPECT_FALSE(picker->LoadImageAtPath(root / "absent.png", {}));
+}
+
+}  // namespace
+}  // namespace muatan
