@@ -340,11 +340,12 @@ def buildings():
         shapes.box(part(look.Logam), (1.2, 5.9, 0), (0.5, 0.2, 0.35))
 
     def gate(part, solids):
-        for x in (-7, 7):
+        # Wide enough that its pillars stand clear of the zone it frames.
+        for x in (-9.5, 9.5):
             shapes.box(part(look.Beton), (x, 3.5, 0), (1.4, 7, 1.4))
             solids.append(((x, 3.5, 0), (1.4, 7, 1.4)))
-        shapes.box(part(look.Ungu), (0, 7.4, 0), (15.4, 1.2, 1.0))
-        solids.append(((0, 7.4, 0), (15.4, 1.2, 1.0)))
+        shapes.box(part(look.Ungu), (0, 7.4, 0), (20.4, 1.2, 1.0))
+        solids.append(((0, 7.4, 0), (20.4, 1.2, 1.0)))
 
     piece("Pabrik", factory)
     piece("Penggergajian", sawmill)
@@ -419,7 +420,12 @@ def arc(radius, start_deg, end_deg, step_m=10.0):
     return [(radius * math.sin(math.radians(a)), radius * math.cos(math.radians(a))) for a in np.linspace(start_deg, end_deg, n)]
 
 
-def line(a, b, step_m=10.0):
+def line(a, b, step_m=10.0, beyond=0.0):
+    """A straight road from a to b, running on `beyond` metres past b (so a point at b lies on
+    the road's surface, not at its very end)."""
+    if beyond:
+        d = math.dist(a, b)
+        b = (b[0] + (b[0] - a[0]) / d * beyond, b[1] + (b[1] - a[1]) / d * beyond)
     n = max(2, int(math.dist(a, b) / step_m) + 1)
     return [(a[0] + (b[0] - a[0]) * t, a[1] + (b[1] - a[1]) * t) for t in np.linspace(0, 1, n)]
 
@@ -534,14 +540,16 @@ def map1(pieces):
     corners = [pts[f"PointKayuBalok{k}"] for k in range(4)]
     half = abs(corners[0][0])
     lines = [arc(ring_r, 0, 360),
-             line((0, ring_r), fac), line(fac, saw),
+             line((0, ring_r), fac, beyond=8), line(fac, saw, beyond=8),
              line((half, half), (-half, half)), line((-half, half), (-half, -half)),
              line((-half, -half), (half, -half)), line((half, -half), (half, half))]
     gate = pts["PindahMapKota"]
     for cx, cz in corners:
         s = ring_r / math.hypot(cx, cz)
-        end = gate if (cx > 0 and cz < 0) else (cx * s, cz * s)
-        lines.append(line((cx, cz), end))
+        if cx > 0 and cz < 0:
+            lines.append(line((cx, cz), gate, beyond=8))
+        else:
+            lines.append(line((cx, cz), (cx * s, cz * s)))
     roads("jalan_map1.glb", lines, ground)
 
     p = Placer("TempatMap1", pieces)
@@ -558,7 +566,7 @@ def map1(pieces):
             p.place("YardKayu", f"Tumpukan{k}_{'ab'[side > 0]}", piece, yx + ox, ground(yx + ox, yz + oz), yz + oz, yaw)
         fx, fz = away_from_origin(x, z, 28)
         p.place("YardKayu", f"Pagar{k}", "Pagar", fx, ground(fx, fz), fz, yaw)
-        sx, sz = away_from_origin(x, z, 22)
+        sx, sz = away_from_origin(x, z, 24)
         a = math.radians(yaw)
         sx, sz = sx + math.cos(a) * 9, sz - math.sin(a) * 9
         p.place("YardKayu", f"Gudang{k}", "Gudang", sx, ground(sx, sz), sz, yaw)
@@ -566,15 +574,17 @@ def map1(pieces):
     p.place("Pabrik", "Pabrik", "Pabrik", fac[0] - 8, 0, fac[1] - 26)
     p.place("Penggergajian", "Penggergajian", "Penggergajian", saw[0] + 6, 0, saw[1] - 22)
     for k, (x, z) in enumerate(corners):
-        yx, yz = away_from_origin(x, z, 14)
+        # Inside the square, where no road runs: the diagonal outward carries the link to the ring.
+        yx, yz = away_from_origin(x, z, -24)
         p.pad("YardBalok", f"Alas{k}", yx, 0, yz)
         yaw = yaw_facing_origin(x, z) + 90
-        a = math.radians(yaw)
+        a = math.radians(yaw - 90)
         for side in (-1, 1):
-            ox, oz = math.cos(a) * side * 6, -math.sin(a) * side * 6
+            ox, oz = math.cos(a) * side * 7, -math.sin(a) * side * 7
             p.place("YardBalok", f"Rak{k}_{'ab'[side > 0]}", "RakBalok", yx + ox, 0, yz + oz, yaw)
     gx, gz = gate
-    p.place("Gerbang", "Gerbang", "Gerbang", gx, ground(gx, gz), gz, 45)
+    # Across the road's end: the gate's width runs square to the road.
+    p.place("Gerbang", "Gerbang", "Gerbang", gx, ground(gx, gz), gz, -45)
     p.write()
     return {n: "Misi" for n in pts if n.startswith("PointKayu")} | {"PointPabrik": "Pabrik", "PointBalokKayu": "Pabrik", "PindahMapKota": "Pindah"}
 
@@ -584,7 +594,7 @@ def map2(pieces):
     pts = mission_points("Map2")
     ring_r = math.hypot(*pts["PointApel0"])
     fac = pts["PointPabrikApel"]
-    lines = [arc(ring_r, 0, 360), line((0, ring_r), fac)]
+    lines = [arc(ring_r, 0, 360), line((0, ring_r), fac, beyond=8)]
     roads("jalan_map2.glb", lines, ground)
     p = Placer("TempatMap2", pieces)
     p.road("jalan_map2.glb")
@@ -616,26 +626,26 @@ def town(pieces, root, model, gate=None):
     lines = [line((-90, z), (90, z)) for z in grid] + [line((x, -90), (x, 90)) for x in grid]
     if gate:
         # A street from the town's corner out to the gate of the transfer zone.
-        lines.append(line((-90, 90), gate))
+        lines.append(line((-90, 90), gate, beyond=8))
     roads(model, lines, flat)
     p.road(model)
+    # Inner blocks hold four buildings each; the outer ones, by the town's edge, a row of two.
+    spots = [(bx + dx, bz + dz, dz) for bx in (-block / 2, block / 2) for bz in (-block / 2, block / 2)
+             for dx, dz in ((-12, -12), (12, 12), (12, -12), (-12, 12))]
+    inner = len(spots)
+    spots += [(bx, bz + dz, dz) for bx in (-77, 77) for bz in (-block / 2, block / 2) for dz in (-12, 12)]
     kinds = ["Rumah1", "Toko", "Rumah2", "Kantor", "Rumah1", "Menara", "Toko", "Rumah2"]
-    k = 0
-    for bx in (-block / 2, block / 2, -3 * block / 2 + 15, 3 * block / 2 - 15):
-        for bz in (-block / 2, block / 2):
-            for dx, dz in ((-12, -12), (12, 12), (12, -12), (-12, 12)):
-                x, z = bx + dx * (0.8 if abs(bx) > block else 1), bz + dz
-                piece = kinds[k % len(kinds)]
-                yaw = 0 if dz > 0 else 180
-                p.place("Gedung", f"Gedung{k}", piece, x, 0, z, yaw)
-                k += 1
+    small = ["Rumah1", "Toko", "Rumah2"]
+    for k, (x, z, dz) in enumerate(spots):
+        piece = kinds[k % len(kinds)] if k < inner else small[k % len(small)]
+        p.place("Gedung", f"Gedung{k}", piece, x, 0, z, 0 if dz > 0 else 180)
     spots = []
     for x in grid:
         for z in grid:
             spots.append((x + 6, z + 6, 0))
     p.lamps(spots, flat)
     if gate:
-        p.place("Gerbang", "Gerbang", "Gerbang", gate[0], 0, gate[1], 45)
+        p.place("Gerbang", "Gerbang", "Gerbang", gate[0], 0, gate[1], -45)
     p.write()
 
 
