@@ -9,6 +9,9 @@ import zlib
 
 import numpy as np
 
+# Pictures a phone keeps: at most this many pixels a side (the engine refuses larger ones).
+TEXTURE_SIDE = 1024
+
 
 def png_bytes(rgb):
     """An RGB or RGBA uint8 array (rows top to bottom) as PNG bytes."""
@@ -82,6 +85,8 @@ class Glb:
             return self.material_index[name]
         pbr = {"baseColorFactor": [float(c) for c in colour], "metallicFactor": 0.0, "roughnessFactor": rough}
         if texture is not None:
+            if max(texture.shape[:2]) > TEXTURE_SIDE:
+                raise ValueError(f"{name}: picture over {TEXTURE_SIDE} pixels a side")
             view = self._view(png_bytes(texture))
             self.doc.setdefault("images", []).append({"name": name, "bufferView": view, "mimeType": "image/png"})
             self.doc.setdefault("samplers", [{"magFilter": 9729, "minFilter": 9987, "wrapS": 10497, "wrapT": 10497}])

@@ -22,9 +22,8 @@ from glb import Glb, Part  # noqa: E402
 ASSETS = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets")
 ROAD_WIDTH = 8.0
 ROAD_LIFT = 0.06
-# Budgets a phone keeps: a building at most this many triangles, pictures at most this side.
+# A phone's budget: a building at most this many triangles.
 BUILDING_TRIANGLES = 2000
-TEXTURE_SIDE = 1024
 
 
 # ---- pictures ----
@@ -190,8 +189,7 @@ MARKERS = {"Misi": (1.0, 0.84, 0.31), "Pabrik": (0.31, 0.76, 0.97), "Pindah": (0
 
 def markers():
     g = Glb()
-    arrow = [(-0.5, 1.4), (-0.5, 0.0), (0.5, 0.0), (0.5, 1.4), (1.2, 1.4), (0.0, 2.8), (-1.2, 1.4)]
-    # Fan from the tip's base keeps every triangle inside: start at the shaft's bottom centre.
+    # An arrow outline, tip up, counter-clockwise from the foot of its shaft.
     arrow = [(0.0, 0.0), (0.5, 0.0), (0.5, 1.4), (1.2, 1.4), (0.0, 2.8), (-1.2, 1.4), (-0.5, 1.4), (-0.5, 0.0)]
     for kind, colour in MARKERS.items():
         m = g.material("Penanda" + kind, colour=colour + (1,), emission=colour)
@@ -199,9 +197,8 @@ def markers():
         shapes.ring(p[m], (0, 0.05, 0), 3.3, 4.0, segments=40)
         g.node("Cincin" + kind, g.mesh("Cincin" + kind, p))
         p = {m: Part()}
-        # Points down: the outline is drawn tip up, then turned over.
-        flipped = [(x, 2.8 - y) for x, y in arrow]
-        flipped = flipped[::-1]
+        # Points down at the ring: the outline turned over (and reversed, to stay counter-clockwise).
+        flipped = [(x, 2.8 - y) for x, y in arrow][::-1]
         shapes.extrude(p[m], flipped, 0.3, centre=(0, -1.4, 0))
         g.node("Panah" + kind, g.mesh("Panah" + kind, p))
     g.write(os.path.join(ASSETS, "models", "penanda.glb"))
@@ -319,8 +316,8 @@ def buildings():
         shapes.cylinder(part(look.Batang), (0, 1.0, 0), "y", 0.18, 2.0, segments=8)
         shapes.box(part(look.Daun), (0, 2.8, 0), (2.6, 2.0, 2.6), tile=1.3)
         shapes.box(part(look.Daun), (0, 3.9, 0), (1.6, 0.8, 1.6), tile=1.3)
-        for a, b in ((1.31, 0.4), (-1.31, -0.5), (0.3, 1.31), (-0.6, -1.31)):
-            x, z = (a, b) if abs(a) > 1 else (a, b)
+        # Apples showing on the crown's sides.
+        for x, z in ((1.31, 0.4), (-1.31, -0.5), (0.3, 1.31), (-0.6, -1.31)):
             shapes.box(part(look.Apel), (x, 2.6, z), (0.18, 0.18, 0.18))
         solids.append(((0, 1.0, 0), (0.4, 2.0, 0.4)))
 
@@ -490,8 +487,7 @@ class Placer:
             "MeshCollider": {"mesh": f"models/{model}#Jalan"}}})
 
     def lamps(self, spots, ground):
-        poles = self.group("TiangLampu")
-        del poles
+        self.group("TiangLampu")
         self.group("LampuMalam")
         for k, (x, z, yaw) in enumerate(spots):
             y = ground(x, z)
