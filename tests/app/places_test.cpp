@@ -215,6 +215,19 @@ TEST_P(MapRoads, FollowTheGroundAndReachEveryPointInOrder) {
 
 INSTANTIATE_TEST_SUITE_P(Maps, MapRoads, ::testing::Values("Map1", "Map2"));
 
+TEST(TownRoads, JoinTheCentreToEveryZone) {
+  for (const char* scene : {"Map Kota", "Map3"}) {
+    SCOPED_TRACE(scene);
+    MapView town(scene);
+    ASSERT_TRUE(town.RoadAt({0, 0, 0})) << "the centre crossing is a street";
+    const std::vector<bool> reach = town.Reachable({0, 0, 0});
+    for (SceneNode* p : town.points) {
+      const Vec3 q = p->Position();
+      EXPECT_TRUE(reach[MapView::Index(MapView::Cell(q.x), MapView::Cell(q.z))]) << "no street to " << p->Path();
+    }
+  }
+}
+
 class MapSolids : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(MapSolids, StandOffTheRoadsAndTheZonesAndMarkersAreNotSolid) {

@@ -621,8 +621,8 @@ def town(pieces, root, model, gate=None):
     grid = [-block, 0, block]
     lines = [line((-90, z), (90, z)) for z in grid] + [line((x, -90), (x, 90)) for x in grid]
     if gate:
-        # A street from the town's corner out to the gate of the transfer zone.
-        lines.append(line((-90, 90), gate, beyond=8))
+        # A street from the corner crossing out to the gate of the transfer zone.
+        lines.append(line((-block, block), gate, beyond=8))
     roads(model, lines, flat)
     p.road(model)
     # Inner blocks hold four buildings each; the outer ones, by the town's edge, a row of two.
