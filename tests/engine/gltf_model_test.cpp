@@ -38,16 +38,20 @@ struct GlbFixture {
     return static_cast<int>(doc["accessors"].size()) - 1;
   }
   // One triangle with distinct coordinates in each texture set, drawn with `material`.
-  int Triangle(int material) {
+  // `indexType`: the component type of the indices (unsigned byte, short or int).
+  int Triangle(int material, int indexType = 5123) {
     const std::vector<float> pos = {0, 0, 0, 1, 0, 0, 0, 0, 1};
     const std::vector<float> nrm = {0, 1, 0, 0, 1, 0, 0, 1, 0};
     const std::vector<float> uv0 = {0, 0, 1, 0, 0, 1};
     const std::vector<float> uv1 = {0.25f, 0.5f, 0.75f, 0.5f, 0.25f, 1};
-    const std::vector<uint16_t> idx = {0, 2, 1};
+    int indices = -1;
+    if (indexType == 5121) indices = Accessor(std::vector<uint8_t>{0, 2, 1}, "SCALAR", 5121, 3);
+    if (indexType == 5123) indices = Accessor(std::vector<uint16_t>{0, 2, 1}, "SCALAR", 5123, 3);
+    if (indexType == 5125) indices = Accessor(std::vector<uint32_t>{0, 2, 1}, "SCALAR", 5125, 3);
     json prim = {{"attributes",
                   {{"POSITION", Accessor(pos, "VEC3", 5126, 3)}, {"NORMAL", Accessor(nrm, "VEC3", 5126, 3)},
                    {"TEXCOORD_0", Accessor(uv0, "VEC2", 5126, 3)}, {"TEXCOORD_1", Accessor(uv1, "VEC2", 5126, 3)}}},
-                 {"indices", Accessor(idx, "SCALAR", 5123, 3)},
+                 {"indices", indices},
                  {"mode", 4}};
     if (material >= 0) prim["material"] = material;
     doc["meshes"].push_back({{"primitives", json::array({prim})}});
@@ -130,6 +134,17 @@ TEST_F(ModelTest, BothTextureSetsAndTheHierarchyAreRead) {
   EXPECT_EQ(assets.Mesh("models/yard.glb#Gate"), gate) << "built once";
 }
 
+TEST_F(ModelTest, IndicesOfEveryWidthReadTheSame) {
+  for (int type : {5121, 5123, 5125}) {
+    SCOPED_TRACE(type);
+    GlbFixture f;
+    f.doc["nodes"] = json::array({{{"name", "T"}, {"mesh", f.Triangle(-1, type)}}});
+    const std::string file = "t" + std::to_string(type) + ".glb";
+    Write(file, f.Bytes());
+    EXPECT_EQ(GetAssets().Mesh("models/" + file + "#T")->indices, (std::vector<uint32_t>{0, 2, 1}));
+  }
+}
+
 TEST_F(ModelTest, MaterialsBringColourPictureAndGlowAndPartsKeepTheirs) {
   Write("yard.glb", Yard().Bytes());
   Assets& assets = GetAssets();
@@ -189,11 +204,14 @@ TEST_F(ModelTest, BrokenFilesAndMissingPartsAreALoadErrorNamingTheFile) {
       {good, "models/bad.glb#Post", "has no single node at that path", "a lone name two nodes share"},
       {good, "models/bad.glb#Yard/Post/Gate", "has no single node at that path", "a path that is not the hierarchy"},
       {{}, "models/absent.glb#Gate", "no model file", "a file that is not there"},
-      {edited([](GlbFixture& f) { f.doc["accessors"][4]["count"] = 300; }), "models/bad.glb#Gate", "reaches past its buffer",
+      {edited([](GlbFixture& f) { f.doc["accessors"][f.doc["meshes"][0]["primitives"][0]["indices"].get<int>()]["count"] = 300; }),
+       "models/bad.glb#Gate", "reaches past its buffer",
        "indices counted past their bytes"},
       {edited([](GlbFixture& f) {
          const uint16_t far = 7;
-         std::memcpy(f.bin.data() + f.doc["bufferViews"][5]["byteOffset"].get<size_t>(), &far, 2);
+         const int accessor = f.doc["meshes"][0]["primitives"][0]["indices"];
+         const int view = f.doc["accessors"][accessor]["bufferView"];
+         std::memcpy(f.bin.data() + f.doc["bufferViews"][view]["byteOffset"].get<size_t>(), &far, 2);
        }),
        "models/bad.glb#Yard", "an index is past its vertices", "an index beyond the vertices"},
       {edited([](GlbFixture& f) { f.doc["meshes"][0]["primitives"][0]["mode"] = 1; }), "models/bad.glb#Yard",
