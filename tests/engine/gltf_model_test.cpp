@@ -228,6 +228,14 @@ TEST_F(ModelTest, BrokenFilesAndMissingPartsAreALoadErrorNamingTheFile) {
        "models/bad.glb#Gate", "models/bad.glb#image0", "a picture that does not decode"},
       {edited([](GlbFixture& f) { f.doc["nodes"][2]["children"] = {0}; }), "models/bad.glb#Gate", "models/bad.glb",
        "nodes that form a cycle"},
+      {edited([](GlbFixture& f) { f.doc["bufferViews"][0]["byteOffset"] = 1u << 30; }), "models/bad.glb#Gate",
+       "models/bad.glb", "a picture's bytes past the buffer"},
+      {edited([](GlbFixture& f) { f.doc["accessors"][0]["byteOffset"] = 4000000000u; }), "models/bad.glb#Gate",
+       "models/bad.glb", "an accessor starting far past its view"},
+      {edited([](GlbFixture& f) { f.doc["nodes"][1]["mesh"] = 9; }), "models/bad.glb#Gate", "models/bad.glb",
+       "a node naming a mesh that is not there"},
+      {edited([](GlbFixture& f) { f.doc["materials"][0]["pbrMetallicRoughness"]["baseColorTexture"]["index"] = 3; }),
+       "models/bad.glb#Gate", "models/bad.glb", "a material naming a texture that is not there"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
@@ -241,6 +249,15 @@ TEST_F(ModelTest, BrokenFilesAndMissingPartsAreALoadErrorNamingTheFile) {
       EXPECT_NE(std::string(err.what()).find(c.logged), std::string::npos) << err.what();
     }
   }
+}
+
+TEST(ModelFile, CutAtAnyLengthIsRefused) {
+  const std::vector<uint8_t> good = Yard().Bytes();
+  for (size_t size = 0; size < good.size(); ++size) {
+    SCOPED_TRACE(size);
+    EXPECT_THROW(ParseGlbModel(std::span(good.data(), size), "models/cut.glb"), LoadError);
+  }
+  EXPECT_EQ(ParseGlbModel(good, "models/whole.glb").nodes.size(), 4u);
 }
 
 TEST_F(ModelTest, ASceneNamingABrokenFileDoesNotLoadAndLeavesNothing) {
