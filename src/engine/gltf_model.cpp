@@ -14,10 +14,11 @@ namespace muatan {
 
 namespace {
 
-// Keeps a picture's bytes as they are: the engine decodes PNG itself, with its size limits.
-bool KeepImageBytes(tinygltf::Image* image, const int, std::string*, std::string*, int, int,
-                    const unsigned char* bytes, int size, void*) {
-  image->image.assign(bytes, bytes + size);
+// Leaves pictures alone: the engine reads their bytes from their buffer view itself, checked,
+// and decodes PNG with its own size limits. (The bytes tinygltf hands over are not checked
+// against the buffer, so a file whose view lies past its buffer must not be read through them.)
+bool LeavePicturesAlone(tinygltf::Image* image, const int, std::string*, std::string*, int, int,
+                        const unsigned char*, int, void*) {
   image->as_is = true;
   return true;
 }
@@ -173,7 +174,7 @@ MaterialRef MakeMaterial(const tinygltf::Model& m, int index, const std::vector<
 
 GlbModel ParseGlbModel(std::span<const uint8_t> bytes, std::string name) {
   tinygltf::TinyGLTF loader;
-  loader.SetImageLoader(&KeepImageBytes, nullptr);
+  loader.SetImageLoader(&LeavePicturesAlone, nullptr);
   tinygltf::Model m;
   std::string err, warn;
   if (bytes.size() > 0xFFFFFFFFu) throw LoadError(name + ": too large for a model file");
@@ -188,9 +189,15 @@ GlbModel ParseGlbModel(std::span<const uint8_t> bytes, std::string name) {
   for (size_t i = 0; i < m.images.size(); ++i) {
     const tinygltf::Image& image = m.images[i];
     const std::string what = name + "#image" + std::to_string(i) + (image.name.empty() ? "" : " " + image.name);
-    if (image.bufferView < 0) r.Fail("picture " + what + " is not inside the file");
+    if (image.bufferView < 0 || image.bufferView >= static_cast<int>(m.bufferViews.size()))
+      r.Fail("picture " + what + " is not inside the file");
+    const tinygltf::BufferView& v = m.bufferViews[image.bufferView];
+    if (v.buffer < 0 || v.buffer >= static_cast<int>(m.buffers.size())) r.Fail("picture " + what + ": no such buffer");
+    const std::vector<unsigned char>& data = m.buffers[v.buffer].data;
+    if (v.byteOffset > data.size() || v.byteLength > data.size() - v.byteOffset)
+      r.Fail("picture " + what + " reaches past its buffer");
     ImageLimits limits{kMaxModelTextureSide, kMaxModelTextureSide, uint64_t{kMaxModelTextureSide} * kMaxModelTextureSide * 4};
-    Result<ImageTexture> picture = DecodePng(image.image, what, limits);
+    Result<ImageTexture> picture = DecodePng(std::span(data.data() + v.byteOffset, v.byteLength), what, limits);
     if (!picture) throw LoadError(picture.Error());
     pictures.push_back(std::make_shared<const ImageTexture>(std::move(*picture)));
   }
