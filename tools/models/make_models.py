@@ -133,9 +133,9 @@ class Looks:
         return made[name]()
 
 
-def parts_of(spec):
+def parts_of(materials):
     """{material index: Part}, in the order given."""
-    return {m: Part() for m in spec}
+    return {m: Part() for m in materials}
 
 
 # ---- cargo, sized to the bed: 2.2 m wide, 5.5 m long, from the bed floor at y = -0.5 ----
