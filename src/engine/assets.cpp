@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/log.h"
+#include "engine/gltf_model.h"
 #include "engine/registry.h"
 #include "engine/scene_file.h"
 #include "engine/terrain_mesh.h"
@@ -108,6 +109,11 @@ void Assets::ReadMaterialFile(const std::filesystem::path& path) {
 MaterialRef Assets::Material(std::string_view name) {
   if (!materialsRead_) ReadMaterials();
   auto it = materials_.find(name);
+  // A model file's own material is known once its file is read.
+  if (const size_t hash = name.find(".glb#"); it == materials_.end() && hash != std::string_view::npos) {
+    Model(name.substr(0, hash + 4));
+    it = materials_.find(name);
+  }
   if (it == materials_.end()) throw LoadError("unknown material \"" + std::string(name) + "\"");
   return it->second;
 }
@@ -129,6 +135,18 @@ std::shared_ptr<const PrefabData> Assets::Prefab(std::string_view name) {
 
 MeshRef Assets::Mesh(std::string_view name) {
   if (auto it = meshes_.find(name); it != meshes_.end()) return it->second;
+  if (name.starts_with("models/")) {
+    const size_t hash = name.find('#');
+    std::shared_ptr<const GlbModel> model = Model(name.substr(0, hash));
+    int node = -1;
+    if (hash != std::string_view::npos) {
+      node = model->FindNode(name.substr(hash + 1));
+      if (node < 0) throw LoadError("unknown mesh \"" + std::string(name) + "\": " + model->name + " has no single node at that path");
+    }
+    MeshRef mesh = model->BuildMesh(node, std::string(name));
+    AddMesh(mesh);
+    return mesh;
+  }
   const size_t colon = name.find(':');
   std::shared_ptr<const TerrainFile> terrain = Terrain(name.substr(0, colon));
   if (!terrain) throw LoadError("unknown mesh \"" + std::string(name) + "\"");
@@ -173,6 +191,18 @@ Result<TextureRef> Assets::DataTexture(std::string_view relative, const ImageLim
   Result<std::filesystem::path> path = data_->Resolve(relative);
   if (!path) return Result<TextureRef>::Fail(path.Error());
   return textures_.Get(*path, limits, settings);
+}
+
+std::shared_ptr<const GlbModel> Assets::Model(std::string_view file) {
+  if (auto it = models_.find(file); it != models_.end()) return it->second;
+  if (!file.starts_with("models/") || !file.ends_with(".glb") || !ValidName(file.substr(7)))
+    throw LoadError("not a model file name: \"" + std::string(file) + "\"");
+  // Read and checked whole first: a broken file adds no mesh and no material.
+  auto model = std::make_shared<const GlbModel>(LoadGlbModel(root_ / file, std::string(file)));
+  if (!materialsRead_) ReadMaterials();
+  for (const MaterialRef& m : model->materials) materials_[m->name] = m;
+  models_.emplace(std::string(file), model);
+  return model;
 }
 
 void Assets::AddMesh(MeshRef mesh) { meshes_[mesh->name] = std::move(mesh); }

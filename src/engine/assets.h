@@ -17,6 +17,7 @@ namespace muatan {
 
 class DataDirectory;
 class Log;
+struct GlbModel;
 struct PrefabData;
 struct TerrainFile;
 
@@ -32,8 +33,11 @@ class Assets {
   std::shared_ptr<const PrefabData> Prefab(std::string_view name);
   // "Cube" and "Quad" are built in; others are added by AddMesh, or are ground made from a height
   // function: "<file>" and "<file>:<patch>" from meshes/<file>.json (see terrain_mesh.h), built on
-  // first use.
+  // first use; or parts of a model file, "models/<file>.glb#<node path>" (see gltf_model.h).
   MeshRef Mesh(std::string_view name);
+  // A model file by its path in the asset folder ("models/yard.glb"), read whole on first use;
+  // its materials are then known as "models/yard.glb#<material>".
+  std::shared_ptr<const GlbModel> Model(std::string_view file);
 
   // Pictures, decoded on first request and again only when their file changed: a file of the
   // asset folder by its path there, as materials name it ("textures/tree_atlas.png"), or of the
@@ -63,6 +67,7 @@ class Assets {
   std::map<std::string, std::shared_ptr<const PrefabData>, std::less<>> prefabs_;
   std::map<std::string, MeshRef, std::less<>> meshes_;
   std::map<std::string, std::shared_ptr<const TerrainFile>, std::less<>> terrains_;
+  std::map<std::string, std::shared_ptr<const GlbModel>, std::less<>> models_;
 };
 
 }  // namespace muatan

@@ -35,6 +35,12 @@ struct Bounds {
   Vec3 Max() const { return centre + extents; }
 };
 
+// Index range of a mesh drawn with one of its file's own materials.
+struct SubMesh {
+  uint32_t firstIndex = 0, indexCount = 0;
+  MaterialRef material;
+};
+
 struct Mesh {
   std::string name;
   std::vector<Vec3> positions;
@@ -42,6 +48,9 @@ struct Mesh {
   std::vector<Vec2> uv0;
   std::vector<Vec2> uv1;
   std::vector<uint32_t> indices;  // triangles
+  // The parts of a model file's mesh, each with the material the file gives it; empty for a
+  // mesh of one part that takes its materials from the renderer.
+  std::vector<SubMesh> subMeshes;
   Bounds bounds;
 
   void RecalculateBounds();

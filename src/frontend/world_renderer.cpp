@@ -1,6 +1,7 @@
 #include "frontend/world_renderer.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "base/log.h"
@@ -76,9 +77,36 @@ struct WorldRenderer::Item {
   Mat4 model;
   float distance;  // from the eye, for blending back to front
   bool castShadows, receiveShadows;
+  Vec3 centre;   // the world sphere around the mesh, for culling
+  float radius;  // negative: never culled (a mesh without bounds)
 };
 
 namespace {
+
+// The six planes of a view's frustum (Gribb and Hartmann), from its view-projection matrix.
+struct Frustum {
+  std::array<std::array<float, 4>, 6> planes;
+  explicit Frustum(const Mat4& m) {
+    for (int i = 0; i < 3; ++i)
+      for (int sign = 0; sign < 2; ++sign) {
+        auto& p = planes[static_cast<size_t>(i * 2 + sign)];
+        for (int c = 0; c < 4; ++c) p[static_cast<size_t>(c)] = m.At(3, c) + (sign ? -m.At(i, c) : m.At(i, c));
+      }
+  }
+  // False only when the sphere lies wholly outside one plane.
+  bool Sees(Vec3 centre, float radius) const {
+    if (radius < 0) return true;
+    for (const auto& p : planes) {
+      const float length = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+      if (length <= 0) continue;
+      if ((p[0] * centre.x + p[1] * centre.y + p[2] * centre.z + p[3]) / length < -radius) return false;
+    }
+    return true;
+  }
+};
+
+// Tree quads rise above the forest's bounds, which span only where the trees stand.
+constexpr float kTreeMarginM = 20;
 
 // An orthographic view for the sun (looking along +Z like LookAt), depth from near to far.
 Mat4 Orthographic(float halfSize, float nearM, float farM) {
@@ -252,7 +280,8 @@ void WorldRenderer::Draw(Engine& engine, int width, int height) {
   const Mat4 viewProjection = Perspective(view.fieldOfViewDeg, aspect, view.nearClipM, view.farClipM) * LookAt(view.eye, view.target);
 
   Colour clear = kNoSkyColour;
-  std::vector<Item> opaque, blended;
+  std::vector<Item> opaque, blended, offView;
+  const Frustum viewFrustum(viewProjection);
   ForEachActiveNode(engine, [&](SceneNode& node) {
     const MeshRenderer* r = node.Get<MeshRenderer>();
     if (!r || !r->enabled || !r->mesh) return;
@@ -265,9 +294,19 @@ void WorldRenderer::Draw(Engine& engine, int width, int height) {
     const GpuMesh* mesh = MeshFor(r->mesh);
     if (!mesh) return;
     const bool forest = material->shader == kForestShader;
-    Item item{material.get(), mesh, forest ? forest_ : standard_, TextureFor(material->mainTexture),
-              ModelMatrix(node.Position(), node.Rotation(), node.LossyScale()), (node.Position() - view.eye).Length(),
-              r->castShadows, r->receiveShadows};
+    const Vec3 scale = node.LossyScale();
+    const Mat4 model = ModelMatrix(node.Position(), node.Rotation(), scale);
+    const Bounds& b = r->mesh->bounds;
+    const float largestScale = std::max({std::abs(scale.x), std::abs(scale.y), std::abs(scale.z)});
+    const float radius = b.extents == Vec3{} ? -1.0f : b.extents.Length() * largestScale + (forest ? kTreeMarginM : 0.0f);
+    const Vec3 centre = node.Position() + node.Rotation() * Vec3{b.centre.x * scale.x, b.centre.y * scale.y, b.centre.z * scale.z};
+    Item item{material.get(), mesh, forest ? forest_ : standard_, TextureFor(material->mainTexture), model,
+              (node.Position() - view.eye).Length(), r->castShadows, r->receiveShadows, centre, radius};
+    // What the view cannot see may still cast a shadow into it; the shadow pass culls by its own view.
+    if (!viewFrustum.Sees(centre, radius)) {
+      if (item.castShadows) offView.push_back(item);
+      return;
+    }
     (material->colour.a < 0.999f && !forest ? blended : opaque).push_back(item);
   });
 
@@ -294,9 +333,11 @@ void WorldRenderer::Draw(Engine& engine, int width, int height) {
   if (lights.shadows) {
     const Vec3 sunEye = view.target - lights.sun->node->Forward() * (kShadowDepthM * 0.5f);
     lights.sunViewProjection = Orthographic(kShadowHalfSizeM, 1, kShadowDepthM) * LookAt(sunEye, view.target);
+    const Frustum sunView(lights.sunViewProjection);
     std::vector<Item> casters;
-    for (const Item& i : opaque)
-      if (i.castShadows) casters.push_back(i);
+    for (const std::vector<Item>* list : {&opaque, &offView})
+      for (const Item& i : *list)
+        if (i.castShadows && sunView.Sees(i.centre, i.radius)) casters.push_back(i);
     DrawShadowMap(casters, lights, sunEye);
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
     glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);

@@ -158,7 +158,7 @@ TEST_F(RenderTest, MeshesAndPicturesGoToTheGpuOnce) {
   DriveToNoon();
   renderer->Draw();
   EXPECT_GT(renderer->Stats().meshesUploaded, 0);
-  EXPECT_EQ(renderer->Stats().texturesUploaded, 1) << "the tree atlas";
+  EXPECT_GT(renderer->Stats().texturesUploaded, 0) << "the tree atlas and the models' pictures";
   renderer->Draw();
   EXPECT_EQ(renderer->Stats().meshesUploaded, 0) << "the next frame reuses them";
   EXPECT_EQ(renderer->Stats().texturesUploaded, 0);

@@ -1,0 +1,281 @@
+// Model files: what a .glb brings (both texture-coordinate sets, the node hierarchy, materials
+// with colour, picture and glow), how a scene names its parts, and the files that are refused
+// whole, leaving nothing half-built.
+
+#include "engine/gltf_model.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <nlohmann/json.hpp>
+
+#include "engine/assets.h"
+#include "engine/engine.h"
+#include "support/test_world.h"
+
+namespace muatan {
+namespace {
+
+using nlohmann::json;
+using testing::TestWorld;
+
+// A small model file written the way the generator writes one: a JSON chunk and a binary chunk.
+struct GlbFixture {
+  json doc;
+  std::vector<uint8_t> bin;
+
+  int View(const void* data, size_t size) {
+    while (bin.size() % 4) bin.push_back(0);
+    doc["bufferViews"].push_back({{"buffer", 0}, {"byteOffset", bin.size()}, {"byteLength", size}});
+    const auto* p = static_cast<const uint8_t*>(data);
+    bin.insert(bin.end(), p, p + size);
+    return static_cast<int>(doc["bufferViews"].size()) - 1;
+  }
+  template <typename T>
+  int Accessor(const std::vector<T>& values, const char* type, int component, size_t count) {
+    const int view = View(values.data(), values.size() * sizeof(T));
+    doc["accessors"].push_back({{"bufferView", view}, {"componentType", component}, {"count", count}, {"type", type}});
+    return static_cast<int>(doc["accessors"].size()) - 1;
+  }
+  // One triangle with distinct coordinates in each texture set, drawn with `material`.
+  // `indexType`: the component type of the indices (unsigned byte, short or int).
+  int Triangle(int material, int indexType = 5123) {
+    const std::vector<float> pos = {0, 0, 0, 1, 0, 0, 0, 0, 1};
+    const std::vector<float> nrm = {0, 1, 0, 0, 1, 0, 0, 1, 0};
+    const std::vector<float> uv0 = {0, 0, 1, 0, 0, 1};
+    const std::vector<float> uv1 = {0.25f, 0.5f, 0.75f, 0.5f, 0.25f, 1};
+    int indices = -1;
+    if (indexType == 5121) indices = Accessor(std::vector<uint8_t>{0, 2, 1}, "SCALAR", 5121, 3);
+    if (indexType == 5123) indices = Accessor(std::vector<uint16_t>{0, 2, 1}, "SCALAR", 5123, 3);
+    if (indexType == 5125) indices = Accessor(std::vector<uint32_t>{0, 2, 1}, "SCALAR", 5125, 3);
+    json prim = {{"attributes",
+                  {{"POSITION", Accessor(pos, "VEC3", 5126, 3)}, {"NORMAL", Accessor(nrm, "VEC3", 5126, 3)},
+                   {"TEXCOORD_0", Accessor(uv0, "VEC2", 5126, 3)}, {"TEXCOORD_1", Accessor(uv1, "VEC2", 5126, 3)}}},
+                 {"indices", indices},
+                 {"mode", 4}};
+    if (material >= 0) prim["material"] = material;
+    doc["meshes"].push_back({{"primitives", json::array({prim})}});
+    return static_cast<int>(doc["meshes"].size()) - 1;
+  }
+  std::vector<uint8_t> Bytes() const {
+    json d = doc;
+    d["asset"] = {{"version", "2.0"}};
+    std::vector<uint8_t> b = bin;
+    while (b.size() % 4) b.push_back(0);
+    d["buffers"] = json::array({{{"byteLength", b.size()}}});
+    std::string text = d.dump();
+    while (text.size() % 4) text.push_back(' ');
+    std::vector<uint8_t> out;
+    auto u32 = [&](uint32_t v) {
+      for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    };
+    u32(0x46546C67), u32(2), u32(static_cast<uint32_t>(12 + 8 + text.size() + 8 + b.size()));
+    u32(static_cast<uint32_t>(text.size())), u32(0x4E4F534A);
+    out.insert(out.end(), text.begin(), text.end());
+    u32(static_cast<uint32_t>(b.size())), u32(0x004E4942);
+    out.insert(out.end(), b.begin(), b.end());
+    return out;
+  }
+};
+
+// A yard: Yard (a triangle of the default look) with Gate under it, moved 10 m along x, drawn
+// with a glowing textured material; and a second Post, under Gate and under Yard.
+GlbFixture Yard() {
+  GlbFixture f;
+  ImageTexture picture = ImageTexture::Filled(4, 2, 0x336699FF);
+  Result<std::vector<uint8_t>> png = EncodePng(picture);
+  const int view = f.View(png->data(), png->size());
+  f.doc["images"] = json::array({{{"bufferView", view}, {"mimeType", "image/png"}}});
+  f.doc["textures"] = json::array({{{"source", 0}}});
+  f.doc["materials"] = json::array({{{"name", "Cat"},
+                                     {"pbrMetallicRoughness", {{"baseColorFactor", {1, 0.5, 0.25, 1}}, {"baseColorTexture", {{"index", 0}, {"texCoord", 1}}}}},
+                                     {"emissiveFactor", {1, 0.8, 0}}}});
+  const int plain = f.Triangle(-1), painted = f.Triangle(0);
+  f.doc["nodes"] = json::array({{{"name", "Yard"}, {"mesh", plain}, {"children", {1, 3}}},
+                                {{"name", "Gate"}, {"mesh", painted}, {"translation", {10, 0, 0}}, {"children", {2}}},
+                                {{"name", "Post"}, {"mesh", plain}, {"translation", {0, 2, 0}}},
+                                {{"name", "Post"}, {"mesh", plain}}});
+  f.doc["scenes"] = json::array({{{"nodes", {0}}}});
+  return f;
+}
+
+class ModelTest : public ::testing::Test {
+ protected:
+  void Write(const std::string& file, const std::vector<uint8_t>& bytes) {
+    world.assets.Write("models/" + file, std::string(bytes.begin(), bytes.end()));
+  }
+  Assets& GetAssets() {
+    if (!world.engine) world.Start();
+    return world.engine->GetAssets();
+  }
+  TestWorld world;
+};
+
+TEST_F(ModelTest, BothTextureSetsAndTheHierarchyAreRead) {
+  Write("yard.glb", Yard().Bytes());
+  Assets& assets = GetAssets();
+
+  MeshRef gate = assets.Mesh("models/yard.glb#Gate");
+  ASSERT_EQ(gate->positions.size(), 6u) << "the gate and the post under it";
+  // In the gate's own space: the gate's triangle where it was written, the post 2 m up.
+  EXPECT_EQ(gate->positions[0], (Vec3{0, 0, 0}));
+  EXPECT_EQ(gate->bounds.Max().y, 2.0f);
+  EXPECT_EQ(gate->uv0[1], (Vec2{1, 0}));
+  EXPECT_EQ(gate->uv1[1], (Vec2{0.75f, 0.5f})) << "the second set is its own, not a copy of the first";
+  EXPECT_EQ(gate->indices.size(), 6u);
+
+  MeshRef yard = assets.Mesh("models/yard.glb");
+  EXPECT_EQ(yard->positions.size(), 12u);
+  EXPECT_EQ(yard->bounds.Max().x, 11.0f) << "the gate moved 10 m along x in the file's space";
+
+  MeshRef post = assets.Mesh("models/yard.glb#Yard/Gate/Post");
+  EXPECT_EQ(post->positions.size(), 3u);
+  EXPECT_EQ(post->bounds.Max().y, 0.0f) << "a node alone is in its own space";
+  EXPECT_EQ(assets.Mesh("models/yard.glb#Gate"), gate) << "built once";
+}
+
+TEST_F(ModelTest, IndicesOfEveryWidthReadTheSame) {
+  for (int type : {5121, 5123, 5125}) {
+    SCOPED_TRACE(type);
+    GlbFixture f;
+    f.doc["nodes"] = json::array({{{"name", "T"}, {"mesh", f.Triangle(-1, type)}}});
+    const std::string file = "t" + std::to_string(type) + ".glb";
+    Write(file, f.Bytes());
+    EXPECT_EQ(GetAssets().Mesh("models/" + file + "#T")->indices, (std::vector<uint32_t>{0, 2, 1}));
+  }
+}
+
+TEST_F(ModelTest, MaterialsBringColourPictureAndGlowAndPartsKeepTheirs) {
+  Write("yard.glb", Yard().Bytes());
+  Assets& assets = GetAssets();
+  MeshRef gate = assets.Mesh("models/yard.glb#Gate");
+  ASSERT_EQ(gate->subMeshes.size(), 2u) << "the gate's painted part and the post's plain one";
+  const SubMesh& painted = gate->subMeshes[0];
+  EXPECT_EQ(painted.firstIndex, 0u);
+  EXPECT_EQ(painted.indexCount, 3u);
+  ASSERT_TRUE(painted.material);
+  EXPECT_EQ(painted.material->name, "models/yard.glb#Cat");
+  EXPECT_EQ(painted.material->colour.g, 0.5f);
+  EXPECT_EQ(painted.material->shader, "Lit/Emissive");
+  EXPECT_EQ(painted.material->GetColour("_EmissionColor").g, 0.8f);
+  EXPECT_EQ(painted.material->GetFloat("_TexCoord"), 1.0f) << "drawn with the second set";
+  ASSERT_TRUE(painted.material->mainTexture);
+  EXPECT_EQ(painted.material->mainTexture->width, 4);
+  EXPECT_EQ(painted.material->mainTexture->Pixel(3, 1), 0x336699FFu);
+  EXPECT_FALSE(gate->subMeshes[1].material) << "the post has the default look";
+  EXPECT_EQ(assets.Material("models/yard.glb#Cat"), painted.material) << "scenes may name it";
+}
+
+TEST_F(ModelTest, RenderersTakeTheFilesMaterialsUnlessTheSceneNamesOne) {
+  Write("yard.glb", Yard().Bytes());
+  world.assets.Write("materials.json", R"({"materials": [{"name": "Red", "colour": "FF0000"}]})");
+  world.assets.Scene("S", R"({"nodes": [
+    {"path": "/Own", "components": {"MeshRenderer": {"mesh": "models/yard.glb#Gate"}}},
+    {"path": "/Named", "components": {"MeshRenderer": {"mesh": "models/yard.glb#Gate", "material": "Red"}}}]})");
+  Engine& e = world.Start();
+  ASSERT_TRUE(e.LoadSceneNow("S"));
+  const auto* own = world.Node("S", "/Own").Get<MeshRenderer>();
+  ASSERT_EQ(own->materials.size(), 2u);
+  EXPECT_EQ(own->materials[0]->name, "models/yard.glb#Cat");
+  const auto* named = world.Node("S", "/Named").Get<MeshRenderer>();
+  ASSERT_EQ(named->materials.size(), 1u);
+  EXPECT_EQ(named->materials[0]->name, "Red");
+}
+
+TEST_F(ModelTest, BrokenFilesAndMissingPartsAreALoadErrorNamingTheFile) {
+  const std::vector<uint8_t> good = Yard().Bytes();
+  auto edited = [](auto change) {
+    GlbFixture f = Yard();
+    change(f);
+    return f.Bytes();
+  };
+  struct Case {
+    std::vector<uint8_t> bytes;
+    std::string mesh;
+    std::string logged;
+    const char* why;
+  };
+  const Case cases[] = {
+      {std::vector<uint8_t>(good.begin(), good.begin() + good.size() / 2), "models/bad.glb#Gate", "models/bad.glb",
+       "a file cut in half"},
+      {std::vector<uint8_t>(good.begin(), good.begin() + 16), "models/bad.glb#Gate", "models/bad.glb", "only a header"},
+      {{'n', 'o', 't', ' ', 'g', 'l', 'b'}, "models/bad.glb", "not a glTF binary model", "another kind of file"},
+      {good, "models/bad.glb#Gone", "has no single node at that path", "a node path that is missing"},
+      {good, "models/bad.glb#Post", "has no single node at that path", "a lone name two nodes share"},
+      {good, "models/bad.glb#Yard/Post/Gate", "has no single node at that path", "a path that is not the hierarchy"},
+      {{}, "models/absent.glb#Gate", "no model file", "a file that is not there"},
+      {edited([](GlbFixture& f) { f.doc["accessors"][f.doc["meshes"][0]["primitives"][0]["indices"].get<int>()]["count"] = 300; }),
+       "models/bad.glb#Gate", "reaches past its buffer",
+       "indices counted past their bytes"},
+      {edited([](GlbFixture& f) {
+         const uint16_t far = 7;
+         const int accessor = f.doc["meshes"][0]["primitives"][0]["indices"];
+         const int view = f.doc["accessors"][accessor]["bufferView"];
+         std::memcpy(f.bin.data() + f.doc["bufferViews"][view]["byteOffset"].get<size_t>(), &far, 2);
+       }),
+       "models/bad.glb#Yard", "an index is past its vertices", "an index beyond the vertices"},
+      {edited([](GlbFixture& f) { f.doc["meshes"][0]["primitives"][0]["mode"] = 1; }), "models/bad.glb#Yard",
+       "only triangles", "lines instead of triangles"},
+      {edited([](GlbFixture& f) {
+         Result<std::vector<uint8_t>> png = EncodePng(ImageTexture::Filled(2048, 1, 0xFFFFFFFF));
+         f.doc["images"][0]["bufferView"] = f.View(png->data(), png->size());
+       }),
+       "models/bad.glb#Gate", "2048", "a picture wider than a model may carry"},
+      {edited([](GlbFixture& f) {
+         std::vector<uint8_t> junk(40, 0xAB);
+         f.doc["images"][0]["bufferView"] = f.View(junk.data(), junk.size());
+       }),
+       "models/bad.glb#Gate", "models/bad.glb#image0", "a picture that does not decode"},
+      {edited([](GlbFixture& f) { f.doc["nodes"][2]["children"] = {0}; }), "models/bad.glb#Gate", "models/bad.glb",
+       "nodes that form a cycle"},
+      {edited([](GlbFixture& f) { f.doc["bufferViews"][0]["byteOffset"] = 1u << 30; }), "models/bad.glb#Gate",
+       "models/bad.glb", "a picture's bytes past the buffer"},
+      {edited([](GlbFixture& f) { f.doc["accessors"][0]["byteOffset"] = 4000000000u; }), "models/bad.glb#Gate",
+       "models/bad.glb", "an accessor starting far past its view"},
+      {edited([](GlbFixture& f) { f.doc["nodes"][1]["mesh"] = 9; }), "models/bad.glb#Gate", "models/bad.glb",
+       "a node naming a mesh that is not there"},
+      {edited([](GlbFixture& f) { f.doc["materials"][0]["pbrMetallicRoughness"]["baseColorTexture"]["index"] = 3; }),
+       "models/bad.glb#Gate", "models/bad.glb", "a material naming a texture that is not there"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    TestWorld fresh;
+    if (!c.bytes.empty()) fresh.assets.Write("models/bad.glb", std::string(c.bytes.begin(), c.bytes.end()));
+    Engine& e = fresh.Start();
+    try {
+      e.GetAssets().Mesh(c.mesh);
+      ADD_FAILURE() << "loaded";
+    } catch (const LoadError& err) {
+      EXPECT_NE(std::string(err.what()).find(c.logged), std::string::npos) << err.what();
+    }
+  }
+}
+
+TEST(ModelFile, CutAtAnyLengthIsRefused) {
+  const std::vector<uint8_t> good = Yard().Bytes();
+  for (size_t size = 0; size < good.size(); ++size) {
+    SCOPED_TRACE(size);
+    EXPECT_THROW(ParseGlbModel(std::span(good.data(), size), "models/cut.glb"), LoadError);
+  }
+  EXPECT_EQ(ParseGlbModel(good, "models/whole.glb").nodes.size(), 4u);
+}
+
+TEST_F(ModelTest, ASceneNamingABrokenFileDoesNotLoadAndLeavesNothing) {
+  const std::vector<uint8_t> good = Yard().Bytes();
+  Write("cut.glb", std::vector<uint8_t>(good.begin(), good.begin() + good.size() - 20));
+  world.assets.Scene("Good", R"({"nodes": [{"path": "/Here"}]})");
+  world.assets.Scene("S", R"({"nodes": [
+    {"path": "/Fine", "components": {"MeshRenderer": {"mesh": "Cube"}}},
+    {"path": "/Broken", "components": {"MeshRenderer": {"mesh": "models/cut.glb#Gate"}}}]})");
+  Engine& e = world.Start();
+  ASSERT_TRUE(e.LoadSceneNow("Good"));
+  EXPECT_FALSE(e.LoadSceneNow("S"));
+  EXPECT_TRUE(world.log.Contains("models/cut.glb"));
+  EXPECT_EQ(e.FindScene("S"), nullptr) << "nothing half-built is left";
+  EXPECT_EQ(e.ActiveSceneName(), "Good");
+  // A broken file stays refused, and adds no material of its own.
+  EXPECT_THROW(e.GetAssets().Material("models/cut.glb#Cat"), LoadError);
+}
+
+}  // namespace
+}  // namespace muatan

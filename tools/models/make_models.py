@@ -1,0 +1,680 @@
+#!/usr/bin/python3
+"""Makes the game's models, their pictures and the prefabs that place them, from parameters.
+
+  /usr/bin/python3 tools/models/make_models.py [ASSET_DIR]
+
+Writes assets/models/*.glb and assets/prefabs/Tempat*.json. Needs numpy (python3-numpy).
+Reads the mission points from the map scenes and the ground from assets/meshes/, so roads
+follow the ground and pass through every point; the points themselves are never moved.
+Running it again gives byte-identical files.
+"""
+import json
+import math
+import os
+import sys
+
+import numpy as np
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import shapes  # noqa: E402
+from glb import Glb, Part  # noqa: E402
+
+ASSETS = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets")
+ROAD_WIDTH = 8.0
+ROAD_LIFT = 0.06
+# A phone's budget: a building at most this many triangles.
+BUILDING_TRIANGLES = 2000
+
+
+# ---- pictures ----
+
+def noise(rng, size, scale):
+    return rng.normal(0, scale, (size, size, 1))
+
+
+def picture(base, rng, size, grain):
+    img = np.ones((size, size, 3)) * np.array(base, float) + noise(rng, size, grain)
+    return np.clip(img, 0, 255).astype(np.uint8)
+
+
+def asphalt():
+    rng = np.random.default_rng(11)
+    img = picture((70, 72, 76), rng, 256, 9).astype(float)
+    u = (np.arange(256) + 0.5) / 256
+    v = u[:, None]
+    edge = ((u > 0.04) & (u < 0.07)) | ((u > 0.93) & (u < 0.96))
+    img[:, edge] = (225, 225, 220)
+    dash = (np.abs(u - 0.5) < 0.015)[None, :] & (v < 0.5)
+    img[np.broadcast_to(dash, (256, 256))] = (235, 190, 40)
+    return img.astype(np.uint8)
+
+
+def bark():
+    rng = np.random.default_rng(12)
+    img = picture((96, 66, 44), rng, 128, 10).astype(float)
+    stripes = 18 * np.sin(np.arange(128) * 0.9 + rng.normal(0, 0.6, 128))
+    img += stripes[None, :, None]
+    return np.clip(img, 0, 255).astype(np.uint8)
+
+
+def sawn_wood():
+    rng = np.random.default_rng(13)
+    img = picture((212, 176, 128), rng, 128, 5).astype(float)
+    grain = 14 * np.sin(np.arange(128)[:, None] * 0.35 + 3 * np.sin(np.arange(128)[None, :] * 0.05))
+    img += grain[..., None]
+    return np.clip(img, 0, 255).astype(np.uint8)
+
+
+def wall(base, window):
+    """A wall of 2 x 2 windows per repeat (one repeat is 6 m of wall)."""
+    rng = np.random.default_rng(14 + sum(base))
+    img = picture(base, rng, 256, 4).astype(float)
+    for wx in (0, 128):
+        for wy in (0, 128):
+            img[wy + 40:wy + 100, wx + 34:wx + 94] = window
+            img[wy + 68:wy + 72, wx + 34:wx + 94] = (60, 60, 60)
+            img[wy + 40:wy + 100, wx + 62:wx + 66] = (60, 60, 60)
+    return np.clip(img, 0, 255).astype(np.uint8)
+
+
+def roof():
+    rng = np.random.default_rng(15)
+    img = picture((150, 62, 48), rng, 128, 6).astype(float)
+    img += (20 * np.sin(np.arange(128) * 2 * math.pi / 16))[None, :, None]
+    return np.clip(img, 0, 255).astype(np.uint8)
+
+
+def gravel():
+    return picture((128, 118, 102), np.random.default_rng(16), 128, 18)
+
+
+def leaves():
+    return picture((58, 112, 50), np.random.default_rng(17), 64, 22)
+
+
+def crate():
+    rng = np.random.default_rng(18)
+    img = picture((180, 140, 90), rng, 128, 6).astype(float)
+    for k in range(0, 128, 32):
+        img[k:k + 3, :] = (110, 80, 50)
+    img[:, 0:4] = img[:, 124:128] = (110, 80, 50)
+    return np.clip(img, 0, 255).astype(np.uint8)
+
+
+class Looks:
+    """The materials of one file, each made on first use."""
+
+    def __init__(self, glb):
+        self.glb = glb
+
+    def __getattr__(self, name):
+        made = {
+            "Aspal": lambda: self.glb.material("Aspal", texture=asphalt()),
+            "Kulit": lambda: self.glb.material("KulitKayu", texture=bark()),
+            "Potong": lambda: self.glb.material("KayuPotong", texture=sawn_wood()),
+            "UjungKayu": lambda: self.glb.material("UjungKayu", colour=(0.78, 0.62, 0.42, 1)),
+            "Peti": lambda: self.glb.material("PetiKayu", texture=crate()),
+            "Apel": lambda: self.glb.material("Apel", colour=(0.78, 0.1, 0.08, 1), rough=0.5),
+            "Daun": lambda: self.glb.material("Daun", texture=leaves()),
+            "Batang": lambda: self.glb.material("Batang", colour=(0.36, 0.25, 0.16, 1)),
+            "Kerikil": lambda: self.glb.material("Kerikil", texture=gravel()),
+            "Atap": lambda: self.glb.material("Atap", texture=roof()),
+            "DindingPabrik": lambda: self.glb.material("DindingPabrik", texture=wall((170, 176, 182), (90, 120, 140))),
+            "DindingBata": lambda: self.glb.material("DindingBata", texture=wall((168, 92, 70), (70, 100, 130))),
+            "DindingKrem": lambda: self.glb.material("DindingKrem", texture=wall((226, 212, 180), (80, 110, 140))),
+            "DindingKaca": lambda: self.glb.material("DindingKaca", texture=wall((120, 136, 150), (40, 70, 100))),
+            "Logam": lambda: self.glb.material("Logam", colour=(0.42, 0.44, 0.47, 1), rough=0.4),
+            "Beton": lambda: self.glb.material("Beton", colour=(0.62, 0.62, 0.6, 1)),
+            "Pagar": lambda: self.glb.material("Pagar", colour=(0.55, 0.42, 0.28, 1)),
+            "Ungu": lambda: self.glb.material("GerbangUngu", colour=(0.6, 0.35, 0.7, 1)),
+        }
+        if name not in made:
+            raise AttributeError(name)
+        return made[name]()
+
+
+def parts_of(materials):
+    """{material index: Part}, in the order given."""
+    return {m: Part() for m in materials}
+
+
+# ---- cargo, sized to the bed: 2.2 m wide, 5.5 m long, from the bed floor at y = -0.5 ----
+
+CARGO_WIDTH, CARGO_LENGTH, CARGO_FLOOR = 2.2, 5.5, -0.5
+
+
+def cargo():
+    g = Glb()
+    look = Looks(g)
+    root = g.node("Muatan")
+    # Logs: three below, two on top, their cut ends showing.
+    p = parts_of([look.Kulit, look.UjungKayu])
+    r = 0.34
+    for row, xs in enumerate(([-0.72, 0, 0.72], [-0.36, 0.36])):
+        y = CARGO_FLOOR + r + row * r * 1.7
+        for k, x in enumerate(xs):
+            length = CARGO_LENGTH - 0.1 * ((k + row) % 2)
+            shapes.cylinder(p[look.Kulit], (x, y, 0), "z", r, length, segments=12, tile=1.5, caps=False)
+            for s in (-1, 1):
+                shapes.cylinder(p[look.UjungKayu], (x, y, s * (length / 2 + 0.01)), "z", r * 0.97, 0.02, segments=12, caps=True)
+    g.node("Kayu", g.mesh("Kayu", p), parent=root)
+    # Sawn beams: three layers of four, strapped.
+    p = parts_of([look.Potong, look.Logam])
+    for layer in range(3):
+        for k in range(4):
+            shapes.box(p[look.Potong], (-0.8 + k * 0.533, CARGO_FLOOR + 0.15 + layer * 0.3, 0), (0.5, 0.28, CARGO_LENGTH - 0.1), tile=2)
+    for z in (-1.8, 0, 1.8):
+        shapes.box(p[look.Logam], (0, CARGO_FLOOR + 0.47, z), (CARGO_WIDTH + 0.02, 0.92, 0.06))
+    g.node("Balok", g.mesh("Balok", p), parent=root)
+    # Apple crates: two rows of five, two high, apples showing on the top layer.
+    p = parts_of([look.Peti, look.Apel])
+    for layer in range(2):
+        for row in range(2):
+            for k in range(5):
+                shapes.box(p[look.Peti], (-0.55 + row * 1.1, CARGO_FLOOR + 0.25 + layer * 0.5, -2.2 + k * 1.1), (1.0, 0.48, 1.0), tile=1, skip=("+y",) if layer == 1 else ())
+    for row in range(2):
+        for k in range(5):
+            cx, cz = -0.55 + row * 1.1, -2.2 + k * 1.1
+            for a in range(3):
+                for b in range(3):
+                    shapes.box(p[look.Apel], (cx - 0.3 + a * 0.3, CARGO_FLOOR + 0.9, cz - 0.3 + b * 0.3), (0.22, 0.2, 0.22))
+    g.node("Apel", g.mesh("Apel", p), parent=root)
+    g.write(os.path.join(ASSETS, "models", "muatan.glb"))
+
+
+# ---- markers: a glowing ring on the ground and a floating arrow, per kind of point ----
+
+MARKERS = {"Misi": (1.0, 0.84, 0.31), "Pabrik": (0.31, 0.76, 0.97), "Pindah": (0.73, 0.41, 0.78)}
+
+
+def markers():
+    g = Glb()
+    # An arrow outline, tip up, counter-clockwise from the foot of its shaft.
+    arrow = [(0.0, 0.0), (0.5, 0.0), (0.5, 1.4), (1.2, 1.4), (0.0, 2.8), (-1.2, 1.4), (-0.5, 1.4), (-0.5, 0.0)]
+    for kind, colour in MARKERS.items():
+        m = g.material("Penanda" + kind, colour=colour + (1,), emission=colour)
+        p = {m: Part()}
+        shapes.ring(p[m], (0, 0.05, 0), 3.3, 4.0, segments=40)
+        g.node("Cincin" + kind, g.mesh("Cincin" + kind, p))
+        p = {m: Part()}
+        # Points down at the ring: the outline turned over (and reversed, to stay counter-clockwise).
+        flipped = [(x, 2.8 - y) for x, y in arrow][::-1]
+        shapes.extrude(p[m], flipped, 0.3, centre=(0, -1.4, 0))
+        g.node("Panah" + kind, g.mesh("Panah" + kind, p))
+    g.write(os.path.join(ASSETS, "models", "penanda.glb"))
+
+
+# ---- buildings and yard pieces ----
+
+class Piece:
+    """A placeable piece: a top-level node of bangunan.glb and the boxes that make it solid."""
+
+    def __init__(self, name, solids, building):
+        self.name, self.solids, self.building = name, solids, building
+
+
+def buildings():
+    g = Glb()
+    look = Looks(g)
+    pieces = {}
+
+    def piece(name, build, building=True):
+        parts = {}
+        solids = []
+
+        def part(material):
+            return parts.setdefault(material, Part())
+
+        build(part, solids)
+        tris = sum(p.triangles() for p in parts.values())
+        if building and tris > BUILDING_TRIANGLES:
+            raise SystemExit(f"{name}: {tris} triangles, over the budget of {BUILDING_TRIANGLES}")
+        g.node(name, g.mesh(name, parts))
+        pieces[name] = Piece(name, solids, building)
+
+    def hall(part, solids, w, h, d, wall_look, rise):
+        shapes.box(part(wall_look), (0, h / 2, 0), (w, h, d), tile=6, skip=("+y", "-y"))
+        shapes.gable_roof(part(look.Atap), (0, h, 0), w + 1, d + 1, rise, tile=3)
+        solids.append(((0, (h + rise) / 2, 0), (w, h + rise, d)))
+
+    def factory(part, solids):
+        hall(part, solids, 30, 10, 20, look.DindingPabrik, 4)
+        shapes.cylinder(part(look.Beton), (11, 9, -6), "y", 1.2, 18, segments=14)
+        shapes.box(part(look.Beton), (0, 0.6, 11.5), (14, 1.2, 3), tile=2)
+        solids.append(((11, 9, -6), (2.4, 18, 2.4)))
+        solids.append(((0, 0.6, 11.5), (14, 1.2, 3)))
+        for x in (-9, 9):
+            shapes.box(part(look.Logam), (x, 3, 10.05), (5, 6, 0.1))
+
+    def sawmill(part, solids):
+        # An open shed on posts over the saw, the saw house at its back.
+        for x in (-9, 9):
+            for z in (-6, 0, 6):
+                shapes.box(part(look.Potong), (x, 3.5, z), (0.4, 7, 0.4), tile=2)
+                solids.append(((x, 3.5, z), (0.4, 7, 0.4)))
+        shapes.gable_roof(part(look.Atap), (0, 7, 0), 19.5, 14, 3, tile=3)
+        shapes.box(part(look.Logam), (0, 1, 0), (2, 2, 8))
+        shapes.cylinder(part(look.Logam), (0, 2.2, 0), "x", 1.1, 0.1, segments=20)
+        solids.append(((0, 1, 0), (2, 2, 8)))
+        shapes.box(part(look.DindingBata), (0, 3, -10), (12, 6, 6), tile=6, skip=("-y",))
+        solids.append(((0, 3, -10), (12, 6, 6)))
+        for layer in range(3):
+            shapes.box(part(look.Potong), (-5, 0.25 + layer * 0.5, 4), (3, 0.45, 6), tile=2)
+        solids.append(((-5, 0.75, 4), (3, 1.5, 6)))
+
+    def apple_factory(part, solids):
+        hall(part, solids, 26, 9, 18, look.DindingKrem, 3.5)
+        shapes.box(part(look.Beton), (0, 0.6, 10.5), (12, 1.2, 3), tile=2)
+        solids.append(((0, 0.6, 10.5), (12, 1.2, 3)))
+        shapes.box(part(look.Apel), (0, 11.5, 9.1), (6, 2, 0.3))
+        for k in range(3):
+            shapes.box(part(look.Peti), (-10 + k * 1.1, 0.5, 10.5), (1, 1, 1))
+
+    def shed(part, solids):
+        hall(part, solids, 6, 3.5, 5, look.DindingBata, 1.2)
+
+    def house(wall_look, w, d, h):
+        def build(part, solids):
+            hall(part, solids, w, h, d, wall_look, 2.5)
+        return build
+
+    def tower(wall_look, w, d, h):
+        def build(part, solids):
+            shapes.box(part(wall_look), (0, h / 2, 0), (w, h, d), tile=6, skip=("-y",))
+            shapes.box(part(look.Beton), (0, h + 0.4, 0), (w + 0.4, 0.8, d + 0.4))
+            solids.append(((0, (h + 0.8) / 2, 0), (w + 0.4, h + 0.8, d + 0.4)))
+        return build
+
+    def log_pile(part, solids):
+        for row, n in enumerate((5, 4, 3)):
+            for k in range(n):
+                x = (k - (n - 1) / 2) * 0.9
+                shapes.cylinder(part(look.Kulit), (x, 0.45 + row * 0.78, 0), "z", 0.45, 8, segments=10, tile=1.5)
+        solids.append(((0, 1.2, 0), (4.6, 2.4, 8)))
+
+    def beam_rack(part, solids):
+        for x in (-2, 2):
+            for z in (-3, 3):
+                shapes.box(part(look.Logam), (x, 1.2, z), (0.2, 2.4, 0.2))
+        for layer in range(4):
+            for k in range(6):
+                shapes.box(part(look.Potong), (-1.6 + k * 0.64, 0.3 + layer * 0.5, 0), (0.55, 0.4, 7.4), tile=2)
+        solids.append(((0, 1.2, 0), (4.4, 2.4, 7.4)))
+
+    def pad(part, solids):
+        # Gravel ground: drivable, a mesh collider of its own top.
+        shapes.box(part(look.Kerikil), (0, 0.04, 0), (24, 0.08, 24), tile=4, skip=("-y",))
+
+    def fence(part, solids):
+        for k in range(6):
+            shapes.box(part(look.Pagar), (-5 + k * 2, 0.6, 0), (0.15, 1.2, 0.15))
+        for y in (0.4, 0.9):
+            shapes.box(part(look.Pagar), (0, y, 0), (10.2, 0.12, 0.06))
+        solids.append(((0, 0.6, 0), (10.2, 1.2, 0.2)))
+
+    def apple_tree(part, solids):
+        shapes.cylinder(part(look.Batang), (0, 1.0, 0), "y", 0.18, 2.0, segments=8)
+        shapes.box(part(look.Daun), (0, 2.8, 0), (2.6, 2.0, 2.6), tile=1.3)
+        shapes.box(part(look.Daun), (0, 3.9, 0), (1.6, 0.8, 1.6), tile=1.3)
+        # Apples showing on the crown's sides.
+        for x, z in ((1.31, 0.4), (-1.31, -0.5), (0.3, 1.31), (-0.6, -1.31)):
+            shapes.box(part(look.Apel), (x, 2.6, z), (0.18, 0.18, 0.18))
+        solids.append(((0, 1.0, 0), (0.4, 2.0, 0.4)))
+
+    def crate_stack(part, solids):
+        for layer in range(3):
+            for k in range(3):
+                shapes.box(part(look.Peti), (-1.1 + k * 1.1, 0.5 + layer, 0), (1, 1, 1))
+        solids.append(((0, 1.5, 0), (3.2, 3, 1)))
+
+    def lamp_post(part, solids):
+        shapes.cylinder(part(look.Logam), (0, 3, 0), "y", 0.12, 6, segments=8)
+        shapes.box(part(look.Logam), (0.6, 6.05, 0), (1.4, 0.12, 0.12))
+        solids.append(((0, 3, 0), (0.3, 6, 0.3)))
+
+    def lamp_head(part, solids):
+        # Drawn with the night-lamp glow that the clock turns up after dusk.
+        shapes.box(part(look.Logam), (1.2, 5.9, 0), (0.5, 0.2, 0.35))
+
+    def gate(part, solids):
+        # Wide enough that its pillars stand clear of the zone it frames.
+        for x in (-9.5, 9.5):
+            shapes.box(part(look.Beton), (x, 3.5, 0), (1.4, 7, 1.4))
+            solids.append(((x, 3.5, 0), (1.4, 7, 1.4)))
+        shapes.box(part(look.Ungu), (0, 7.4, 0), (20.4, 1.2, 1.0))
+        solids.append(((0, 7.4, 0), (20.4, 1.2, 1.0)))
+
+    piece("Pabrik", factory)
+    piece("Penggergajian", sawmill)
+    piece("PabrikApel", apple_factory)
+    piece("Gudang", shed)
+    piece("Rumah1", house(look.DindingBata, 8, 10, 4))
+    piece("Rumah2", house(look.DindingKrem, 10, 8, 5))
+    piece("Toko", tower(look.DindingKrem, 12, 10, 6))
+    piece("Kantor", tower(look.DindingKaca, 14, 14, 18))
+    piece("Menara", tower(look.DindingPabrik, 12, 12, 30))
+    piece("Gerbang", gate)
+    piece("TumpukanKayu", log_pile, building=False)
+    piece("RakBalok", beam_rack, building=False)
+    piece("Alas", pad, building=False)
+    piece("Pagar", fence, building=False)
+    piece("PohonApel", apple_tree, building=False)
+    piece("TumpukanPeti", crate_stack, building=False)
+    piece("TiangLampu", lamp_post, building=False)
+    piece("KepalaLampu", lamp_head, building=False)
+    g.write(os.path.join(ASSETS, "models", "bangunan.glb"))
+    return pieces
+
+
+# ---- the ground, as the engine builds it (src/engine/terrain_mesh.cpp) ----
+
+class Ground:
+    def __init__(self, file):
+        t = json.load(open(os.path.join(ASSETS, "meshes", file + ".json")))["terrain"]
+        self.size, self.cells = t["size"], t["cells"]
+        self.flat, self.rise, self.edge = t.get("flatHalfSize", 0), t.get("riseDistance", 0), t.get("edgeHeight", 0)
+        self.hills = t.get("hills", [])
+
+    def analytic(self, x, z):
+        d = max(abs(x), abs(z)) - self.flat
+        if d <= 0:
+            return 0.0
+        ramp = min(1.0, d / self.rise) if self.rise > 0 else 1.0
+        ramp = ramp * ramp * (3 - 2 * ramp)
+        margin = self.size / 2 - self.flat
+        h = self.edge * min(1.0, d / margin) if margin > 0 else 0
+        for hill in self.hills:
+            (wx, wz), (px, pz) = hill["wavelength"], hill["phase"]
+            h += hill["height"] * 0.25 * (1 + math.sin(2 * math.pi * x / wx + px)) * (1 + math.sin(2 * math.pi * z / wz + pz))
+        return ramp * h
+
+    def line(self, i):
+        return -self.size / 2 + self.size * i / self.cells
+
+    def __call__(self, x, z):
+        """The height of the ground mesh's own triangles at (x, z)."""
+        step = self.size / self.cells
+        i = min(max(int(math.floor((x + self.size / 2) / step)), 0), self.cells - 1)
+        j = min(max(int(math.floor((z + self.size / 2) / step)), 0), self.cells - 1)
+        x0, z0 = self.line(i), self.line(j)
+        fx, fz = (x - x0) / step, (z - z0) / step
+        h00, h10 = self.analytic(x0, z0), self.analytic(x0 + step, z0)
+        h01, h11 = self.analytic(x0, z0 + step), self.analytic(x0 + step, z0 + step)
+        if fx >= fz:
+            return h00 + fx * (h10 - h00) + fz * (h11 - h10)
+        return h00 + fz * (h01 - h00) + fx * (h11 - h01)
+
+
+def flat(x, z):
+    return 0.0
+
+
+# ---- roads ----
+
+def arc(radius, start_deg, end_deg, step_m=10.0):
+    """Points of a circle about the origin, angle 0 on +z, growing towards +x."""
+    n = max(2, int(abs(end_deg - start_deg) * math.pi / 180 * radius / step_m) + 1)
+    return [(radius * math.sin(math.radians(a)), radius * math.cos(math.radians(a))) for a in np.linspace(start_deg, end_deg, n)]
+
+
+def line(a, b, step_m=10.0, beyond=0.0):
+    """A straight road from a to b, running on `beyond` metres past b (so a point at b lies on
+    the road's surface, not at its very end)."""
+    if beyond:
+        d = math.dist(a, b)
+        b = (b[0] + (b[0] - a[0]) / d * beyond, b[1] + (b[1] - a[1]) / d * beyond)
+    n = max(2, int(math.dist(a, b) / step_m) + 1)
+    return [(a[0] + (b[0] - a[0]) * t, a[1] + (b[1] - a[1]) * t) for t in np.linspace(0, 1, n)]
+
+
+def roads(file, lines, ground):
+    g = Glb()
+    look = Looks(g)
+    p = {look.Aspal: Part()}
+    for pts in lines:
+        shapes.strip(p[look.Aspal], pts, ROAD_WIDTH, ground, lift=ROAD_LIFT)
+    g.node("Jalan", g.mesh("Jalan", p))
+    g.write(os.path.join(ASSETS, "models", file))
+
+
+# ---- the prefabs that place everything ----
+
+def mission_points(scene):
+    doc = json.load(open(os.path.join(ASSETS, "scenes", scene + ".json")))
+    return {n["path"].rsplit("/", 1)[1]: (n["position"][0], n["position"][2]) for n in doc["nodes"]
+            if "position" in n and n.get("tag", "Untagged") != "Untagged"}
+
+
+class Placer:
+    def __init__(self, root, pieces):
+        self.root, self.pieces, self.nodes = root, pieces, [{"path": "/" + root}]
+        self.groups = set()
+
+    def group(self, name):
+        if name not in self.groups:
+            self.groups.add(name)
+            self.nodes.append({"path": f"/{self.root}/{name}"})
+        return f"/{self.root}/{name}"
+
+    def place(self, group, name, piece, x, y, z, yaw=0, material=None, collider=True):
+        node = {"path": f"{self.group(group)}/{name}", "position": [round(x, 3), round(y, 3), round(z, 3)]}
+        if yaw:
+            node["euler"] = [0, yaw, 0]
+        renderer = {"mesh": f"models/bangunan.glb#{piece}"}
+        if material:
+            renderer["material"] = material
+        components = {"MeshRenderer": renderer}
+        solids = self.pieces[piece].solids
+        if collider and len(solids) == 1:
+            centre, size = solids[0]
+            components["BoxCollider"] = {"centre": list(centre), "size": list(size)}
+        node["components"] = components
+        self.nodes.append(node)
+        if collider and len(solids) > 1:
+            for k, (centre, size) in enumerate(solids):
+                self.nodes.append({"path": f"{node['path']}/Padat{k}",
+                                   "components": {"BoxCollider": {"centre": list(centre), "size": list(size)}}})
+        return node["path"]
+
+    def pad(self, group, name, x, y, z):
+        path = self.place(group, name, "Alas", x, y, z, collider=False)
+        self.nodes[-1]["components"]["MeshCollider"] = {"mesh": "models/bangunan.glb#Alas"}
+        return path
+
+    def road(self, model):
+        self.nodes.append({"path": f"/{self.root}/Jalan", "components": {
+            "MeshRenderer": {"mesh": f"models/{model}#Jalan", "castShadows": False},
+            "MeshCollider": {"mesh": f"models/{model}#Jalan"}}})
+
+    def lamps(self, spots, ground):
+        self.group("TiangLampu")
+        self.group("LampuMalam")
+        for k, (x, z, yaw) in enumerate(spots):
+            y = ground(x, z)
+            self.place("TiangLampu", f"Tiang{k}", "TiangLampu", x, y, z, yaw)
+            self.nodes.append({"path": f"/{self.root}/TiangLampu/Tiang{k}/Kepala", "components": {
+                "MeshRenderer": {"mesh": "models/bangunan.glb#KepalaLampu", "material": "LampGlow", "castShadows": False}}})
+            # The light hangs under the head, 1.2 m out along the arm.
+            a = math.radians(yaw)
+            self.nodes.append({"path": f"/{self.root}/LampuMalam/Lampu{k}",
+                               "position": [round(x + 1.2 * math.cos(a), 3), round(y + 5.7, 3), round(z - 1.2 * math.sin(a), 3)],
+                               "components": {"LightSource": {"colour": "FFD79A", "intensity": 1.2}}})
+        self.nodes.append({"path": f"/{self.root}/LampuJalan", "scripts": [
+            {"class": "LampuMalamManager", "fields": {"lampu_malam": f"/{self.root}/LampuMalam"}}]})
+
+    @staticmethod
+    def marker(scene_path, kind):
+        """The entries a scene uses for its point's marker (written into the scene, not here)."""
+        return [{"path": scene_path + "/Penanda", "components": {
+                    "MeshRenderer": {"mesh": f"models/penanda.glb#Cincin{kind}", "castShadows": False}}},
+                {"path": scene_path + "/Penanda/Panah", "position": [0, 7, 0], "components": {
+                    "MeshRenderer": {"mesh": f"models/penanda.glb#Panah{kind}", "castShadows": False}}}]
+
+    def write(self):
+        with open(os.path.join(ASSETS, "prefabs", self.root + ".json"), "w") as f:
+            json.dump({"nodes": self.nodes}, f, indent=2)
+            f.write("\n")
+
+
+def away_from_origin(x, z, distance):
+    r = math.hypot(x, z)
+    return x + x / r * distance, z + z / r * distance
+
+
+def yaw_facing_origin(x, z):
+    return round(math.degrees(math.atan2(-x, -z)), 3)
+
+
+def map1(pieces):
+    ground = Ground("TerrainMap1")
+    pts = mission_points("Map1")
+    # A ring road through the twelve timber yards; a road in from the top yard past the beam
+    # drop yards' square to the factory and the sawmill; the square joined to the ring on the
+    # diagonals, the south-east one running on to the gate of the city.
+    ring_r = math.hypot(*pts["PointKayu0"])
+    fac, saw = pts["PointPabrik"], pts["PointBalokKayu"]
+    corners = [pts[f"PointKayuBalok{k}"] for k in range(4)]
+    half = abs(corners[0][0])
+    lines = [arc(ring_r, 0, 360),
+             line((0, ring_r), fac, beyond=8), line(fac, saw, beyond=8),
+             line((half, half), (-half, half)), line((-half, half), (-half, -half)),
+             line((-half, -half), (half, -half)), line((half, -half), (half, half))]
+    gate = pts["PindahMapKota"]
+    for cx, cz in corners:
+        s = ring_r / math.hypot(cx, cz)
+        if cx > 0 and cz < 0:
+            lines.append(line((cx, cz), gate, beyond=8))
+        else:
+            lines.append(line((cx, cz), (cx * s, cz * s)))
+    roads("jalan_map1.glb", lines, ground)
+
+    p = Placer("TempatMap1", pieces)
+    p.road("jalan_map1.glb")
+    for k in range(12):
+        x, z = pts[f"PointKayu{k}"]
+        # The yard lies outside the ring, its log piles beside the road, never on the point.
+        yx, yz = away_from_origin(x, z, 16)
+        p.pad("YardKayu", f"Alas{k}", yx, ground(yx, yz), yz)
+        yaw = yaw_facing_origin(x, z)
+        for side, piece in ((-1, "TumpukanKayu"), (1, "TumpukanKayu")):
+            a = math.radians(yaw)
+            ox, oz = math.cos(a) * side * 7, -math.sin(a) * side * 7
+            p.place("YardKayu", f"Tumpukan{k}_{'ab'[side > 0]}", piece, yx + ox, ground(yx + ox, yz + oz), yz + oz, yaw)
+        fx, fz = away_from_origin(x, z, 28)
+        p.place("YardKayu", f"Pagar{k}", "Pagar", fx, ground(fx, fz), fz, yaw)
+        sx, sz = away_from_origin(x, z, 24)
+        a = math.radians(yaw)
+        sx, sz = sx + math.cos(a) * 9, sz - math.sin(a) * 9
+        p.place("YardKayu", f"Gudang{k}", "Gudang", sx, ground(sx, sz), sz, yaw)
+    # The factory and the sawmill stand south of the road's end, their fronts to the points.
+    p.place("Pabrik", "Pabrik", "Pabrik", fac[0] - 8, 0, fac[1] - 26)
+    p.place("Penggergajian", "Penggergajian", "Penggergajian", saw[0] + 6, 0, saw[1] - 22)
+    for k, (x, z) in enumerate(corners):
+        # Inside the square, where no road runs: the diagonal outward carries the link to the ring.
+        yx, yz = away_from_origin(x, z, -24)
+        p.pad("YardBalok", f"Alas{k}", yx, 0, yz)
+        yaw = yaw_facing_origin(x, z) + 90
+        a = math.radians(yaw - 90)
+        for side in (-1, 1):
+            ox, oz = math.cos(a) * side * 7, -math.sin(a) * side * 7
+            p.place("YardBalok", f"Rak{k}_{'ab'[side > 0]}", "RakBalok", yx + ox, 0, yz + oz, yaw)
+    gx, gz = gate
+    # Across the road's end: the gate's width runs square to the road.
+    p.place("Gerbang", "Gerbang", "Gerbang", gx, ground(gx, gz), gz, -45)
+    p.write()
+    return {n: "Misi" for n in pts if n.startswith("PointKayu")} | {"PointPabrik": "Pabrik", "PointBalokKayu": "Pabrik", "PindahMapKota": "Pindah"}
+
+
+def map2(pieces):
+    ground = Ground("TerrainMap2")
+    pts = mission_points("Map2")
+    ring_r = math.hypot(*pts["PointApel0"])
+    fac = pts["PointPabrikApel"]
+    lines = [arc(ring_r, 0, 360), line((0, ring_r), fac, beyond=8)]
+    roads("jalan_map2.glb", lines, ground)
+    p = Placer("TempatMap2", pieces)
+    p.road("jalan_map2.glb")
+    for k in range(12):
+        x, z = pts[f"PointApel{k}"]
+        yaw = yaw_facing_origin(x, z)
+        a = math.radians(yaw)
+        # An orchard block outside the ring: rows of trees, crates stacked by the road.
+        for row in range(3):
+            for col in range(5):
+                d = 20 + row * 6
+                side = (col - 2) * 6
+                ox, oz = away_from_origin(x, z, d)
+                tx, tz = ox + math.cos(a) * side, oz - math.sin(a) * side
+                p.place("Kebun", f"Pohon{k}_{row}_{col}", "PohonApel", tx, ground(tx, tz), tz, yaw)
+        cx, cz = away_from_origin(x, z, 10)
+        cx, cz = cx + math.cos(a) * 8, cz - math.sin(a) * 8
+        p.place("Kebun", f"Peti{k}", "TumpukanPeti", cx, ground(cx, cz), cz, yaw)
+    p.place("PabrikApel", "PabrikApel", "PabrikApel", fac[0], 0, fac[1] - 24)
+    p.write()
+    return {n: "Misi" for n in pts if n.startswith("PointApel")} | {"PointPabrikApel": "Pabrik"}
+
+
+def town(pieces, root, model, gate=None):
+    """A small town: a grid of streets, buildings along them, lamps at the crossings."""
+    p = Placer(root, pieces)
+    block = 60
+    grid = [-block, 0, block]
+    lines = [line((-90, z), (90, z)) for z in grid] + [line((x, -90), (x, 90)) for x in grid]
+    if gate:
+        # A street from the corner crossing out to the gate of the transfer zone.
+        lines.append(line((-block, block), gate, beyond=8))
+    roads(model, lines, flat)
+    p.road(model)
+    # Inner blocks hold four buildings each; the outer ones, by the town's edge, a row of two.
+    spots = [(bx + dx, bz + dz, dz) for bx in (-block / 2, block / 2) for bz in (-block / 2, block / 2)
+             for dx, dz in ((-12, -12), (12, 12), (12, -12), (-12, 12))]
+    inner = len(spots)
+    spots += [(bx, bz + dz, dz) for bx in (-77, 77) for bz in (-block / 2, block / 2) for dz in (-12, 12)]
+    kinds = ["Rumah1", "Toko", "Rumah2", "Kantor", "Rumah1", "Menara", "Toko", "Rumah2"]
+    small = ["Rumah1", "Toko", "Rumah2"]
+    for k, (x, z, dz) in enumerate(spots):
+        piece = kinds[k % len(kinds)] if k < inner else small[k % len(small)]
+        p.place("Gedung", f"Gedung{k}", piece, x, 0, z, 0 if dz > 0 else 180)
+    spots = []
+    for x in grid:
+        for z in grid:
+            spots.append((x + 6, z + 6, 0))
+    p.lamps(spots, flat)
+    if gate:
+        p.place("Gerbang", "Gerbang", "Gerbang", gate[0], 0, gate[1], -45)
+    p.write()
+
+
+def set_markers(scene, kinds, places):
+    """Each point's marker in the scene becomes the ring and the arrow, and the scene places the
+    prefab of its places once, as its last entry; nothing else changes."""
+    path = os.path.join(ASSETS, "scenes", scene + ".json")
+    doc = json.load(open(path))
+    doc["nodes"] = [n for n in doc["nodes"] if n["path"] != "/Tempat" and not n["path"].startswith("/Tempat/")]
+    out = []
+    for n in doc["nodes"]:
+        parts = n["path"].split("/")
+        if parts[-1] == "Panah" and parts[-2] == "Penanda":
+            continue
+        if parts[-1] == "Penanda" and parts[-2] in kinds:
+            out += Placer.marker("/".join(parts[:-1]), kinds[parts[-2]])
+            continue
+        out.append(n)
+    out.append({"path": "/Tempat", "prefab": places})
+    doc["nodes"] = out
+    with open(path, "w") as f:
+        json.dump(doc, f, indent=2)
+        f.write("\n")
+
+
+if __name__ == "__main__":
+    os.makedirs(os.path.join(ASSETS, "models"), exist_ok=True)
+    cargo()
+    markers()
+    pieces = buildings()
+    set_markers("Map1", map1(pieces), "TempatMap1")
+    set_markers("Map2", map2(pieces), "TempatMap2")
+    town(pieces, "TempatKota", "jalan_kota.glb", gate=mission_points("Map Kota")["PindahMap1"])
+    set_markers("Map Kota", {"PindahMap1": "Pindah"}, "TempatKota")
+    town(pieces, "TempatMap3", "jalan_map3.glb")
+    set_markers("Map3", {}, "TempatMap3")
