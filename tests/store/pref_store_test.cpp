@@ -158,26 +158,31 @@ class PrefStoreFile : public ::testing::Test {
   Log log_;
 };
 
-// Runs `body` in a child process and SIGKILLs it `delay` after it calls ready().
+// Runs `body` in a child process and SIGKILLs it once it calls ready(). Without a `delay`, ready()
+// does not return: the child is killed holding what it holds at that moment. Were it to return,
+// the body would end and close its store, which checkpoints and removes the -wal before the kill
+// lands whenever the machine is busy: a clean exit, not a kill. With a `delay`, ready() returns and
+// the child works on until it is killed that long after.
 void RunChildAndKill(const std::function<void(const std::function<void()>& ready)>& body,
-                     std::chrono::microseconds delay = {}) {
+                     std::optional<std::chrono::microseconds> delay = std::nullopt) {
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
   const pid_t pid = fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
     close(fds[0]);
-    body([fd = fds[1]] {
+    body([fd = fds[1], hold = !delay] {
       const char byte = 1;
       if (write(fd, &byte, 1) != 1) _exit(2);
+      while (hold) pause();
     });
-    for (;;) pause();
+    _exit(3);  // the body ended before the kill; the parent reports it
   }
   close(fds[1]);
   char byte = 0;
   const bool ready = read(fds[0], &byte, 1) == 1;
   close(fds[0]);
-  if (ready) std::this_thread::sleep_for(delay);
+  if (ready && delay) std::this_thread::sleep_for(*delay);
   kill(pid, SIGKILL);
   int status = 0;
   waitpid(pid, &status, 0);
