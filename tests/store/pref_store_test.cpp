@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <limits>
 #include <map>
 #include <optional>
@@ -569,6 +570,41 @@ TEST_F(PrefStoreFile, FailedCommitKeepsTheFrameAndRetries) {
   EXPECT_FALSE(store->HasPendingChanges());
   EXPECT_TRUE(log_.Contains("after 2 failed attempts"));
   EXPECT_EQ(OnDisk(), (Contents{{"Baru", 2}}));
+}
+
+// Another process reading the file when the game starts (a backup, a second copy of the game on
+// its way out) holds it for a moment: the start waits for it rather than play the whole session
+// from memory, which would keep none of it.
+TEST_F(PrefStoreFile, AFileHeldForAMomentAtTheStartIsWaitedFor) {
+  {
+    Log log;
+    auto store = Open(log);
+    store->SetInt("Uang", 1234);
+    store->CommitFrame();
+  }
+  std::promise<void> held;
+  std::thread holder([&] {
+    sqlite3* other = nullptr;
+    sqlite3_open(File().c_str(), &other);
+    // Exclusive locking keeps the file locked from the first read until the handle closes.
+    const int rc = sqlite3_exec(other, "PRAGMA locking_mode=EXCLUSIVE; SELECT count(*) FROM prefs;", nullptr,
+                                nullptr, nullptr);
+    held.set_value();
+    if (rc == SQLITE_OK) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    sqlite3_close(other);
+  });
+  held.get_future().wait();
+  Log log;
+  auto store = Open(log);
+  holder.join();
+  EXPECT_EQ(Errors(log), std::vector<std::string>{});
+  EXPECT_TRUE(store->OnDisk());
+  EXPECT_EQ(store->GetInt("Uang"), 1234);
+  store->SetInt("Uang", 5678);
+  store->CommitFrame();
+  EXPECT_FALSE(store->HasPendingChanges());
+  store.reset();
+  EXPECT_EQ(OnDisk(), (Contents{{"Uang", 5678}}));
 }
 
 // ---- A failing disk ----------------------------------------------------------------------------
