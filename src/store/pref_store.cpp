@@ -20,6 +20,10 @@ constexpr int kSchemaVersion = 1;
 // Commits run inside a frame: if another process holds the file, give up quickly and retry on the
 // next frame rather than stall the game.
 constexpr int kBusyTimeoutMs = 5;
+// Opening at the start may wait longer for a file another process holds for a moment (a backup
+// reading it, a copy of the game on its way out): a start that gives up plays the whole session
+// from memory and keeps none of it.
+constexpr int kOpenBusyTimeoutMs = 2000;
 
 enum Kind : int { kKindInt = 0, kKindText = 1 };
 
@@ -437,14 +441,17 @@ struct PrefStore::Impl {
 
   // Opens `file` and checks it is ours; `load` reads its rows into the table. `readOnly` opens it
   // only to read, for a file that cannot be opened for writing.
-  Attempt Attach(const std::filesystem::path& file, bool load, bool readOnly = false);
+  // `busyTimeoutMs` is how long it waits for a lock another connection holds while opening;
+  // commits wait kBusyTimeoutMs.
+  Attempt Attach(const std::filesystem::path& file, bool load, bool readOnly = false,
+                 int busyTimeoutMs = kBusyTimeoutMs);
   Attempt ReadRows(bool load);
   bool Reopen(std::string& reason);
   bool WriteFrame(Error& error);
   void Put(uint32_t i, bool& ok, Error& error);
 };
 
-Attempt PrefStore::Impl::Attach(const std::filesystem::path& file, bool load, bool readOnlyOpen) {
+Attempt PrefStore::Impl::Attach(const std::filesystem::path& file, bool load, bool readOnlyOpen, int busyTimeoutMs) {
   sqlite3* raw = nullptr;
   const int flags = readOnlyOpen ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
   int rc = sqlite3_open_v2(file.c_str(), &raw, flags, vfsName.empty() ? nullptr : vfsName.c_str());
@@ -452,7 +459,7 @@ Attempt PrefStore::Impl::Attach(const std::filesystem::path& file, bool load, bo
   // Extended codes are switched on only once the handle exists, so ask for this one by name.
   if (rc != SQLITE_OK) return Failed("cannot open it", Capture(db.get(), db ? sqlite3_extended_errcode(db.get()) : rc));
   sqlite3_extended_result_codes(db.get(), 1);
-  sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
+  sqlite3_busy_timeout(db.get(), busyTimeoutMs);
 
   // Only read until the file is known to be ours: a foreign file must be moved aside unchanged.
   Error error;
@@ -516,6 +523,7 @@ Attempt PrefStore::Impl::Attach(const std::filesystem::path& file, bool load, bo
     return Failed("cannot set the journal mode", error);
   if (mode != "wal") return {Outcome::kUnavailable, "cannot switch it to WAL (it stays in " + mode + " mode)"};
   if (!Exec(db.get(), "PRAGMA synchronous=NORMAL", error)) return Failed("cannot set the sync mode", error);
+  sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
   return result;
 }
 
@@ -682,7 +690,7 @@ std::unique_ptr<PrefStore> PrefStore::Open(const std::filesystem::path& path, Lo
     return store;
   }
 
-  Attempt first = impl.Attach(path, true);
+  Attempt first = impl.Attach(path, true, false, kOpenBusyTimeoutMs);
   if (first.outcome == Outcome::kUnavailable) {
     // Once more at once: a passing fault should not cost the player the session's saving.
     impl.CloseFile();

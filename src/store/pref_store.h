@@ -39,8 +39,9 @@ class PrefStore {
   explicit PrefStore(Log& log);
   // Opens or creates the store file at `path`, creating its directory. A file that is not a store
   // is moved aside (renamed, never deleted), the move is logged as an error, and a fresh store
-  // starts at `path`. A store that cannot be read or written now is left in place and retried (see
-  // above); when it could be read but not written, its contents are loaded all the same.
+  // starts at `path`. A file another process holds locked is waited for, up to two seconds. A store
+  // that cannot be read or written now is left in place and retried (see above); when it could be
+  // read but not written, its contents are loaded all the same.
   static std::unique_ptr<PrefStore> Open(const std::filesystem::path& path, Log& log,
                                          const PrefStoreOptions& options = {});
 

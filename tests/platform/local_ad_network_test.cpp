@@ -7,6 +7,7 @@
 #include <chrono>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -275,6 +276,52 @@ TEST(MainThreadRelay, PostsCallsFromAnyThreadUntilClosed) {
   queue.RunPending();
   EXPECT_EQ(seen, (std::vector<int>{1, 2})) << "what was posted before Close still runs; nothing after";
   EXPECT_TRUE(queue.Empty());
+}
+
+// Threads post while the main thread runs the queue and, midway, closes the relay: every call made
+// before Close arrives once, in each thread's own order, on the main thread; none made after it
+// does. Under ThreadSanitizer this is also the check that the queue and the relay share nothing
+// unguarded.
+TEST(MainThreadRelay, CallsFromManyThreadsAtOnceArriveInOrderUntilClosed) {
+  constexpr int kThreads = 4, kBeforeClose = 300;
+  MainThreadQueue queue;
+  auto relay = MainThreadRelay::Open(queue);
+  std::vector<std::vector<int>> seen(kThreads);  // touched on this thread only
+  bool offMainThread = false;
+  const std::thread::id main = std::this_thread::get_id();
+  auto callback = MainThreadRelay::Wrap<int, int>(relay, [&](int thread, int n) {
+    seen[static_cast<size_t>(thread)].push_back(n);
+    offMainThread |= std::this_thread::get_id() != main;
+  });
+
+  std::atomic<int> calledBeforeClose{0};
+  std::atomic<bool> closed{false};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      // The first calls surely before Close; then on, across it, until the main thread has closed.
+      for (int n = 0; n < kBeforeClose; ++n) {
+        callback(t, n);
+        calledBeforeClose.fetch_add(1);
+      }
+      for (int n = kBeforeClose; !closed.load(); ++n) callback(t, n);
+    });
+
+  while (calledBeforeClose.load() < kThreads * kBeforeClose) queue.RunPending();
+  relay->Close();
+  closed = true;
+  for (std::thread& t : threads) t.join();
+  std::thread([&] { callback(0, -1); }).join();  // well after Close
+  queue.RunPending();
+  EXPECT_TRUE(queue.Empty());
+
+  EXPECT_FALSE(offMainThread);
+  for (int t = 0; t < kThreads; ++t) {
+    SCOPED_TRACE("thread " + std::to_string(t));
+    const std::vector<int>& got = seen[static_cast<size_t>(t)];
+    ASSERT_GE(got.size(), static_cast<size_t>(kBeforeClose));
+    for (size_t i = 0; i < got.size(); ++i) ASSERT_EQ(got[i], static_cast<int>(i)) << "lost, doubled, reordered or late";
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <limits>
 #include <map>
 #include <optional>
@@ -158,26 +159,31 @@ class PrefStoreFile : public ::testing::Test {
   Log log_;
 };
 
-// Runs `body` in a child process and SIGKILLs it `delay` after it calls ready().
+// Runs `body` in a child process and SIGKILLs it once it calls ready(). Without a `delay`, ready()
+// does not return: the child is killed holding what it holds at that moment. Were it to return,
+// the body would end and close its store, which checkpoints and removes the -wal before the kill
+// lands whenever the machine is busy: a clean exit, not a kill. With a `delay`, ready() returns and
+// the child works on until it is killed that long after.
 void RunChildAndKill(const std::function<void(const std::function<void()>& ready)>& body,
-                     std::chrono::microseconds delay = {}) {
+                     std::optional<std::chrono::microseconds> delay = std::nullopt) {
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
   const pid_t pid = fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
     close(fds[0]);
-    body([fd = fds[1]] {
+    body([fd = fds[1], hold = !delay] {
       const char byte = 1;
       if (write(fd, &byte, 1) != 1) _exit(2);
+      while (hold) pause();
     });
-    for (;;) pause();
+    _exit(3);  // the body ended before the kill; the parent reports it
   }
   close(fds[1]);
   char byte = 0;
   const bool ready = read(fds[0], &byte, 1) == 1;
   close(fds[0]);
-  if (ready) std::this_thread::sleep_for(delay);
+  if (ready && delay) std::this_thread::sleep_for(*delay);
   kill(pid, SIGKILL);
   int status = 0;
   waitpid(pid, &status, 0);
@@ -564,6 +570,41 @@ TEST_F(PrefStoreFile, FailedCommitKeepsTheFrameAndRetries) {
   EXPECT_FALSE(store->HasPendingChanges());
   EXPECT_TRUE(log_.Contains("after 2 failed attempts"));
   EXPECT_EQ(OnDisk(), (Contents{{"Baru", 2}}));
+}
+
+// Another process reading the file when the game starts (a backup, a second copy of the game on
+// its way out) holds it for a moment: the start waits for it rather than play the whole session
+// from memory, which would keep none of it.
+TEST_F(PrefStoreFile, AFileHeldForAMomentAtTheStartIsWaitedFor) {
+  {
+    Log log;
+    auto store = Open(log);
+    store->SetInt("Uang", 1234);
+    store->CommitFrame();
+  }
+  std::promise<void> held;
+  std::thread holder([&] {
+    sqlite3* other = nullptr;
+    sqlite3_open(File().c_str(), &other);
+    // Exclusive locking keeps the file locked from the first read until the handle closes.
+    const int rc = sqlite3_exec(other, "PRAGMA locking_mode=EXCLUSIVE; SELECT count(*) FROM prefs;", nullptr,
+                                nullptr, nullptr);
+    held.set_value();
+    if (rc == SQLITE_OK) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    sqlite3_close(other);
+  });
+  held.get_future().wait();
+  Log log;
+  auto store = Open(log);
+  holder.join();
+  EXPECT_EQ(Errors(log), std::vector<std::string>{});
+  EXPECT_TRUE(store->OnDisk());
+  EXPECT_EQ(store->GetInt("Uang"), 1234);
+  store->SetInt("Uang", 5678);
+  store->CommitFrame();
+  EXPECT_FALSE(store->HasPendingChanges());
+  store.reset();
+  EXPECT_EQ(OnDisk(), (Contents{{"Uang", 5678}}));
 }
 
 // ---- A failing disk ----------------------------------------------------------------------------
