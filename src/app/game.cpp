@@ -6,6 +6,7 @@
 #include "menus/register.h"
 #include "missions/register.h"
 #include "platform/platform_services.h"
+#include "vehicle/register.h"
 #include "world/register.h"
 
 namespace muatan {
@@ -13,12 +14,14 @@ namespace muatan {
 void RegisterAllScripts(ClassRegistry& registry) {
   RegisterCoreScripts(registry);
   RegisterMissionsScripts(registry);
+  RegisterVehicleScripts(registry);
   RegisterWorldScripts(registry);
   RegisterMenusScripts(registry);
 }
 
 void RegisterAllConsoleFamilies(ConsoleFamilies& families) {
   RegisterMissionsConsole(families);
+  RegisterVehicleConsole(families);
   RegisterMenusConsole(families);
   RegisterWorldConsole(families);
 }
