@@ -61,6 +61,8 @@ struct TruckVehicle::Action : btActionInterface {
   float cargoKg = 0;
   std::vector<float> rollingFactor;  // per wheel: the ground under it, as last cast
   int castWheel = 0;
+  bool parked = false;  // held by the handbrake where it stopped
+  btVector3 parkedAt{0, 0, 0};
 
   Action(Physics& p, RigidBody& b, VehicleSettings settings, GroundSurfaces g)
       : physics(p), body(b.node->GetRef<RigidBody>()), s(std::move(settings)), surfaces(std::move(g)) {
@@ -189,6 +191,26 @@ struct TruckVehicle::Action : btActionInterface {
     // Never more than stops the truck within the step: resistance does not push it backwards.
     const float rolling = std::min(s.rollingResistance * loadN * dt, mass * std::fabs(v));
     if (rolling > 0) chassis->applyCentralImpulse(forward * (v > 0 ? -rolling : rolling));
+    // Bullet's brakes let a parked truck creep down a slope (each braked wheel stops only its
+    // share of the motion, and gravity comes back at every step): held by the handbrake, the truck
+    // is kept where it stopped, as far as the handbrake's force allows.
+    if (controls.handbrake && onGround > 0) {
+      const btVector3 at = chassis->getCenterOfMassPosition();
+      if (!parked && std::fabs(v) < kStoppedMps) {
+        parked = true;
+        parkedAt = at;
+      }
+      if (parked) {
+        constexpr float kDriftBackPerStep = 0.2f;
+        const float drift = (at - parkedAt).dot(forward);
+        const float limit = s.handbrakeForceN * dt;
+        const float hold = std::clamp(-mass * (v + kDriftBackPerStep * drift / dt), -limit, limit);
+        chassis->applyCentralImpulse(forward * hold);
+        if (std::fabs(v) > 2 * kStoppedMps) parked = false;
+      }
+    } else {
+      parked = false;
+    }
     const float speed = velocity.length();
     const float drag = std::min(0.5f * kAirDensityKgM3 * s.dragCoefficient * s.frontalAreaM2 * speed * speed * dt, mass * speed);
     if (drag > 0) chassis->applyCentralImpulse(velocity * (-drag / speed));
