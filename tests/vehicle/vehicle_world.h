@@ -93,7 +93,7 @@ struct VehicleWorld {
   void Run(float seconds, VehicleControls controls = {}) {
     const int frames = static_cast<int>(seconds * 60 + 0.5f);
     for (int i = 0; i < frames; ++i) {
-      vehicle->SetControls(controls);
+      if (vehicle) vehicle->SetControls(controls);
       E().RunFrame();
     }
   }
