@@ -38,6 +38,30 @@ inline GroundSurfaces GameSurfaces() {
   return *g;
 }
 
+// A level square of ground 4 km wide, turned by `tilt`: a mesh, as the maps' ground is (the
+// world ray cast finds a mesh's triangles exactly, where Bullet's cast against a box kilometres
+// wide is off by centimetres).
+inline SceneNode& AddGround(Engine& engine, Quat tilt = {}) {
+  SceneNode* ground = engine.CreateNode("Ground").Get();
+  ground->SetRotation(tilt);
+  auto mesh = std::make_shared<Mesh>();
+  mesh->name = "Ground";
+  constexpr int kCells = 80;
+  constexpr float kCellM = 50, kHalfM = kCells * kCellM / 2;
+  for (int j = 0; j <= kCells; ++j)
+    for (int i = 0; i <= kCells; ++i) mesh->positions.push_back({i * kCellM - kHalfM, 0, j * kCellM - kHalfM});
+  for (int j = 0; j < kCells; ++j)
+    for (int i = 0; i < kCells; ++i) {
+      const auto at = [&](int di, int dj) { return static_cast<uint32_t>((j + dj) * (kCells + 1) + i + di); };
+      for (uint32_t k : {at(0, 0), at(1, 1), at(1, 0), at(0, 0), at(0, 1), at(1, 1)}) mesh->indices.push_back(k);
+    }
+  mesh->RecalculateBounds();
+  MeshCollider& collider = ground->Add<MeshCollider>();
+  collider.mesh = mesh;
+  engine.GetPhysics().Attach(collider);
+  return *ground;
+}
+
 struct VehicleWorld {
   TestWorld w;
   SceneNode* ground = nullptr;
@@ -51,24 +75,7 @@ struct VehicleWorld {
     w.Start();
     if (!w.engine->LoadSceneNow("Empty")) throw std::runtime_error("no scene");
     const Quat tilt = Quat::Euler(-slopeDeg, 0, 0);
-    // A mesh, as the maps' ground is: the world ray cast finds a mesh's triangles exactly, where
-    // Bullet's cast against a box kilometres wide is off by centimetres.
-    ground = E().CreateNode("Ground").Get();
-    ground->SetRotation(tilt);
-    auto mesh = std::make_shared<Mesh>();
-    mesh->name = "Ground";
-    constexpr int kCells = 80;
-    constexpr float kCellM = 50, kHalfM = kCells * kCellM / 2;
-    for (int j = 0; j <= kCells; ++j)
-      for (int i = 0; i <= kCells; ++i) mesh->positions.push_back({i * kCellM - kHalfM, 0, j * kCellM - kHalfM});
-    for (int j = 0; j < kCells; ++j)
-      for (int i = 0; i < kCells; ++i) {
-        const auto at = [&](int di, int dj) { return static_cast<uint32_t>((j + dj) * (kCells + 1) + i + di); };
-        for (uint32_t k : {at(0, 0), at(1, 1), at(1, 0), at(0, 0), at(0, 1), at(1, 1)}) mesh->indices.push_back(k);
-      }
-    mesh->RecalculateBounds();
-    ground->Add<MeshCollider>().mesh = mesh;
-    P().Attach(*ground->Get<MeshCollider>());
+    ground = &AddGround(E(), tilt);
     if (!groundMaterial.empty()) {
       auto material = std::make_shared<RenderMaterial>();
       material->name = groundMaterial;
