@@ -104,5 +104,38 @@ TEST(Odometer, ATeleportedTruckHasNotDrivenThere) {
   EXPECT_EQ(o.w.prefs.GetInt("HadiahJarak2000"), 0);
 }
 
+// The script on the truck: the axes and keys of the engine's input drive it.
+TEST(KendaraanScript, TheKeysHoldTheTruckWithTheHandbrakeAndPutItBackOnItsWheels) {
+  OdometerWorld o(0, 0);
+  Input& input = o.w.engine->GetInput();
+  o.Drive(3, 1);
+  ASSERT_GT(o.K().kecepatanKmh, 10);
+  input.PressKey("Space");
+  o.w.engine->RunFrames(8 * 60);
+  EXPECT_NEAR(o.K().kecepatanKmh, 0, 0.5) << "the handbrake stops the truck";
+  input.ReleaseKey("Space");
+
+  o.truck->SetPosition({20, 3, 20});
+  o.truck->SetEulerAngles({0, 45, 90});
+  o.w.engine->RunFrames(4 * 60);
+  ASSERT_LT(Dot(o.truck->Rotation() * Vec3{0, 1, 0}, {0, 1, 0}), 0.5f);
+  input.TapKey("R");
+  o.w.engine->RunFrames(3 * 60);
+  EXPECT_GT(Dot(o.truck->Rotation() * Vec3{0, 1, 0}, {0, 1, 0}), 0.99f);
+  EXPECT_EQ(o.K().Vehicle()->Readout().wheelsOnGround, 4);
+}
+
+TEST(KendaraanScript, ANodeWithoutARigidBodyIsReportedAndDoesNotDrive) {
+  testing::TestWorld w;
+  RegisterVehicleScripts(w.registry);
+  w.assets.Scene("Bare", R"({"nodes": [{"path": "/Truk", "scripts": [{"class": "Kendaraan", "fields": {"model": "APF"}}]}]})");
+  w.Start();
+  ASSERT_TRUE(w.engine->LoadSceneNow("Bare"));
+  w.engine->GetInput().SetAxis("Vertical", 1);
+  w.engine->RunFrames(10);
+  EXPECT_TRUE(w.log.Contains("has no RigidBody"));
+  EXPECT_EQ(w.engine->FindScript<Kendaraan>()->Vehicle(), nullptr);
+}
+
 }  // namespace
 }  // namespace muatan
