@@ -84,7 +84,24 @@ void Kendaraan::OnCreate() {
   }
   vehicle_ = std::make_unique<TruckVehicle>(GetEngine().GetPhysics(), *body, ReadVehicleSettings(GetEngine(), model),
                                             ReadGroundSurfaces(GetEngine()));
+  for (const WheelSettings& w : vehicle_->Settings().wheels) {
+    SceneNode* drawn = w.node.empty() ? nullptr : Node().Find(w.node);
+    if (!w.node.empty() && !drawn)
+      GetEngine().GetLog().Warning("Kendaraan on " + Node().Path() + ": no wheel " + w.node + " to turn");
+    wheels_.push_back(drawn ? drawn->Self() : NodeRef{});
+  }
   WeighCargo();
+}
+
+void Kendaraan::OnLateFrame() {
+  if (!vehicle_) return;
+  for (size_t i = 0; i < wheels_.size(); ++i) {
+    SceneNode* drawn = wheels_[i].Get();
+    if (!drawn) continue;
+    const WheelPose p = vehicle_->Wheel(i);
+    drawn->SetPosition(Node().TransformPoint(p.centreM));
+    drawn->SetRotation(Node().Rotation() * Quat::Euler(0, p.steerDeg, 0) * Quat::Euler(p.spinDeg, 0, 0));
+  }
 }
 
 void Kendaraan::OnFrame() {

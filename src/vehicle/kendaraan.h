@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/engine.h"
 #include "vehicle/truck_vehicle.h"
@@ -33,6 +34,8 @@ class Kendaraan : public SceneScript {
   void OnCreate() override;
   // The inputs of this frame drive the next physics steps; the readout is of the last step.
   void OnFrame() override;
+  // The drawn wheels follow the vehicle's: spring, steering and roll.
+  void OnLateFrame() override;
 
   void Tombol_Balikkan();
 
@@ -42,6 +45,7 @@ class Kendaraan : public SceneScript {
  private:
   void WeighCargo();
   std::unique_ptr<TruckVehicle> vehicle_;
+  std::vector<NodeRef> wheels_;  // the drawn wheel of each wheel of the settings, or none
 };
 
 // The settings of a model and the ground surfaces, from the asset folder; on a missing or

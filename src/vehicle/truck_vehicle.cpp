@@ -61,12 +61,15 @@ struct TruckVehicle::Action : btActionInterface {
   float cargoKg = 0;
   std::vector<float> rollingFactor;  // per wheel: the ground under it, as last cast
   int castWheel = 0;
+  std::vector<float> spinDeg;        // per wheel, rolled so far
+  float liftM = 0;                   // of the springs' tops above the wheels' places
   bool parked = false;  // held by the handbrake where it stopped
   btVector3 parkedAt{0, 0, 0};
 
   Action(Physics& p, RigidBody& b, VehicleSettings settings, GroundSurfaces g)
       : physics(p), body(b.node->GetRef<RigidBody>()), s(std::move(settings)), surfaces(std::move(g)) {
     rollingFactor.assign(s.wheels.size(), 1.0f);
+    spinDeg.assign(s.wheels.size(), 0.0f);
     tuning.m_suspensionStiffness = s.suspensionStiffness;
     tuning.m_suspensionCompression = s.suspensionCompressionDamping;
     tuning.m_suspensionDamping = s.suspensionRelaxationDamping;
@@ -101,6 +104,7 @@ struct TruckVehicle::Action : btActionInterface {
     const Vec3 com = rb->centreOfMassM;
     const float sagM = 9.81f / (static_cast<float>(s.wheels.size()) * s.suspensionStiffness);
     const float lift = std::max(0.0f, s.suspensionRestLengthM - std::min(sagM, s.maxSuspensionTravelM));
+    liftM = lift;
     for (const WheelSettings& w : s.wheels) {
       const Vec3 hard = w.positionM + Vec3{0, lift, 0} - com;
       btWheelInfo& info = vehicle->addWheel(ToBt(hard), {0, -1, 0}, {-1, 0, 0}, s.suspensionRestLengthM,
@@ -214,6 +218,7 @@ struct TruckVehicle::Action : btActionInterface {
     const float speed = velocity.length();
     const float drag = std::min(0.5f * kAirDensityKgM3 * s.dragCoefficient * s.frontalAreaM2 * speed * speed * dt, mass * speed);
     if (drag > 0) chassis->applyCentralImpulse(velocity * (-drag / speed));
+    for (float& spin : spinDeg) spin = std::fmod(spin + v * dt / s.wheelRadiusM * kRadToDeg, 360.0f);
     out.forwardSpeedMps = v;
     out.wheelsOnGround = onGround;
     if (onGround > 0) out.distanceM += std::fabs(v) * dt;
@@ -289,6 +294,19 @@ void TruckVehicle::PutBackOnWheels() {
 }
 
 VehicleReadout TruckVehicle::Readout() const { return action_->out; }
+
+WheelPose TruckVehicle::Wheel(size_t i) const {
+  const Action& a = *action_;
+  WheelPose p;
+  if (i >= a.s.wheels.size()) return p;
+  const WheelSettings& w = a.s.wheels[i];
+  p.centreM = w.positionM;
+  p.spinDeg = a.spinDeg[i];
+  p.steerDeg = w.steered ? a.out.steerDeg : 0;
+  if (a.vehicle && static_cast<int>(i) < a.vehicle->getNumWheels())
+    p.centreM.y = w.positionM.y + a.liftM - a.vehicle->getWheelInfo(static_cast<int>(i)).m_raycastInfo.m_suspensionLength;
+  return p;
+}
 const VehicleSettings& TruckVehicle::Settings() const { return action_->s; }
 
 }  // namespace muatan

@@ -36,6 +36,14 @@ struct VehicleReadout {
   double distanceM = 0;       // driven forward and backward, wheels on the ground
 };
 
+// Where a wheel is drawn, in the truck's frame: its centre as the spring holds it, turned by the
+// steering and rolled by the distance it has rolled.
+struct WheelPose {
+  Vec3 centreM;
+  float steerDeg = 0;  // positive to the right
+  float spinDeg = 0;   // about the axle, growing as the truck drives forward
+};
+
 class TruckVehicle {
  public:
   // `body` is the truck's rigid body (its node carries the colliders); its mass and centre of
@@ -56,6 +64,8 @@ class TruckVehicle {
   void PutBackOnWheels();
 
   VehicleReadout Readout() const;
+  // As of the last step; the settings' positions before the first.
+  WheelPose Wheel(size_t i) const;
   const VehicleSettings& Settings() const;
 
   struct Action;

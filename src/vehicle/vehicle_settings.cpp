@@ -166,6 +166,8 @@ std::optional<VehicleSettings> ParseVehicleSettings(const json& doc, std::string
           else if (f.key() == "steered") ok = r.Flag(f.value(), name + ".steered", wheel.steered);
           else if (f.key() == "driven") ok = r.Flag(f.value(), name + ".driven", wheel.driven);
           else if (f.key() == "handbrake") ok = r.Flag(f.value(), name + ".handbrake", wheel.handbrake);
+          else if (f.key() == "node" && f.value().is_string()) wheel.node = f.value().get<std::string>();
+          else if (f.key() == "node") ok = r.Fail(name + ".node must be a node path");
           else ok = r.Fail(name + ": unknown key \"" + f.key() + "\"");
         }
       }

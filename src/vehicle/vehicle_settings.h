@@ -6,7 +6,8 @@
 // {
 //   "massKg": 5200, "centreOfMassM": [0, 0.8, 0], "engineTorqueNm": 1100,
 //   "gearRatios": [5.6, 3.3, 2.1, 1.4, 1.0], "reverseRatio": 5.0, "finalDriveRatio": 4.2,
-//   "wheels": [{"positionM": [-1.2, 0.5, 2.8], "steered": true, "driven": false, "handbrake": false}, ...],
+//   "wheels": [{"positionM": [-1.2, 0.5, 2.8], "steered": true, "driven": false, "handbrake": false,
+//               "node": "Model/Roda/DepanKiri"}, ...],
 //   "cargoMassKg": {"kayu": 3600, "balok": 2600, "apel": 900}, ...
 // }
 //
@@ -30,6 +31,7 @@ struct WheelSettings {
   bool steered = false;
   bool driven = false;
   bool handbrake = false;
+  std::string node;  // the wheel as drawn, by its path under the truck ("Model/Roda/DepanKiri"); "" for none
 };
 
 struct VehicleSettings {
@@ -69,10 +71,10 @@ struct VehicleSettings {
   // Cargo on the truck, in the order of the cargo visuals: timber, beams, apples.
   float cargoMassKg[3] = {3600, 2600, 900};
   float cargoHeightM = 2.6f;           // the cargo's centre above the truck's origin
-  std::vector<WheelSettings> wheels{{{-1.2f, 0.5f, 2.8f}, true, false, false},
-                                    {{1.2f, 0.5f, 2.8f}, true, false, false},
-                                    {{-1.2f, 0.5f, -2.8f}, false, true, true},
-                                    {{1.2f, 0.5f, -2.8f}, false, true, true}};
+  std::vector<WheelSettings> wheels{{{-1.2f, 0.5f, 2.8f}, true, false, false, "Model/Roda/DepanKiri"},
+                                    {{1.2f, 0.5f, 2.8f}, true, false, false, "Model/Roda/DepanKanan"},
+                                    {{-1.2f, 0.5f, -2.8f}, false, true, true, "Model/Roda/BelakangKiri"},
+                                    {{1.2f, 0.5f, -2.8f}, false, true, true, "Model/Roda/BelakangKanan"}};
 
   // What is wrong with these settings ("" when nothing).
   std::string Problem() const;

@@ -47,7 +47,10 @@ struct OdometerWorld {
     w.assets.Scene("Empty", R"({"nodes": []})");
     w.assets.Prefab("Truk", R"({"nodes": [{"path": "/Truk", "tag": "Player",
       "components": {"BoxCollider": {"centre": [0, 1.9, 0], "size": [2.6, 2.6, 8.5]}, "RigidBody": {}},
-      "scripts": [{"class": "Kendaraan", "fields": {"model": "APF"}}, {"class": "PencatatJarak"}]}]})");
+      "scripts": [{"class": "Kendaraan", "fields": {"model": "APF"}}, {"class": "PencatatJarak"}]},
+      {"path": "/Truk/Model"}, {"path": "/Truk/Model/Roda"}, {"path": "/Truk/Model/Roda/DepanKanan"},
+      {"path": "/Truk/Model/Roda/BelakangKanan"}, {"path": "/Truk/Model/Roda/DepanKiri"},
+      {"path": "/Truk/Model/Roda/BelakangKiri"}]})");
     w.prefs.SetInt("HadiahJarak2000", start2000);
     w.prefs.SetInt("HadiahJarak4000", start4000);
     w.Start();
@@ -123,6 +126,25 @@ TEST(KendaraanScript, TheKeysHoldTheTruckWithTheHandbrakeAndPutItBackOnItsWheels
   o.w.engine->RunFrames(3 * 60);
   EXPECT_GT(Dot(o.truck->Rotation() * Vec3{0, 1, 0}, {0, 1, 0}), 0.99f);
   EXPECT_EQ(o.K().Vehicle()->Readout().wheelsOnGround, 4);
+}
+
+TEST(KendaraanScript, TheDrawnWheelsSteerRollAndRideOnTheirSprings) {
+  OdometerWorld o(0, 0);
+  Input& input = o.w.engine->GetInput();
+  input.SetAxis("Horizontal", 1);
+  input.SetAxis("Vertical", 0.3f);
+  o.w.engine->RunFrames(40);
+  SceneNode& front = *o.truck->Find("Model/Roda/DepanKanan");
+  SceneNode& rear = *o.truck->Find("Model/Roda/BelakangKanan");
+  const Vec3 right = o.truck->Rotation() * Vec3{1, 0, 0};
+  EXPECT_GT(Dot(front.Forward(), right), 0.2f) << "the front wheel turns to the right";
+  EXPECT_NEAR(Dot(rear.Forward(), right), 0, 1e-3) << "the rear wheel does not steer";
+  const Vec3 drawnAt = o.K().Vehicle()->Settings().wheels[3].positionM;
+  EXPECT_LT((rear.Position() - o.truck->TransformPoint(drawnAt)).Length(), 0.1f) << "on its spring, near where it is drawn";
+  const Quat before = rear.LocalRotation();
+  o.w.engine->RunFrames(5);
+  EXPECT_GT(AngleBetween(rear.LocalRotation(), before), 1) << "rolling";
+  EXPECT_FALSE(o.w.log.Contains("no wheel"));
 }
 
 TEST(KendaraanScript, ANodeWithoutARigidBodyIsReportedAndDoesNotDrive) {

@@ -20,17 +20,21 @@ TEST(VehicleSettings, EveryModelHasSettingsWhoseWheelsSitWhereItsWheelsAreDrawn)
     SCOPED_TRACE(model);
     const VehicleSettings s = testing::ModelSettings(model);
     const nlohmann::json prefab = testing::GameAssetJson(std::string("prefabs/Model") + model + ".json");
-    int drawn = 0;
-    for (const auto& node : prefab["nodes"]) {
-      const std::string path = node["path"];
-      if (path.find("/Roda/") == std::string::npos || path.find('/', path.find("/Roda/") + 6) != std::string::npos) continue;
-      ++drawn;
-      const Vec3 at{node["position"][0], node["position"][1], node["position"][2]};
-      bool matched = false;
-      for (const WheelSettings& w : s.wheels) matched |= (w.positionM - at).Length() < 1e-4f;
-      EXPECT_TRUE(matched) << path << " has no wheel of the settings under it";
+    // The wheels of the settings name the model's drawn wheels ("Model/Roda/X" under the truck is
+    // "/Model<model>/Roda/X" in the model's prefab) and sit where they are drawn.
+    for (const WheelSettings& w : s.wheels) {
+      SCOPED_TRACE(w.node);
+      ASSERT_EQ(w.node.rfind("Model/", 0), 0u);
+      const std::string path = std::string("/Model") + model + w.node.substr(5);
+      bool found = false;
+      for (const auto& node : prefab["nodes"]) {
+        if (node["path"] != path) continue;
+        found = true;
+        const Vec3 at{node["position"][0], node["position"][1], node["position"][2]};
+        EXPECT_LT((w.positionM - at).Length(), 1e-4f);
+      }
+      EXPECT_TRUE(found);
     }
-    EXPECT_EQ(static_cast<size_t>(drawn), s.wheels.size());
   }
   EXPECT_FALSE(testing::GameSurfaces().empty());
 }
