@@ -6,7 +6,7 @@
 //
 //   build/default/bench/vehicle_bench
 //
-// Both trucks drive in the same wide circle on the flat ground around the spawn point.
+// Both trucks drive in wide circles on the flat ground around the spawn point, on four wheels.
 
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
@@ -210,8 +210,8 @@ void BM_BareBulletVehicleStep(benchmark::State& state) {
     return;
   }
   BareWorld bare(map);
-  // Held at the game truck's speed, and turned as its steering turns at that speed, so that both
-  // drive the same circle.
+  // Held at the speed the game's truck has when the run starts, and turned as its steering turns
+  // at that speed.
   const float holdKmh = map.driver->Vehicle()->Readout().forwardSpeedMps * 3.6f;
   const VehicleSettings& s = map.driver->Vehicle()->Settings();
   const float steerRad = kSteer * SteerLockDeg(s, holdKmh) * kDegToRad;
@@ -223,7 +223,7 @@ void BM_BareBulletVehicleStep(benchmark::State& state) {
     const bool slow = bare.vehicle->getCurrentSpeedKmHour() < holdKmh;
     for (int i = 0; i < bare.vehicle->getNumWheels(); ++i) {
       const WheelSettings& w = s.wheels[static_cast<size_t>(i)];
-      bare.vehicle->applyEngineForce(w.driven && slow ? 4000 : 0, i);
+      bare.vehicle->applyEngineForce(w.driven && slow ? 2000 : 0, i);
       bare.vehicle->setSteeringValue(w.steered ? steerRad : 0, i);
     }
     benchmark::DoNotOptimize(bare.world.stepSimulation(kStep, 0, kStep));
