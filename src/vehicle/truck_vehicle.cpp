@@ -149,7 +149,11 @@ struct TruckVehicle::Action : btActionInterface {
       else if (rpm < s.shiftDownRpm && out.gear > 1) --out.gear;
       rpm = wheelRpm * ratio() * s.finalDriveRatio;
     }
-    out.engineRpm = std::max(rpm, s.idleRpm);
+    // Pulling away, the clutch slips: the engine revs toward its peak torque with the throttle
+    // while the wheels are still slow, so a loaded truck can start on a hill.
+    const bool launching = reverse || out.gear == 1;
+    const float slipRpm = launching ? s.idleRpm + throttle * (s.peakTorqueRpm - s.idleRpm) : s.idleRpm;
+    out.engineRpm = std::max(rpm, slipRpm);
 
     float driveN = throttle * s.engineTorqueNm * TorqueShare(s, out.engineRpm) * ratio() * s.finalDriveRatio *
                    s.drivetrainEfficiency / s.wheelRadiusM;

@@ -143,9 +143,9 @@ TEST(Driving, OnASlopeTheTruckClimbsEmptyAndLoadedAndTheHandbrakeHoldsIt) {
     std::string ground;
     float cargoKg;
   } cases[] = {
-      {"a steep road, empty", 15, "", 0},
-      {"a steep road, with timber", 15, "", TimberKg()},
-      {"a grass hill, with timber", 12, "TerrainGround", TimberKg()},
+      {"a steep road, empty", 20, "", 0},
+      {"a steep road, with timber", 20, "", TimberKg()},
+      {"a grass hill, with timber: it pulls away on the hill", 20, "TerrainGround", TimberKg()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
