@@ -245,6 +245,21 @@ TEST(Driving, TheSameInputsTwiceGiveTheSameFinalPose) {
   EXPECT_GT(std::hypot(pa.x, pa.z), 20) << "it did drive";
 }
 
+TEST(Driving, AFrontEndsFramesDriveTheTruckAsTheHeadlessFramesDo) {
+  // The vehicle runs at every fixed physics step, whatever the display rate: held controls give
+  // the same drive at 30 frames a second as at 60.
+  VehicleWorld at60, at30;
+  const VehicleControls turning{0.5f, 1, false};
+  at60.Run(6, turning);
+  for (int i = 0; i < 6 * 30; ++i) {
+    at30.vehicle->SetControls(turning);
+    at30.E().RunFrame(1.0f / 30);
+  }
+  EXPECT_LT((at30.truck->Position() - at60.truck->Position()).Length(), 1e-3f);
+  EXPECT_NEAR(at30.vehicle->Readout().distanceM, at60.vehicle->Readout().distanceM, 1e-3);
+  EXPECT_GT(at60.vehicle->Readout().distanceM, 30);
+}
+
 TEST(Driving, WheelsPassThroughTriggerZonesAndTheTrucksOwnBody) {
   // A zone around the resting truck is no ground: the truck rests at the same height inside it.
   VehicleWorld open, zoned;
