@@ -1,7 +1,9 @@
 #include "vehicle/kendaraan.h"
 
+#include <cctype>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <sstream>
 
 #include "missions/muatan_manager.h"

@@ -56,6 +56,7 @@ struct TruckVehicle::Action : btActionInterface {
   btRaycastVehicle::btVehicleTuning tuning;
   std::unique_ptr<btRaycastVehicle> vehicle;
   btRigidBody* chassis = nullptr;  // the body the vehicle was made on
+  Vec3 builtCom;                   // and the centre of mass it was made for
   VehicleControls controls;
   VehicleReadout out;
   float cargoKg = 0;
@@ -93,8 +94,14 @@ struct TruckVehicle::Action : btActionInterface {
     if (!rb || !rb->node || !rb->node->ActiveInHierarchy()) return false;
     btRigidBody* now = physics.NativeBody(*rb);
     if (!now || !now->isInWorld()) return false;
-    if (now == chassis && vehicle) return true;
+    // A body rebuilt may come back at the same address: its centre of mass tells the wheels'
+    // springs whether they still sit right.
+    if (now == chassis && vehicle && rb->centreOfMassM == builtCom) {
+      if (chassis->getActivationState() != DISABLE_DEACTIVATION) chassis->setActivationState(DISABLE_DEACTIVATION);
+      return true;
+    }
     chassis = now;
+    builtCom = rb->centreOfMassM;
     chassis->setActivationState(DISABLE_DEACTIVATION);
     vehicle = std::make_unique<btRaycastVehicle>(tuning, chassis, &rays);
     vehicle->setCoordinateSystem(0, 1, 2);  // right +x, up +y, forward +z, as the nodes have it

@@ -191,9 +191,15 @@ TEST(Driving, PickingUpCargoMidDriveMakesTheTruckHeavierWithoutStoppingIt) {
   EXPECT_GT(d.truck->Get<RigidBody>()->centreOfMassM.y, d.vehicle->Settings().centreOfMassM.y) << "the load sits high";
   EXPECT_GT(d.SpeedKmh(), before - 5) << "the rebuilt body kept its speed";
   EXPECT_EQ(d.vehicle->Readout().wheelsOnGround, 4);
+  // Stopped, the loaded truck stands on its springs as the empty one does.
+  d.Run(6, kBrake);
+  d.Run(3, kHandbrake);
+  EXPECT_NEAR(d.truck->Position().y, 0, 0.1);
+  EXPECT_GT(d.Uprightness(), 0.99f);
   d.vehicle->SetCargoMassKg(0);
-  d.Run(0.5f, kThrottle);
+  d.Run(2, kHandbrake);
   EXPECT_FLOAT_EQ(d.truck->Get<RigidBody>()->massKg, massBefore);
+  EXPECT_NEAR(d.truck->Position().y, 0, 0.1);
 }
 
 TEST(Driving, AnOverturnedTruckIsPutBackOnItsWheelsWhereItIsKeepingItsHeading) {
