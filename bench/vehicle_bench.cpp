@@ -1,8 +1,9 @@
 // The truck driving in the timber map ("MainScene" with "Map1", the forests grown): one physics
 // step of the game (its vehicle's wheel rays through the world ray cast, the drivetrain, the zone
 // entries, the pose written back) against the same ground, zones and truck on bare Bullet with
-// Bullet's raycast vehicle, wheel rays by Bullet's own ray test; and the whole headless frame of
-// the game against that bare step. Side by side in one run:
+// Bullet's raycast vehicle, wheel rays by Bullet's own ray test (two bare worlds: the game's
+// pairing, where zones meet the ground too, and zones meeting only the truck); and the whole
+// headless frame of the game against those bare steps. Side by side in one run:
 //
 //   build/default/bench/vehicle_bench
 //
@@ -111,16 +112,18 @@ struct BareWorld {
     return btTransform(btQuaternion(q.x, q.y, q.z, q.w), btVector3(p.x, p.y, p.z));
   }
 
-  explicit BareWorld(const TimberMap& map) {
+  BareWorld(const TimberMap& map, bool zonesMeetGround) {
     world.setGravity({0, -9.81f, 0});
     const int still = 1, trigger = 2, dynamic = 4;
+    const int triggerMask = zonesMeetGround ? (still | trigger | dynamic) : dynamic;
+    const int stillMask = zonesMeetGround ? (trigger | dynamic) : dynamic;
     auto addStill = [&](btCollisionShape* shape, const btTransform& pose, bool isTrigger) {
       auto o = std::make_unique<btCollisionObject>();
       o->setCollisionShape(shape);
       o->setWorldTransform(pose);
       o->setFriction(1);
       if (isTrigger) o->setCollisionFlags(o->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
-      world.addCollisionObject(o.get(), isTrigger ? trigger : still, isTrigger ? (still | trigger | dynamic) : (trigger | dynamic));
+      world.addCollisionObject(o.get(), isTrigger ? trigger : still, isTrigger ? triggerMask : stillMask);
       objects.push_back(std::move(o));
     };
     map.Each([&](SceneNode& n) {
@@ -203,13 +206,13 @@ void BM_GameVehicleStep(benchmark::State& state) {
 }
 BENCHMARK(BM_GameVehicleStep);
 
-void BM_BareBulletVehicleStep(benchmark::State& state) {
+void BareVehicleStep(benchmark::State& state, bool zonesMeetGround) {
   TimberMap map;
   if (!map.truck) {
     state.SkipWithError("the timber map or its truck did not load");
     return;
   }
-  BareWorld bare(map);
+  BareWorld bare(map, zonesMeetGround);
   // Held at the speed the game's truck has when the run starts, and turned as its steering turns
   // at that speed.
   const float holdKmh = map.driver->Vehicle()->Readout().forwardSpeedMps * 3.6f;
@@ -233,7 +236,13 @@ void BM_BareBulletVehicleStep(benchmark::State& state) {
   for (int i = 0; i < bare.vehicle->getNumWheels(); ++i) onGround += bare.vehicle->getWheelInfo(i).m_raycastInfo.m_isInContact;
   state.counters["wheels_on_ground"] = onGround;
 }
+
+// As the game pairs its objects (zones meet the ground too), and as the least a hand-made world
+// would do (zones meet only the truck).
+void BM_BareBulletVehicleStep(benchmark::State& state) { BareVehicleStep(state, true); }
 BENCHMARK(BM_BareBulletVehicleStep);
+void BM_BareBulletVehicleStepZonesMeetOnlyTheTruck(benchmark::State& state) { BareVehicleStep(state, false); }
+BENCHMARK(BM_BareBulletVehicleStepZonesMeetOnlyTheTruck);
 
 void BM_GameHeadlessFrame(benchmark::State& state) {
   TimberMap map;
