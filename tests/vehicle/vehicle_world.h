@@ -1,7 +1,7 @@
 #pragma once
 // A fixed-step world for driving: an engine on an empty scene, a ground (level, or a slope rising
-// toward +z) made of one square mesh, and the truck built from a model's settings in the game's assets,
-// stepped by whole frames of 1/60 s with the controls held.
+// toward +z) made of one square mesh, and the truck built from a model's settings in the game's
+// assets, stepped by whole frames of 1/60 s with the controls held.
 
 #include <fstream>
 #include <memory>
