@@ -65,6 +65,18 @@ struct TimberMap {
       if (n.CompareTag("Player") && n.Get<BoxCollider>()) truck = &n;
     });
     if (!truck) return;
+    // The game's truck drives on its wheels (vehicle_bench measures that); here a box of its size
+    // in its place is pushed about, and the truck itself is put aside.
+    SceneNode& game = *truck;
+    truck = engine->CreateNode("TrukKotak").Get();
+    truck->SetPosition(game.Position());
+    truck->SetRotation(game.Rotation());
+    truck->SetTag("Player");
+    BoxCollider& box = truck->Add<BoxCollider>();
+    box.centre = game.Get<BoxCollider>()->centre;
+    box.size = game.Get<BoxCollider>()->size;
+    engine->GetPhysics().Attach(box);
+    game.SetActive(false);
     forward = truck->Forward();
     RigidBody& body = truck->Add<RigidBody>();
     static_cast<RigidBodySettings&>(body) = TruckSettings();

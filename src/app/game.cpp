@@ -9,6 +9,7 @@
 #include "missions/register.h"
 #include "platform/colour_picker_widget.h"
 #include "platform/platform_services.h"
+#include "vehicle/register.h"
 #include "wheels/register.h"
 #include "world/register.h"
 
@@ -18,6 +19,7 @@ void RegisterAllScripts(ClassRegistry& registry) {
   RegisterPlatformScripts(registry);
   RegisterCoreScripts(registry);
   RegisterMissionsScripts(registry);
+  RegisterVehicleScripts(registry);
   RegisterWorldScripts(registry);
   RegisterMenusScripts(registry);
   RegisterGarageScripts(registry);
@@ -27,6 +29,7 @@ void RegisterAllScripts(ClassRegistry& registry) {
 
 void RegisterAllConsoleFamilies(ConsoleFamilies& families) {
   RegisterMissionsConsole(families);
+  RegisterVehicleConsole(families);
   RegisterMenusConsole(families);
   RegisterWorldConsole(families);
   RegisterGarageConsole(families);

@@ -132,7 +132,11 @@ TEST_F(SceneFlowTest, EachTruckIndexSpawnsItsTemplateTurnedAQuarterAtTheSpawnPoi
       if (!root->CompareTag("Player")) continue;
       ++trucks;
       EXPECT_EQ(root->Name(), std::string(templates[i]) + "(Clone)");
-      EXPECT_NEAR((root->Position() - spawn->Position()).Length(), 0, 1e-4);
+      // The truck's body falls under gravity from the first physics step: it is at the spawn
+      // point across the ground, and within a centimetre of its height.
+      EXPECT_NEAR(root->Position().x, spawn->Position().x, 1e-4);
+      EXPECT_NEAR(root->Position().z, spawn->Position().z, 1e-4);
+      EXPECT_NEAR(root->Position().y, spawn->Position().y, 0.01);
       EXPECT_LT(AngleBetween(root->Rotation(), Quat::Euler(0, 90, 0)), 0.01f) << "whatever the spawn point's turn";
     }
     EXPECT_EQ(trucks, i >= 0 && i < 5 ? 1 : 0) << "truck index " << i;

@@ -211,8 +211,9 @@ TEST_F(RenderTest, SoftShadowModeCastsTheSunsShadows) {
   const ImageTexture withShadows = renderer->Capture();
   sun->Get<LightSource>()->shadows = ShadowMode::None;
   const ImageTexture without = renderer->Capture();
-  // The truck's shadow on the ground under the noon sun: a patch of some thousand pixels.
-  EXPECT_GT(ComparePictures(withShadows, without).differing, 1000);
+  // The truck's shadow on the ground under the noon sun: a patch of some hundreds of pixels beside
+  // and under the truck standing on its wheels (none at all when shadows are not drawn).
+  EXPECT_GT(ComparePictures(withShadows, without).differing, 400);
 }
 
 TEST_F(RenderTest, ScreenshotCommandWritesWhatIsShown) {

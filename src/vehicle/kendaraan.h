@@ -1,0 +1,59 @@
+#pragma once
+// The truck's driving script, on the driving base of every truck template: builds the truck's
+// vehicle from its model's settings (assets/vehicles/<model>.json, and the ground surfaces of
+// assets/vehicles/Permukaan.json), feeds it the axes "Horizontal" (steering) and "Vertical"
+// (pedals) and the key "Space" (handbrake), weighs the cargo the truck shows, and puts the truck
+// back on its wheels on the key "R" or the button bound to Tombol_Balikkan.
+//
+// Settings that are missing or malformed are logged naming the file, and the truck drives on the
+// built-in settings.
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/components.h"
+#include "engine/registry.h"
+#include "vehicle/truck_vehicle.h"
+
+namespace muatan {
+
+class Engine;
+
+class Kendaraan : public SceneScript {
+ public:
+  static constexpr std::string_view kClassName = "Kendaraan";
+  static void Register(ClassBuilder<Kendaraan>& c);
+
+  std::string model;         // the settings' name under assets/vehicles/ ("APF")
+  float kecepatanKmh = 0;    // along the heading, negative backing up
+  float rpm = 0;             // the engine speed the sound follows
+  int gigi = 1;              // 1 and up forward, -1 reverse
+  float muatanKg = 0;        // the cargo shown on the truck
+  float jarakM = 0;          // driven since the truck was spawned
+
+  // Needs a RigidBody on the node; without one it logs an error and the truck does not drive.
+  void OnCreate() override;
+  // The inputs of this frame drive the next physics steps; the readout is of the last step.
+  void OnFrame() override;
+  // The drawn wheels follow the vehicle's: spring, steering and roll.
+  void OnLateFrame() override;
+
+  void Tombol_Balikkan();
+
+  // The vehicle, or nullptr when the node had no RigidBody.
+  TruckVehicle* Vehicle() const { return vehicle_.get(); }
+
+ private:
+  void WeighCargo();
+  std::unique_ptr<TruckVehicle> vehicle_;
+  std::vector<NodeRef> wheels_;  // the drawn wheel of each wheel of the settings, or none
+};
+
+// The settings of a model and the ground surfaces, from the asset folder; on a missing or
+// malformed file the error is logged naming it and the defaults are used.
+VehicleSettings ReadVehicleSettings(Engine& engine, std::string_view model);
+GroundSurfaces ReadGroundSurfaces(Engine& engine);
+
+}  // namespace muatan

@@ -1,0 +1,20 @@
+#include "vehicle/register.h"
+
+#include "console/console.h"
+#include "vehicle/kamera_ikut.h"
+#include "vehicle/kendaraan.h"
+#include "vehicle/pencatat_jarak.h"
+
+namespace muatan {
+
+void AddVehicleCommands(Console& console);
+
+void RegisterVehicleScripts(ClassRegistry& registry) {
+  registry.Add<Kendaraan>();
+  registry.Add<PencatatJarak>();
+  registry.Add<KameraIkut>();
+}
+
+void RegisterVehicleConsole(ConsoleFamilies& families) { families.Add("vehicle", AddVehicleCommands); }
+
+}  // namespace muatan

@@ -1,0 +1,94 @@
+#pragma once
+// What a truck model drives like, as plain data: assets/vehicles/<model>.json, beside the model's
+// prefab. Every key is optional (a missing one keeps the default below); an unknown key or a
+// value out of range is refused with the file and the key named.
+//
+// {
+//   "massKg": 5200, "centreOfMassM": [0, 0.8, 0], "engineTorqueNm": 1100,
+//   "gearRatios": [5.6, 3.3, 2.1, 1.4, 1.0], "reverseRatio": 5.0, "finalDriveRatio": 4.2,
+//   "wheels": [{"positionM": [-1.2, 0.5, 2.8], "steered": true, "driven": false, "handbrake": false,
+//               "node": "Model/Roda/DepanKiri"}, ...],
+//   "cargoMassKg": {"kayu": 3600, "balok": 2600, "apel": 900}, ...
+// }
+//
+// Ground surfaces (assets/vehicles/Permukaan.json) say how a ground's material grips and drags:
+// {"TerrainGround": {"gripFactor": 0.75, "rollingFactor": 3.5}}; a ground not listed grips and
+// rolls as a road does (both factors 1).
+
+#include <map>
+#include <nlohmann/json_fwd.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/math.h"
+
+namespace muatan {
+
+struct WheelSettings {
+  Vec3 positionM;  // the wheel's centre at rest, in the truck's frame
+  bool steered = false;
+  bool driven = false;
+  bool handbrake = false;
+  std::string node;  // the wheel as drawn, by its path under the truck ("Model/Roda/DepanKiri"); "" for none
+};
+
+struct VehicleSettings {
+  float massKg = 5200;               // the empty truck
+  Vec3 centreOfMassM{0, 0.8f, 0};    // of the empty truck, in its frame
+  float engineTorqueNm = 1100;       // at peakTorqueRpm
+  float idleRpm = 700;
+  float peakTorqueRpm = 1500;
+  float maxRpm = 2800;               // the governor: no drive above it
+  float shiftUpRpm = 2400;
+  float shiftDownRpm = 1100;
+  std::vector<float> gearRatios{5.6f, 3.3f, 2.1f, 1.4f, 1.0f};
+  float reverseRatio = 5.0f;
+  float finalDriveRatio = 4.2f;
+  float drivetrainEfficiency = 0.85f;  // 0 to 1
+  float maxReverseSpeedKmh = 15;
+  float wheelRadiusM = 0.5f;
+  float suspensionRestLengthM = 0.4f;
+  float maxSuspensionTravelM = 0.3f;
+  // Bullet's units: spring force per metre of compression per kilogram of the truck (1/s^2), and
+  // damping per kilogram (1/s).
+  float suspensionStiffness = 30;
+  float suspensionCompressionDamping = 3.3f;
+  float suspensionRelaxationDamping = 4.4f;
+  float maxSuspensionForceN = 120000;  // per wheel
+  float tyreGrip = 1.1f;               // the tyre's friction coefficient on a road
+  float rollInfluence = 0.1f;          // 0 to 1: how much of the tyres' side force rolls the body
+  float maxSteerDeg = 35;              // at a standstill
+  float highSpeedSteerDeg = 6;         // at steerFadeSpeedKmh and above
+  float steerFadeSpeedKmh = 90;
+  float steerRateDegPerS = 120;        // how fast the wheels follow the steering
+  float brakeForceN = 36000;           // all wheels together, at full brake
+  float handbrakeForceN = 60000;       // the handbrake wheels together
+  float dragCoefficient = 0.8f;        // of the body's front
+  float frontalAreaM2 = 7;
+  float rollingResistance = 0.012f;    // tyre rolling resistance on a road, per newton of load
+  // Cargo on the truck, in the order of the cargo visuals: timber, beams, apples.
+  float cargoMassKg[3] = {3600, 2600, 900};
+  float cargoHeightM = 2.6f;           // the cargo's centre above the truck's origin
+  std::vector<WheelSettings> wheels{{{-1.2f, 0.5f, 2.8f}, true, false, false, "Model/Roda/DepanKiri"},
+                                    {{1.2f, 0.5f, 2.8f}, true, false, false, "Model/Roda/DepanKanan"},
+                                    {{-1.2f, 0.5f, -2.8f}, false, true, true, "Model/Roda/BelakangKiri"},
+                                    {{1.2f, 0.5f, -2.8f}, false, true, true, "Model/Roda/BelakangKanan"}};
+
+  // What is wrong with these settings ("" when nothing).
+  std::string Problem() const;
+};
+
+struct GroundSurface {
+  float gripFactor = 1;     // times the tyre's grip
+  float rollingFactor = 1;  // times the rolling resistance
+};
+using GroundSurfaces = std::map<std::string, GroundSurface, std::less<>>;
+
+// Reads settings from a parsed file named `file` (for messages). nullopt with `error` set when the
+// document is not an object, a key is unknown, a value has the wrong type or Problem() refuses it.
+std::optional<VehicleSettings> ParseVehicleSettings(const nlohmann::json& doc, std::string_view file, std::string& error);
+std::optional<GroundSurfaces> ParseGroundSurfaces(const nlohmann::json& doc, std::string_view file, std::string& error);
+
+}  // namespace muatan

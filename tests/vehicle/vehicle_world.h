@@ -1,0 +1,127 @@
+#pragma once
+// A fixed-step world for driving: an engine on an empty scene, a ground (level, or a slope rising
+// toward +z) made of one square mesh, and the truck built from a model's settings in the game's
+// assets, stepped by whole frames of 1/60 s with the controls held.
+
+#include <fstream>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+
+#include "engine/engine.h"
+#include "support/test_world.h"
+#include "vehicle/truck_vehicle.h"
+
+namespace muatan::testing {
+
+inline nlohmann::json GameAssetJson(const std::string& relative) {
+  std::ifstream in(std::string(MUATAN_ASSET_DIR) + "/" + relative);
+  if (!in) throw std::runtime_error("no asset " + relative);
+  std::stringstream text;
+  text << in.rdbuf();
+  return nlohmann::json::parse(text.str());
+}
+
+inline VehicleSettings ModelSettings(const std::string& model) {
+  std::string error;
+  auto s = ParseVehicleSettings(GameAssetJson("vehicles/" + model + ".json"), model, error);
+  if (!s) throw std::runtime_error(error);
+  return *s;
+}
+
+inline GroundSurfaces GameSurfaces() {
+  std::string error;
+  auto g = ParseGroundSurfaces(GameAssetJson("vehicles/Permukaan.json"), "Permukaan", error);
+  if (!g) throw std::runtime_error(error);
+  return *g;
+}
+
+// A level square of ground 4 km wide, turned by `tilt`: a mesh, as the maps' ground is (the
+// world ray cast finds a mesh's triangles exactly, where Bullet's cast against a box kilometres
+// wide is off by centimetres).
+inline SceneNode& AddGround(Engine& engine, Quat tilt = {}) {
+  SceneNode* ground = engine.CreateNode("Ground").Get();
+  ground->SetRotation(tilt);
+  auto mesh = std::make_shared<Mesh>();
+  mesh->name = "Ground";
+  constexpr int kCells = 80;
+  constexpr float kCellM = 50, kHalfM = kCells * kCellM / 2;
+  for (int j = 0; j <= kCells; ++j)
+    for (int i = 0; i <= kCells; ++i) mesh->positions.push_back({i * kCellM - kHalfM, 0, j * kCellM - kHalfM});
+  for (int j = 0; j < kCells; ++j)
+    for (int i = 0; i < kCells; ++i) {
+      const auto at = [&](int di, int dj) { return static_cast<uint32_t>((j + dj) * (kCells + 1) + i + di); };
+      for (uint32_t k : {at(0, 0), at(1, 1), at(1, 0), at(0, 0), at(0, 1), at(1, 1)}) mesh->indices.push_back(k);
+    }
+  mesh->RecalculateBounds();
+  MeshCollider& collider = ground->Add<MeshCollider>();
+  collider.mesh = mesh;
+  engine.GetPhysics().Attach(collider);
+  return *ground;
+}
+
+struct VehicleWorld {
+  TestWorld w;
+  SceneNode* ground = nullptr;
+  SceneNode* truck = nullptr;
+  std::unique_ptr<TruckVehicle> vehicle;
+
+  // `slopeDeg` tilts the ground so that it rises toward +z; `groundMaterial` names the ground's
+  // material ("" for none, which drives as a road).
+  explicit VehicleWorld(float slopeDeg = 0, const std::string& groundMaterial = "", const std::string& model = "APF") {
+    w.assets.Scene("Empty", R"({"nodes": []})");
+    w.Start();
+    if (!w.engine->LoadSceneNow("Empty")) throw std::runtime_error("no scene");
+    const Quat tilt = Quat::Euler(-slopeDeg, 0, 0);
+    ground = &AddGround(E(), tilt);
+    if (!groundMaterial.empty()) {
+      auto material = std::make_shared<RenderMaterial>();
+      material->name = groundMaterial;
+      ground->Add<MeshRenderer>().materials = {material};
+    }
+    truck = E().CreateNode("Truk").Get();
+    truck->SetRotation(tilt);
+    truck->SetPosition(tilt * Vec3{0, 0.05f, 0});
+    BoxCollider& body = truck->Add<BoxCollider>();
+    body.centre = {0, 1.9f, 0};
+    body.size = {2.6f, 2.6f, 8.5f};
+    P().Attach(body);
+    RigidBody& rb = truck->Add<RigidBody>();
+    rb.angularDamping = 0.1f;
+    rb.frictionCoefficient = 0.5f;
+    P().Attach(rb);
+    vehicle = std::make_unique<TruckVehicle>(P(), rb, ModelSettings(model), GameSurfaces());
+  }
+  Engine& E() { return *w.engine; }
+  Physics& P() { return w.engine->GetPhysics(); }
+
+  void Run(float seconds, VehicleControls controls = {}) {
+    const int frames = static_cast<int>(seconds * 60 + 0.5f);
+    for (int i = 0; i < frames; ++i) {
+      if (vehicle) vehicle->SetControls(controls);
+      E().RunFrame();
+    }
+  }
+  // Runs until `done` holds or `seconds` have passed; the seconds it took, or -1.
+  template <class F>
+  float RunUntil(float seconds, VehicleControls controls, F done) {
+    const int frames = static_cast<int>(seconds * 60 + 0.5f);
+    for (int i = 0; i < frames; ++i) {
+      if (done()) return static_cast<float>(i) / 60;
+      vehicle->SetControls(controls);
+      E().RunFrame();
+    }
+    return done() ? seconds : -1;
+  }
+  float SpeedKmh() const { return vehicle->Readout().forwardSpeedMps * 3.6f; }
+  // How upright the truck is: 1 level, 0 on its side, -1 on its roof.
+  float Uprightness() const { return Dot(truck->Rotation() * Vec3{0, 1, 0}, {0, 1, 0}); }
+  float HeadingDeg() const {
+    const Vec3 f = truck->Forward();
+    return std::atan2(f.x, f.z) * kRadToDeg;
+  }
+};
+
+}  // namespace muatan::testing
