@@ -3,6 +3,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <vector>
 
@@ -44,8 +48,17 @@ void BM_EngineFrame(benchmark::State& state) {
   PrefStore prefs(log);
   ClassRegistry registry;
   registry.Add<Spinner>();
-  Engine engine(log, prefs, registry);
-  if (!engine.LoadSceneNow("Map3")) {
+  // An empty scene of its own, so that only the runtime and the benchmark's scripts run.
+  const std::filesystem::path assets =
+      std::filesystem::temp_directory_path() / ("muatan-frame-bench-" + std::to_string(getpid()));
+  std::filesystem::create_directories(assets / "scenes");
+  std::ofstream(assets / "scenes" / "Empty.json") << R"({"nodes": [{"path": "/Root"}]})";
+  EngineConfig config;
+  config.assetDir = assets;
+  Engine engine(log, prefs, registry, config);
+  const bool loaded = engine.LoadSceneNow("Empty");
+  std::filesystem::remove_all(assets);
+  if (!loaded) {
     state.SkipWithError("no scene");
     return;
   }
