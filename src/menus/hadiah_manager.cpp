@@ -13,8 +13,10 @@ using H = HadiahManager;
 // In the order the panel gives the claimable looks.
 constexpr H::Reward kAngkutKayu2{keys::kHadiahAngkutKayu2, 2, keys::kSaveKlaimAngkutKayu2, 2000, &H::tombol_klaim_angkutkayu2};
 constexpr H::Reward kAngkutKayu4{keys::kHadiahAngkutKayu4, 4, keys::kSaveKlaimAngkutKayu4, 5000, &H::tombol_klaim_angkutkayu4};
-constexpr H::Reward kJarak2000{keys::kHadiahJarak2000, 2000, keys::kSaveKlaimJarak2000, 0, &H::tombol_klaim_jarak2000};
-constexpr H::Reward kJarak4000{keys::kHadiahJarak4000, 4000, keys::kSaveKlaimJarak4000, 0, &H::tombol_klaim_jarak4000};
+// The truck's odometer counts the metres; each distance reward is earned once (the afternoon reset
+// leaves its counter as it is).
+constexpr H::Reward kJarak2000{keys::kHadiahJarak2000, 2000, keys::kSaveKlaimJarak2000, 10000, &H::tombol_klaim_jarak2000};
+constexpr H::Reward kJarak4000{keys::kHadiahJarak4000, 4000, keys::kSaveKlaimJarak4000, 20000, &H::tombol_klaim_jarak4000};
 constexpr H::Reward kGantiWarna{keys::kHadiahGantiWarna, 1, keys::kSaveKlaimGantiWarna, 8000, &H::tombol_klaim_gantiwarna};
 constexpr H::Reward kBeliMobil{keys::kHadiahBeliMobil, 1, keys::kSaveKlaimBeliMobil, 15000, &H::tombol_klaim_belimobil};
 constexpr const H::Reward* kPanelOrder[] = {&kAngkutKayu2, &kAngkutKayu4, &kJarak2000, &kJarak4000, &kGantiWarna, &kBeliMobil};
@@ -100,6 +102,8 @@ void HadiahManager::InitializeStart() {
   ShowProgress(text_beli_mobil, kBeliMobil.counter, kBeliMobil.target);
   ShowProgress(text_angkut_kayu_2, kAngkutKayu2.counter, kAngkutKayu2.target);
   ShowProgress(text_angkut_kayu_4, kAngkutKayu4.counter, kAngkutKayu4.target);
+  ShowProgress(text_jarak_2000, kJarak2000.counter, kJarak2000.target);
+  ShowProgress(text_jarak_4000, kJarak4000.counter, kJarak4000.target);
   for (const Reward* r : kPanelOrder)
     if (Claimable(*r)) Look(*(this->*(r->button)), true);
 }

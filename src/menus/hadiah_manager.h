@@ -2,7 +2,8 @@
 // The rewards panel of the main menu: shows each milestone's progress, pays a reached reward once,
 // badges the main menu while something waits to be claimed, and clears the milestone counters in
 // the afternoon. Other scripts advance the counters and raise the claim flags; this one only
-// reads them, pays and clears flags.
+// reads them, pays and clears flags. The two distance rewards (metres driven, counted on the
+// truck) pay 10000 and 20000, badge nothing and are never reset, so each is earned once.
 
 #include <string>
 #include <string_view>

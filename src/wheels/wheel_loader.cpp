@@ -17,6 +17,7 @@ void LoaderWheel::Register(ClassBuilder<LoaderWheel>& c) {
       .State("child_wheel_RL_T300", &LoaderWheel::child_wheel_RL_T300)
       .State("index", &LoaderWheel::index)
       .Field("index_mobil", &LoaderWheel::index_mobil)
+      .Field("tulis_bawaan", &LoaderWheel::tulis_bawaan)
       .Method("Load_Data_Wheel", &LoaderWheel::Load_Data_Wheel);
 }
 
@@ -28,7 +29,7 @@ void LoaderWheel::OnStart() {
   // A model without a truck index of its own keeps the wheels its scene gives it.
   if (!WheelTruck(GetEngine(), index_mobil, Class().name)) return;
   const std::string key = GunakanWheelKey(index_mobil);
-  if (!Prefs().HasKey(key)) Prefs().SetInt(key, 0);
+  if (tulis_bawaan && !Prefs().HasKey(key)) Prefs().SetInt(key, 0);
   index = Prefs().GetInt(key);
   Load_Data_Wheel();
 }
