@@ -225,9 +225,9 @@ void BareVehicleStep(benchmark::State& state, bool zonesMeetGround) {
   for (auto _ : state) {
     const bool slow = bare.vehicle->getCurrentSpeedKmHour() < holdKmh;
     for (int i = 0; i < bare.vehicle->getNumWheels(); ++i) {
-      const WheelSettings& w = s.wheels[static_cast<size_t>(i)];
-      bare.vehicle->applyEngineForce(w.driven && slow ? 2000 : 0, i);
-      bare.vehicle->setSteeringValue(w.steered ? steerRad : 0, i);
+      const WheelSettings& wheel = s.wheels[static_cast<size_t>(i)];
+      bare.vehicle->applyEngineForce(wheel.driven && slow ? 2000 : 0, i);
+      bare.vehicle->setSteeringValue(wheel.steered ? steerRad : 0, i);
     }
     benchmark::DoNotOptimize(bare.world.stepSimulation(kStep, 0, kStep));
   }

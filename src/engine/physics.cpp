@@ -599,9 +599,9 @@ void Physics::Impl::GatherZones(std::vector<std::tuple<uint64_t, uint64_t, NodeR
   const int manifolds = dispatcher.getNumManifolds();
   for (int i = 0; i < manifolds; ++i) {
     btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
-    bool touching = false;
-    for (int p = 0; p < m->getNumContacts() && !touching; ++p) touching = m->getContactPoint(p).getDistance() <= 0;
-    if (!touching) continue;
+    bool inContact = false;
+    for (int p = 0; p < m->getNumContacts() && !inContact; ++p) inContact = m->getContactPoint(p).getDistance() <= 0;
+    if (!inContact) continue;
     auto* a = static_cast<const PhysicsObject*>(m->getBody0()->getUserPointer());
     auto* b = static_cast<const PhysicsObject*>(m->getBody1()->getUserPointer());
     if (!a || !b || (!a->trigger && !b->trigger)) continue;

@@ -7,8 +7,8 @@ namespace muatan {
 // The network's own record of an ad. Its state and handlers are guarded by the network's mutex.
 class LocalAdNetwork::LocalAd : public InterstitialAd {
  public:
-  LocalAd(const LocalAdNetwork& owner, std::string adUnitId, uint64_t number)
-      : InterstitialAd(std::move(adUnitId)), owner(&owner), number(number) {}
+  LocalAd(const LocalAdNetwork& network, std::string adUnitId, uint64_t serial)
+      : InterstitialAd(std::move(adUnitId)), owner(&network), number(serial) {}
 
   const LocalAdNetwork* owner;
   uint64_t number;

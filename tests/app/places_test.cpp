@@ -145,7 +145,7 @@ class MapView {
       const int z0 = Cell(std::min({a.z, b.z, c.z})), z1 = Cell(std::max({a.z, b.z, c.z}));
       for (int z = z0; z <= z1; ++z)
         for (int x = x0; x <= x1; ++x)
-          if (Inside(a, b, c, x - kHalf + 0.5f, z - kHalf + 0.5f)) road[Index(x, z)] = true;
+          if (Inside(a, b, c, static_cast<float>(x - kHalf) + 0.5f, static_cast<float>(z - kHalf) + 0.5f)) road[Index(x, z)] = true;
     }
     WalkScene(*s, [&](SceneNode& n) {
       const auto* box = n.Get<BoxCollider>();
@@ -155,8 +155,8 @@ class MapView {
   static int Cell(float metres) { return std::clamp(static_cast<int>(std::floor(metres)) + kHalf, 0, kSide - 1); }
   static size_t Index(int x, int z) { return static_cast<size_t>(z) * kSide + x; }
   static bool Inside(Vec3 a, Vec3 b, Vec3 c, float x, float z) {
-    const auto edge = [](Vec3 p, Vec3 q, float x, float z) { return (q.x - p.x) * (z - p.z) - (q.z - p.z) * (x - p.x); };
-    const float e0 = edge(a, b, x, z), e1 = edge(b, c, x, z), e2 = edge(c, a, x, z);
+    const auto edge = [x, z](Vec3 p, Vec3 q) { return (q.x - p.x) * (z - p.z) - (q.z - p.z) * (x - p.x); };
+    const float e0 = edge(a, b), e1 = edge(b, c), e2 = edge(c, a);
     return (e0 >= 0 && e1 >= 0 && e2 >= 0) || (e0 <= 0 && e1 <= 0 && e2 <= 0);
   }
   bool RoadAt(Vec3 p) const { return road[Index(Cell(p.x), Cell(p.z))]; }
@@ -252,7 +252,7 @@ TEST_P(MapSolids, StandOffTheRoadsAndTheZonesAndMarkersAreNotSolid) {
     const bool overhead = centre.y - half.y - n.Position().y >= 5;
     for (int z = MapView::Cell(centre.z - reach); z <= MapView::Cell(centre.z + reach); ++z)
       for (int x = MapView::Cell(centre.x - reach); x <= MapView::Cell(centre.x + reach); ++x) {
-        const Vec3 d = Vec3{x - MapView::kHalf + 0.5f, centre.y, z - MapView::kHalf + 0.5f} - centre;
+        const Vec3 d = Vec3{static_cast<float>(x - MapView::kHalf) + 0.5f, centre.y, static_cast<float>(z - MapView::kHalf) + 0.5f} - centre;
         if (std::fabs(Dot(d, ax)) > half.x || std::fabs(Dot(d, az)) > half.z) continue;
         if (!overhead && map.road[MapView::Index(x, z)]) {
           ADD_FAILURE() << n.Path() << " stands on the road at " << d.x + centre.x << " " << d.z + centre.z;

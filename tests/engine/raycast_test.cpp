@@ -59,7 +59,8 @@ MeshRef HeightField(int cells, float size, uint32_t seed) {
   mesh->name = "HeightField";
   for (int j = 0; j <= cells; ++j)
     for (int i = 0; i <= cells; ++i)
-      mesh->positions.push_back({size * i / cells - size / 2, height(rng), size * j / cells - size / 2});
+      mesh->positions.push_back({size * static_cast<float>(i) / static_cast<float>(cells) - size / 2, height(rng),
+                                 size * static_cast<float>(j) / static_cast<float>(cells) - size / 2});
   auto at = [&](int i, int j) { return static_cast<uint32_t>(j * (cells + 1) + i); };
   for (int j = 0; j < cells; ++j)
     for (int i = 0; i < cells; ++i)
@@ -161,7 +162,7 @@ TEST_F(RayWorld, VerticalRaysOnGridLinesHitTheGround) {
   const float step = 100.0f / 20;
   for (int j = 0; j <= 20; ++j)
     for (int i = 0; i <= 20; ++i) {
-      const Vec3 corner{step * i - 50, 500, step * j - 50};
+      const Vec3 corner{step * static_cast<float>(i) - 50, 500, step * static_cast<float>(j) - 50};
       std::vector<Vec3> points{corner};
       if (i < 20) points.push_back(corner + Vec3{step / 2, 0, 0});
       if (j < 20) points.push_back(corner + Vec3{0, 0, step / 2});
@@ -187,7 +188,7 @@ TEST_F(RayWorld, StackedTrianglesGiveTheNearestHit) {
   auto fan = [](float y, float radius) {
     std::vector<Vec3> out;
     for (int k = 0; k < 6; ++k) {
-      const float a0 = 2 * kPi * k / 6, a1 = 2 * kPi * (k + 1) / 6;
+      const float a0 = 2 * kPi * static_cast<float>(k) / 6, a1 = 2 * kPi * static_cast<float>(k + 1) / 6;
       for (Vec3 p : {Vec3{0, y, 0}, Vec3{radius * std::cos(a1), y, radius * std::sin(a1)},
                      Vec3{radius * std::cos(a0), y, radius * std::sin(a0)}})
         out.push_back(p);
@@ -202,7 +203,7 @@ TEST_F(RayWorld, StackedTrianglesGiveTheNearestHit) {
   // Five wide floors, one under the other, and a small roof: the roof comes last in its cell.
   std::vector<Vec3> floorsAndRoof;
   for (int k = 0; k < 5; ++k)
-    for (Vec3 p : {Vec3{-20, -1.0f * k, -20}, Vec3{20, -1.0f * k, -20}, Vec3{0, -1.0f * k, 20}}) floorsAndRoof.push_back(p);
+    for (Vec3 p : {Vec3{-20, -static_cast<float>(k), -20}, Vec3{20, -static_cast<float>(k), -20}, Vec3{0, -static_cast<float>(k), 20}}) floorsAndRoof.push_back(p);
   for (Vec3 p : {Vec3{0, 5, 0}, Vec3{1, 5, 1}, Vec3{1, 5, 0}}) floorsAndRoof.push_back(p);
   const LayerCase cases[] = {
       {"a small roof over a wide floor, from above", with({{-1, 5, -1}, {1, 5, 1}, {1, 5, -1}}), {0.5f, 50, 0.2f}, {0, -1, 0}, 5},

@@ -291,7 +291,7 @@ INSTANTIATE_TEST_SUITE_P(
                       UnitCase{"test flag set: the production id is ignored", true, "muatan-prod-1", kTestUnit, true},
                       UnitCase{"test flag clear: the production id as given", false, "muatan-prod-1", "muatan-prod-1", true},
                       UnitCase{"defaults: the empty production id, which fails", std::nullopt, std::nullopt, "", false}),
-    [](const auto& info) { return "case" + std::to_string(info.index); });
+    [](const auto& param) { return "case" + std::to_string(param.index); });
 
 // The platform calls back on its worker thread; the manager's fields change only in a frame. The
 // loads here are asked for outside a frame, so nothing can pick their callbacks up too early.

@@ -527,7 +527,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  .c_str());
                     },
                     false}),
-    [](const ::testing::TestParamInfo<CorruptCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<CorruptCase>& param) { return std::string(param.param.name); });
 
 TEST_F(PrefStoreFile, UnusableFolderFallsBackToMemory) {
   WriteBytes(dir_ / "blocker", "a file where the folder should be");

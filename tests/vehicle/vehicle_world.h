@@ -49,7 +49,7 @@ inline SceneNode& AddGround(Engine& engine, Quat tilt = {}) {
   constexpr int kCells = 80;
   constexpr float kCellM = 50, kHalfM = kCells * kCellM / 2;
   for (int j = 0; j <= kCells; ++j)
-    for (int i = 0; i <= kCells; ++i) mesh->positions.push_back({i * kCellM - kHalfM, 0, j * kCellM - kHalfM});
+    for (int i = 0; i <= kCells; ++i) mesh->positions.push_back({static_cast<float>(i) * kCellM - kHalfM, 0, static_cast<float>(j) * kCellM - kHalfM});
   for (int j = 0; j < kCells; ++j)
     for (int i = 0; i < kCells; ++i) {
       const auto at = [&](int di, int dj) { return static_cast<uint32_t>((j + dj) * (kCells + 1) + i + di); };

@@ -482,7 +482,7 @@ TEST_P(GameForests, GroundAndForestsOfAMap) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Maps, GameForests, ::testing::Values(MapCase{"TerrainMap1"}, MapCase{"TerrainMap2"}),
-                         [](const auto& info) { return std::string(info.param.prefab); });
+                         [](const auto& param) { return std::string(param.param.prefab); });
 
 }  // namespace
 }  // namespace muatan
