@@ -386,6 +386,10 @@ struct PrefStore::Impl {
   // The table started from the file's contents (or from a file that held none). A store that
   // could not read its file must never write over progress it has not seen.
   bool knowsFile = false;
+  // The file at `path` was made by this session (it was absent or empty when first opened): a
+  // shell without a table there is the trace of our own table creation failing, not a stranger's
+  // file, and gets its table on the next attempt instead of being moved aside.
+  bool madeTheFile = false;
   int failures = 0;      // consecutive failed commits and reopen attempts
   int waitFrames = 0;    // commits to skip before the next reopen attempt
   int backoffFrames = 0;
@@ -445,6 +449,11 @@ struct PrefStore::Impl {
 };
 
 Attempt PrefStore::Impl::Attach(const std::filesystem::path& file, bool load, bool readOnlyOpen) {
+  {
+    std::error_code ec;
+    const auto before = std::filesystem::file_size(file, ec);
+    if (ec == std::errc::no_such_file_or_directory || (!ec && before == 0)) madeTheFile = true;
+  }
   sqlite3* raw = nullptr;
   const int flags = readOnlyOpen ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
   int rc = sqlite3_open_v2(file.c_str(), &raw, flags, vfsName.empty() ? nullptr : vfsName.c_str());
@@ -465,7 +474,7 @@ Attempt PrefStore::Impl::Attach(const std::filesystem::path& file, bool load, bo
   Attempt result{Outcome::kReady, {}};
   std::error_code sizeError;
   const auto bytes = std::filesystem::file_size(file, sizeError);
-  if (version == 0 && objects == 0 && !sizeError && bytes > 0) {
+  if (version == 0 && objects == 0 && !sizeError && bytes > 0 && !madeTheFile) {
     // Bytes but no table: at best the empty shell of a start killed before its first commit, at
     // worst a damaged header that SQLite would build a broken store on. Nothing of the player's is
     // in it, so it is moved aside (never deleted) for a clean file.
