@@ -122,6 +122,7 @@ class LiveryKill : public ::testing::Test {
 // a random moment, or while the next livery file is being written.
 TEST_F(LiveryKill, AKilledWriteLeavesTheOldPictureOrTheNew) {
   const fs::path data = scratch_.Root() / "data";
+  const fs::path livery = data / "SkinImg" / "TrukAPF.png";
   const fs::path writing = data / "SkinImg" / ".TrukAPF.png.writing";
   std::mt19937 random(2026);
   const int kills = Kills(6);
@@ -132,10 +133,17 @@ TEST_F(LiveryKill, AKilledWriteLeavesTheOldPictureOrTheNew) {
     const pid_t pid = Start(data);
     ASSERT_GT(pid, 0);
     if (inWrite) {
-      // Wait for a write of the livery to begin, then kill it somewhere inside.
+      // Wait for a write of the livery to begin (its temporary appears, or the file itself
+      // changes), then kill it somewhere inside.
+      std::error_code ec;
+      const auto sizeBefore = fs::file_size(livery, ec);
+      auto begun = [&] {
+        std::error_code e;
+        return fs::exists(writing, e) || fs::file_size(livery, e) != sizeBefore;
+      };
       const auto giveUp = Clock::now() + std::chrono::seconds(20);
-      while (!fs::exists(writing) && Clock::now() < giveUp) std::this_thread::sleep_for(std::chrono::microseconds(50));
-      if (fs::exists(writing)) ++duringWrites;
+      while (!begun() && Clock::now() < giveUp) std::this_thread::sleep_for(std::chrono::microseconds(50));
+      if (begun()) ++duringWrites;
       std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 3000)(random)));
     } else {
       std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(20, 1500)(random)));
