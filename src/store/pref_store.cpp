@@ -675,6 +675,14 @@ PrefStore::~PrefStore() {
   if (HasPendingChanges())
     impl_->log.Warning("prefs: closing " + Quoted(impl_->path) + " with " + std::to_string(impl_->dirty.size()) +
                        " uncommitted changes");
+  // Closing folds the -wal into the file, and SQLite says nothing when that fails. Done here
+  // first, a failure is at least said; what was committed stays in the -wal for the next start.
+  if (sqlite3* db = impl_->db.get()) {
+    const int rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    if (rc != SQLITE_OK && (rc & 0xff) != SQLITE_BUSY && (rc & 0xff) != SQLITE_LOCKED)
+      impl_->log.Warning("prefs: cannot fold the journal into " + Quoted(impl_->path) + " while closing (" +
+                         Capture(db, rc).text + "); what was committed stays in its -wal for the next start");
+  }
 }
 
 std::unique_ptr<PrefStore> PrefStore::Open(const std::filesystem::path& path, Log& log,
@@ -693,10 +701,14 @@ std::unique_ptr<PrefStore> PrefStore::Open(const std::filesystem::path& path, Lo
 
   Attempt first = impl.Attach(path, true);
   if (first.outcome == Outcome::kUnavailable) {
-    // Once more at once: a passing fault should not cost the player the session's saving.
+    // Once more at once: a passing fault should not cost the player the session's saving. It is
+    // still said, once: a disk that fails now and then is worth knowing about.
     impl.CloseFile();
     impl.ForgetTable();
+    const std::string firstReason = first.reason;
     first = impl.Attach(path, true);
+    if (first.outcome != Outcome::kUnavailable)
+      log.Warning("prefs: opening " + Quoted(path) + " failed (" + firstReason + "); the second attempt went on");
   }
   if (first.outcome == Outcome::kUnavailable) {
     // It may still be readable (a read-only folder): then the session starts from the progress.

@@ -206,12 +206,13 @@ struct Faults {
 struct Session {
   std::string broken;                 // the first line whose command did not hold, with why
   std::vector<State> states;          // the store's state after every line and frame
-  std::vector<std::string> errors;    // the log's errors
+  std::vector<std::string> errors;    // the log's errors and warnings
   State memoryAtEnd;
   State fileWhenInjected = "-";       // the file just after the first failure ("-": none)
   std::map<std::string, std::vector<uint8_t>> liveriesWhenInjected;
   std::vector<std::map<std::string, std::vector<uint8_t>>> liveriesSeen;  // after each pick, in the reference
   bool pendingAtEnd = false;
+  bool injectedInPlay = false;  // a failure fell before the game closed
 };
 
 // Plays the scenario on `dataDir` through the given faults; `heal` runs before line kHealBefore.
@@ -258,8 +259,13 @@ Session Play(const fs::path& dataDir, const Faults& faults, const std::string& v
     }
     out.memoryAtEnd = StateOf(game.Prefs().Snapshot());
     out.pendingAtEnd = game.Prefs().HasPendingChanges();
-    for (const auto& l : game.GetLog().Lines())
-      if (l.level >= LogLevel::Error) out.errors.push_back(l.text);
+    out.injectedInPlay = faults.Injected();
+  }
+  // The game's log file, which also holds what was said while it closed.
+  std::ifstream logFile(dataDir / "muatan.log");
+  for (std::string line; std::getline(logFile, line);) {
+    for (const char* level : {"[error] ", "[warning] "})
+      if (line.starts_with(level)) out.errors.push_back(line.substr(std::strlen(level)));
   }
   return out;
 }
@@ -408,7 +414,13 @@ TEST_F(FailingDisk, EachStoreOperationFailingOnceCostsNothing) {
           EXPECT_TRUE(Has(e, "I/O error") || Has(e, "Input/output error") || Has(e, "unable to open"))
               << what << ": " << e;
         }
-      EXPECT_LE(said, 1) << what;
+      // While closing, SQLite's last lock (to delete the -wal once it is folded in) fails
+      // without a word and costs nothing; everything before it is said.
+      if (s.injectedInPlay) {
+        EXPECT_EQ(said, 1) << what;
+      } else {
+        EXPECT_LE(said, 1) << what;
+      }
       EXPECT_EQ(s.errors.size(), static_cast<size_t>(said)) << what << ": other errors";
     }
   }
