@@ -208,7 +208,7 @@ struct Session {
   std::vector<State> states;          // the store's state after every line and frame
   std::vector<std::string> errors;    // the log's errors and warnings
   State memoryAtEnd;
-  State fileWhenInjected = "-";       // the file just after the first failure ("-": none)
+  std::vector<State> filesAfterFailure;  // the file after every line and frame from then on
   std::map<std::string, std::vector<uint8_t>> liveriesWhenInjected;
   std::vector<std::map<std::string, std::vector<uint8_t>>> liveriesSeen;  // after each pick, in the reference
   bool pendingAtEnd = false;
@@ -232,9 +232,9 @@ Session Play(const fs::path& dataDir, const Faults& faults, const std::string& v
     bool seen = false;
     auto look = [&] {
       out.states.push_back(StateOf(game.Prefs().Snapshot()));
+      if (faults.Injected()) out.filesAfterFailure.push_back(FileState(dataDir / "prefs.sqlite"));
       if (!seen && faults.Injected()) {
         seen = true;
-        out.fileWhenInjected = FileState(dataDir / "prefs.sqlite");
         out.liveriesWhenInjected = Liveries(dataDir);
       }
     };
@@ -332,10 +332,8 @@ class FailingDisk : public ::testing::Test {
     EXPECT_EQ(s.memoryAtEnd, Reference().memoryAtEnd);
     EXPECT_FALSE(s.pendingAtEnd) << "the changes were not committed once the disk could take them";
     const std::set<State> completed(Reference().states.begin(), Reference().states.end());
-    if (s.fileWhenInjected != "-") {
-      EXPECT_TRUE(completed.contains(s.fileWhenInjected) || s.fileWhenInjected.empty())
-          << "the file right after the failure holds no completed frame:\n" << s.fileWhenInjected;
-    }
+    for (const State& file : s.filesAfterFailure)
+      ASSERT_TRUE(completed.contains(file) || file.empty()) << "the file holds no completed frame:\n" << file;
 
     // Reopened as the next start would.
     Log log;
