@@ -18,6 +18,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -294,7 +295,7 @@ class FailingDisk : public ::testing::Test {
     FaultVfs vfs("reference_vfs");
     PlannedFileOps ops;
     vfs.Fail({});
-    reference_ = new Session(Play(scratch.Root() / "data", {&vfs, &ops}, vfs.Name()));
+    reference_ = Play(scratch.Root() / "data", {&vfs, &ops}, vfs.Name());
     for (unsigned op : {FaultVfs::kOpen, FaultVfs::kRead, FaultVfs::kWrite, FaultVfs::kSync, FaultVfs::kLock}) {
       testing::TestAssets again;
       FaultVfs counting("counting_vfs");
@@ -318,10 +319,7 @@ class FailingDisk : public ::testing::Test {
       fullCallsBeforeHeal_ = callsBeforeHeal;
     }
   }
-  static void TearDownTestSuite() {
-    delete reference_;
-    reference_ = nullptr;
-  }
+  static void TearDownTestSuite() { reference_.reset(); }
 
   static const Session& Reference() { return *reference_; }
 
@@ -364,18 +362,12 @@ class FailingDisk : public ::testing::Test {
     }
   }
 
-  static Session* reference_;
-  static std::map<unsigned, int> vfsOps_;
-  static std::vector<PlannedFileOps::Call> fileCalls_;
-  static int vfsWritesBeforeHeal_;
-  static int fullCallsBeforeHeal_;
+  static inline std::optional<Session> reference_;
+  static inline std::map<unsigned, int> vfsOps_;  // by operation kind, in the fault-free session
+  static inline std::vector<PlannedFileOps::Call> fileCalls_;
+  static inline int vfsWritesBeforeHeal_ = 0;
+  static inline int fullCallsBeforeHeal_ = 0;
 };
-
-Session* FailingDisk::reference_ = nullptr;
-std::map<unsigned, int> FailingDisk::vfsOps_;
-std::vector<PlannedFileOps::Call> FailingDisk::fileCalls_;
-int FailingDisk::vfsWritesBeforeHeal_ = 0;
-int FailingDisk::fullCallsBeforeHeal_ = 0;
 
 TEST_F(FailingDisk, TheFaultFreeSessionBuysPaintsWearsALiveryAndIsPaid) {
   EXPECT_EQ(Reference().broken, "");
@@ -383,7 +375,8 @@ TEST_F(FailingDisk, TheFaultFreeSessionBuysPaintsWearsALiveryAndIsPaid) {
   // Each layer has operations to fail, and the session reached a payout.
   for (const auto& [op, count] : vfsOps_) EXPECT_GT(count, 0) << "store operation kind " << op;
   EXPECT_FALSE(fileCalls_.empty());
-  EXPECT_TRUE(Has(Reference().memoryAtEnd, "Uang=i3")) << Reference().memoryAtEnd;
+  // 400000 less the truck, the paint and the livery, and the apples' 40000.
+  EXPECT_TRUE(Has(Reference().memoryAtEnd, "\nUang=i310000\n")) << Reference().memoryAtEnd;
   ASSERT_EQ(Reference().liveriesSeen.size(), 3u);
   EXPECT_NE(Reference().liveriesSeen[0], Reference().liveriesSeen[1]) << "the two picks wrote the same picture";
 }
