@@ -318,6 +318,12 @@ class FailingDisk : public ::testing::Test {
       vfsWritesBeforeHeal_ = writesBeforeHeal;
       fullCallsBeforeHeal_ = callsBeforeHeal;
     }
+    {
+      testing::TestAssets again;
+      FaultVfs counting("counting_all_vfs");
+      counting.Fail({});
+      Play(again.Root() / "data", {&counting, nullptr}, counting.Name(), [&] { vfsOpsBeforeHeal_ = counting.Counted(); });
+    }
   }
   static void TearDownTestSuite() { reference_.reset(); }
 
@@ -367,6 +373,7 @@ class FailingDisk : public ::testing::Test {
   static inline std::vector<PlannedFileOps::Call> fileCalls_;
   static inline int vfsWritesBeforeHeal_ = 0;
   static inline int fullCallsBeforeHeal_ = 0;
+  static inline int vfsOpsBeforeHeal_ = 0;
 };
 
 TEST_F(FailingDisk, TheFaultFreeSessionBuysPaintsWearsALiveryAndIsPaid) {
@@ -441,17 +448,31 @@ TEST_F(FailingDisk, EachDataDirectoryCallFailingOnceLeavesTheOldPictureOrTheNew)
 }
 
 TEST_F(FailingDisk, AFullDiskThatFreesUpLosesNothing) {
-  ASSERT_GT(vfsWritesBeforeHeal_, 0);
-  for (int n : Points(vfsWritesBeforeHeal_, 6)) {
-    const std::string what = "the store's disk full from write " + std::to_string(n);
-    testing::TestAssets scratch;
-    FaultVfs vfs("full_vfs");
-    vfs.Fail({.failAt = n, .failure = FaultVfs::Failure::kDiskFull, .persistent = true});
-    const Session s = Play(scratch.Root() / "data", {&vfs, nullptr}, vfs.Name(), [&] { vfs.Heal(); });
-    CheckSession(s, scratch.Root() / "data", what);
-    EXPECT_GE(vfs.Injected(), 1) << what;
-    ASSERT_EQ(s.errors.size(), 1u) << what << ": said once, not every frame";
-    EXPECT_TRUE(Has(s.errors[0], "full")) << s.errors[0];
+  // A full disk, and a disk whose every operation fails for a while (a card pulled and put back).
+  struct Mode {
+    const char* name;
+    FaultVfs::Failure failure;
+    int points;  // the operations the mode counts before the disk is freed
+    std::vector<const char*> said;  // one of these is in what the store says
+  };
+  const Mode modes[] = {
+      {"full", FaultVfs::Failure::kDiskFull, vfsWritesBeforeHeal_, {"full"}},
+      {"failing", FaultVfs::Failure::kIoError, vfsOpsBeforeHeal_, {"I/O error", "unable to open"}},
+  };
+  for (const Mode& m : modes) {
+    ASSERT_GT(m.points, 0) << m.name;
+    for (int n : Points(m.points, 6)) {
+      const std::string what = std::string("the store's disk ") + m.name + " from operation " + std::to_string(n);
+      testing::TestAssets scratch;
+      FaultVfs vfs("full_vfs");
+      vfs.Fail({.failAt = n, .failure = m.failure, .persistent = true});
+      const Session s = Play(scratch.Root() / "data", {&vfs, nullptr}, vfs.Name(), [&] { vfs.Heal(); });
+      CheckSession(s, scratch.Root() / "data", what);
+      EXPECT_GE(vfs.Injected(), 1) << what;
+      ASSERT_EQ(s.errors.size(), 1u) << what << ": said once, not every frame";
+      EXPECT_TRUE(std::any_of(m.said.begin(), m.said.end(), [&](const char* f) { return Has(s.errors[0], f); }))
+          << s.errors[0];
+    }
   }
   ASSERT_GT(fullCallsBeforeHeal_, 0);
   for (int n : Points(fullCallsBeforeHeal_, 6)) {
