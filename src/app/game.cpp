@@ -50,7 +50,7 @@ Game::Game(const GameOptions& options) {
     std::error_code ec;
     std::filesystem::create_directories(options.dataDir, ec);
     log_.OpenFile(options.dataDir / "muatan.log");
-    prefs_ = PrefStore::Open(options.dataDir / "prefs.sqlite", log_);
+    prefs_ = PrefStore::Open(options.dataDir / "prefs.sqlite", log_, {.vfsName = options.storeVfs});
   }
   RegisterAllScripts(registry_);
   RegisterEngineComponents(components_);
@@ -59,6 +59,7 @@ Game::Game(const GameOptions& options) {
   config.assetDir = options.assetDir;
   config.dataDir = options.dataDir;
   engine_ = std::make_unique<Engine>(log_, *prefs_, registry_, components_, config);
+  if (options.dataFileOps) engine_->DataFiles().UseFileOps(*options.dataFileOps);
   LocalPlatformOptions platform;
   platform.galleryFolder = options.galleryDir;
   InstallLocalPlatformServices(*engine_, platform);

@@ -4,9 +4,11 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
 
 #include "console/console.h"
 #include "engine/engine.h"
+#include "media/file_ops.h"
 
 namespace muatan {
 
@@ -21,6 +23,11 @@ struct GameOptions {
   std::filesystem::path galleryDir;  // the pictures the gallery picker offers; empty: the user's pictures folder
   bool echoLog = true;
   LogLevel echoLevel = LogLevel::Warning;
+  // The SQLite VFS the save store goes through (empty: SQLite's own), and the system calls of the
+  // data directory's writes (null: the real ones; it must outlive the game). Tests put failing
+  // disks here.
+  std::string storeVfs;
+  FileOps* dataFileOps = nullptr;
 };
 
 class Game {

@@ -390,6 +390,10 @@ struct PrefStore::Impl {
   // The table started from the file's contents (or from a file that held none). A store that
   // could not read its file must never write over progress it has not seen.
   bool knowsFile = false;
+  // The file at `path` was made by this session (it was absent or empty when first opened): a
+  // shell without a table there is the trace of our own table creation failing, not a stranger's
+  // file, and gets its table on the next attempt instead of being moved aside.
+  bool madeTheFile = false;
   int failures = 0;      // consecutive failed commits and reopen attempts
   int waitFrames = 0;    // commits to skip before the next reopen attempt
   int backoffFrames = 0;
@@ -452,6 +456,11 @@ struct PrefStore::Impl {
 };
 
 Attempt PrefStore::Impl::Attach(const std::filesystem::path& file, bool load, bool readOnlyOpen, int busyTimeoutMs) {
+  {
+    std::error_code ec;
+    const auto before = std::filesystem::file_size(file, ec);
+    if (ec == std::errc::no_such_file_or_directory || (!ec && before == 0)) madeTheFile = true;
+  }
   sqlite3* raw = nullptr;
   const int flags = readOnlyOpen ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
   int rc = sqlite3_open_v2(file.c_str(), &raw, flags, vfsName.empty() ? nullptr : vfsName.c_str());
@@ -472,7 +481,7 @@ Attempt PrefStore::Impl::Attach(const std::filesystem::path& file, bool load, bo
   Attempt result{Outcome::kReady, {}};
   std::error_code sizeError;
   const auto bytes = std::filesystem::file_size(file, sizeError);
-  if (version == 0 && objects == 0 && !sizeError && bytes > 0) {
+  if (version == 0 && objects == 0 && !sizeError && bytes > 0 && !madeTheFile) {
     // Bytes but no table: at best the empty shell of a start killed before its first commit, at
     // worst a damaged header that SQLite would build a broken store on. Nothing of the player's is
     // in it, so it is moved aside (never deleted) for a clean file.
@@ -674,6 +683,14 @@ PrefStore::~PrefStore() {
   if (HasPendingChanges())
     impl_->log.Warning("prefs: closing " + Quoted(impl_->path) + " with " + std::to_string(impl_->dirty.size()) +
                        " uncommitted changes");
+  // Closing folds the -wal into the file, and SQLite says nothing when that fails. Done here
+  // first, a failure is at least said; what was committed stays in the -wal for the next start.
+  if (sqlite3* db = impl_->db.get()) {
+    const int rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    if (rc != SQLITE_OK && (rc & 0xff) != SQLITE_BUSY && (rc & 0xff) != SQLITE_LOCKED)
+      impl_->log.Warning("prefs: cannot fold the journal into " + Quoted(impl_->path) + " while closing (" +
+                         Capture(db, rc).text + "); what was committed stays in its -wal for the next start");
+  }
 }
 
 std::unique_ptr<PrefStore> PrefStore::Open(const std::filesystem::path& path, Log& log,
@@ -692,10 +709,14 @@ std::unique_ptr<PrefStore> PrefStore::Open(const std::filesystem::path& path, Lo
 
   Attempt first = impl.Attach(path, true, false, kOpenBusyTimeoutMs);
   if (first.outcome == Outcome::kUnavailable) {
-    // Once more at once: a passing fault should not cost the player the session's saving.
+    // Once more at once: a passing fault should not cost the player the session's saving. It is
+    // still said, once: a disk that fails now and then is worth knowing about.
     impl.CloseFile();
     impl.ForgetTable();
+    const std::string firstReason = first.reason;
     first = impl.Attach(path, true);
+    if (first.outcome != Outcome::kUnavailable)
+      log.Warning("prefs: opening " + Quoted(path) + " failed (" + firstReason + "); the second attempt went on");
   }
   if (first.outcome == Outcome::kUnavailable) {
     // It may still be readable (a read-only folder): then the session starts from the progress.

@@ -922,6 +922,32 @@ TEST_F(PrefStoreFile, EveryFailingDiskOperationLosesNothing) {
   }
 }
 
+// The first start of all, on a failing disk: the file does not exist yet, and the failure falls
+// while the store lays out its table. What that leaves is this session's own shell, not a
+// stranger's file: it is built on, never moved aside, and the session's prefs reach it.
+TEST_F(PrefStoreFile, AFailingDiskAtTheVeryFirstStartMovesNothingAside) {
+  const unsigned kinds[] = {FaultVfs::kOpen, FaultVfs::kRead, FaultVfs::kWrite, FaultVfs::kSync, FaultVfs::kLock};
+  FaultVfs vfs("fault-first-start");
+  for (unsigned op : kinds) {
+    for (int failAt = 1;; ++failAt) {
+      SCOPED_TRACE("operation kind " + std::to_string(op) + ", failing the " + std::to_string(failAt) + "th");
+      for (std::string_view s : {"", "-wal", "-shm"}) fs::remove(File().string() + std::string(s));
+      vfs.Fail({.failAt = failAt, .ops = op});
+      Log log;
+      auto store = PrefStore::Open(File(), log, {vfs.Name()});
+      Write(*store, kProgress);
+      for (int frame = 0; frame < 200 && store->HasPendingChanges(); ++frame) store->CommitFrame();
+      EXPECT_FALSE(store->HasPendingChanges());
+      const bool met = vfs.Injected() > 0;
+      store.reset();
+      EXPECT_EQ(MovedAside(dir_), std::vector<std::string>{});
+      EXPECT_EQ(OnDisk(), kProgress);
+      EXPECT_LE(Errors(log).size(), 1u);
+      if (!met) break;
+    }
+  }
+}
+
 // ---- Kills -------------------------------------------------------------------------------------
 
 TEST_F(PrefStoreFile, KillDuringDeleteAllLeavesOneWholeFrame) {
