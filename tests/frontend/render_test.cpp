@@ -242,6 +242,13 @@ TEST_F(RenderTest, SoftShadowModeCastsTheSunsShadows) {
 TEST_F(RenderTest, CamerasChooseTheWindowsViewAndFillTheirTextures) {
   Engine& engine = game.GetEngine();
   Play("frames 1\n");
+  // Only the cameras made here, with no menu over their view: the menu stage's own camera is
+  // switched off and the menu's buttons hidden.
+  SceneNode* stage = engine.FindNode(*engine.FindScene("MenuAwal"), "/KameraPanggung");
+  SceneNode* buttons = engine.FindNode(*engine.FindScene("MenuAwal"), "/Canvas/PanelMenuAwal");
+  ASSERT_TRUE(stage && stage->Get<Camera>() && buttons);
+  stage->Get<Camera>()->enabled = false;
+  buttons->SetActive(false);
   auto quad = std::make_shared<Mesh>();
   quad->name = "TestQuad";
   quad->positions = {{-5, 0, 0}, {5, 0, 0}, {5, 5, 0}, {-5, 5, 0}};
