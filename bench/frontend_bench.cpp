@@ -1,11 +1,20 @@
 // Off screen on the software renderer, side by side in one run: a drawn frame of the timber map
-// with its forests against the same view with the trees left out (draw calls reported), and the
-// main menu against clearing the surface alone.
+// with its forests against the same view with the trees left out (draw calls reported), the
+// main menu against clearing the surface alone, and the time from a process's start to its first
+// drawn main-menu frame against a process that opens the same surface and context and draws one
+// empty frame (this program started again as either child).
 
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
 #include <sstream>
+#include <string>
 
 #include "app/game.h"
 #include "frontend/frontend.h"
@@ -93,7 +102,80 @@ void BM_ClearOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_ClearOnly)->Unit(benchmark::kMillisecond);
 
+// ---- start-up: the children ----
+
+constexpr const char* kChildFlag = "--startup-child";
+
+// The game's start as the executable makes it: the game, the surface, the renderer, the first
+// scene, one frame run and drawn.
+int MainMenuChild() {
+  OffscreenGame g;
+  if (!g.Open()) return 1;
+  g.game.GetEngine().RunFrame();
+  g.Frame();
+  glFinish();
+  return 0;
+}
+
+// The same surface and context, and one empty frame.
+int EmptyFrameChild() {
+  std::string error;
+  auto surface = GlSurface::OpenOffscreen(kWidth, kHeight, error);
+  if (!surface) return 1;
+  surface->Bind();
+  glClearColor(0.1f, 0.1f, 0.1f, 1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  surface->Present();
+  glFinish();
+  return 0;
+}
+
+// Seconds from starting this program again as `child` to its end; negative when it failed.
+double RunChild(const char* child) {
+  std::string self = "/proc/self/exe";
+  char flag[64];
+  std::snprintf(flag, sizeof flag, "%s=%s", kChildFlag, child);
+  char* argv[] = {self.data(), flag, nullptr};
+  const auto start = std::chrono::steady_clock::now();
+  pid_t pid = 0;
+  if (posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, environ) != 0) return -1;
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_StartupToFirstMainMenuFrame(benchmark::State& state) {
+  double game = 0, empty = 0;
+  for (auto _ : state) {
+    const double g = RunChild("main-menu"), e = RunChild("empty-frame");
+    if (g < 0 || e < 0) {
+      state.SkipWithError("a start-up child failed");
+      return;
+    }
+    game += g;
+    empty += e;
+    state.SetIterationTime(g);
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["main_menu_ms"] = game / n * 1000;
+  state.counters["empty_frame_ms"] = empty / n * 1000;
+  state.counters["ratio"] = empty > 0 ? game / empty : 0;
+  state.SetLabel("process start to first drawn frame; goal: ratio at most 2");
+}
+BENCHMARK(BM_StartupToFirstMainMenuFrame)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace muatan
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == std::string(muatan::kChildFlag) + "=main-menu") return muatan::MainMenuChild();
+    if (a == std::string(muatan::kChildFlag) + "=empty-frame") return muatan::EmptyFrameChild();
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

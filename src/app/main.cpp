@@ -21,7 +21,10 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: muatan --headless [--script FILE|-] [--data-dir DIR | --temp-data] [--assets DIR] [--verbose]\n"
-    "       muatan [--offscreen] [--script FILE] [--data-dir DIR | --temp-data] ...  (the window)\n"
+    "       muatan [--fullscreen | --windowed] [--screensize WxH] [--offscreen] [--script FILE] ...  (the window)\n"
+    "  --fullscreen   open the window full screen (Alt+Enter toggles it while playing)\n"
+    "  --windowed     open an ordinary window (the default)\n"
+    "  --screensize WxH  the window's size in pixels, e.g. 1600x900 (default 1280x720)\n"
     "  --offscreen    draw off screen, with no display, while FILE plays (its screenshot PATH saves)\n"
     "  --script FILE  play the console commands in FILE (- for standard input)\n"
     "  --data-dir DIR where the save store and the log live (default: $XDG_DATA_HOME/muatan)\n"
@@ -29,7 +32,9 @@ constexpr const char* kUsage =
     "  --assets DIR   the asset folder (default: $MUATAN_ASSETS, then ../share/muatan/assets beside\n"
     "                 the executable, then the source folder of a development build)\n"
     "  --gallery DIR  the folder of pictures the gallery picker offers (default: the user's Pictures)\n"
-    "  --verbose      echo every log line to stderr, not only warnings and errors\n";
+    "  --verbose      echo every log line to stderr, not only warnings and errors\n"
+    "  --version      print the game's version\n"
+    "  --help         print this\n";
 
 struct TempDir {
   std::filesystem::path path;
@@ -45,7 +50,8 @@ int main(int argc, char** argv) {
   using namespace muatan;
   GameOptions options;
   std::string script, assets;
-  bool headless = false, offscreen = false, tempData = false, dataDirGiven = false;
+  bool headless = false, offscreen = false, fullscreen = false, tempData = false, dataDirGiven = false;
+  int width = 1280, height = 720;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto value = [&]() -> std::string {
@@ -57,6 +63,15 @@ int main(int argc, char** argv) {
     };
     if (a == "--headless") headless = true;
     else if (a == "--offscreen") offscreen = true;
+    else if (a == "--fullscreen") fullscreen = true;
+    else if (a == "--windowed") fullscreen = false;
+    else if (a == "--screensize") {
+      const std::string size = value();
+      if (!ParseScreenSize(size, width, height)) {
+        std::cerr << "--screensize " << size << ": expected WIDTHxHEIGHT in pixels, e.g. 1600x900\n" << kUsage;
+        return 2;
+      }
+    }
     else if (a == "--script") script = value();
     else if (a == "--data-dir") options.dataDir = value(), dataDirGiven = true;
     else if (a == "--temp-data") tempData = true;
@@ -66,13 +81,16 @@ int main(int argc, char** argv) {
     else if (a == "--help" || a == "-h") {
       std::cout << kUsage;
       return 0;
+    } else if (a == "--version") {
+      std::cout << "muatan " << MUATAN_VERSION << "\n";
+      return 0;
     } else {
       std::cerr << "unknown option " << a << "\n" << kUsage;
       return 2;
     }
   }
 #ifndef MUATAN_HAS_FRONTEND
-  (void)offscreen;
+  (void)offscreen, (void)fullscreen;
   if (!headless) std::cerr << "muatan: this build has no window; running headless (--headless)\n";
 #endif
   if (tempData && dataDirGiven) {
@@ -136,7 +154,12 @@ int main(int argc, char** argv) {
 #ifdef MUATAN_HAS_FRONTEND
   if (!headless) {
     code = RunFrontEnd(game.GetEngine(), game.ConsoleCommands(),
-                       {.offscreen = offscreen, .script = script.empty() ? nullptr : in, .dataDir = options.dataDir});
+                       {.offscreen = offscreen,
+                        .fullscreen = fullscreen,
+                        .width = width,
+                        .height = height,
+                        .script = script.empty() ? nullptr : in,
+                        .dataDir = options.dataDir});
   } else
 #endif
   {

@@ -85,4 +85,23 @@ int RemoveStaleTempDataDirs(const fs::path& base) {
   return removed;
 }
 
+bool ParseScreenSize(std::string_view text, int& width, int& height) {
+  const size_t x = text.find_first_of("xX");
+  if (x == std::string_view::npos) return false;
+  auto number = [](std::string_view part, int& out) {
+    constexpr int kLargest = 16384;
+    int n = 0;
+    const auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), n);
+    if (ec != std::errc() || end != part.data() + part.size() || part.empty() || part[0] == '+' || n < 1 || n > kLargest)
+      return false;
+    out = n;
+    return true;
+  };
+  int w = 0, h = 0;
+  if (!number(text.substr(0, x), w) || !number(text.substr(x + 1), h)) return false;
+  width = w;
+  height = h;
+  return true;
+}
+
 }  // namespace muatan

@@ -1,9 +1,10 @@
 #pragma once
-// What the executable settles before the game starts: where its assets are, and the temporary
-// data folders of --temp-data runs.
+// What the executable settles before the game starts: where its assets are, the temporary data
+// folders of --temp-data runs, and the window's size.
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace muatan {
 
@@ -23,5 +24,9 @@ std::filesystem::path MakeTempDataDir(const std::filesystem::path& base, std::st
 // Removes the folders MakeTempDataDir left under `base` for processes that no longer run (an
 // aborted run never removed its own). Returns how many were removed.
 int RemoveStaleTempDataDirs(const std::filesystem::path& base);
+
+// A window size written "WxH" (--screensize 1600x900): whole numbers from 1 to 16384 each.
+// False, leaving `width` and `height` alone, for anything else.
+bool ParseScreenSize(std::string_view text, int& width, int& height);
 
 }  // namespace muatan

@@ -24,8 +24,27 @@ struct FieldTraits<ShadowMode> {
   static nlohmann::json Json(const ShadowMode& m) { return Get(m).s; }
 };
 
+// Types are written "directional" or "point".
+template <>
+struct FieldTraits<LightType> {
+  static void Set(LightType& t, const nlohmann::json& j, RefResolver&) {
+    const std::string& s = detail::ExpectString(j);
+    if (s == "directional") t = LightType::Directional;
+    else if (s == "point") t = LightType::Point;
+    else throw LoadError("expected \"directional\" or \"point\"");
+  }
+  static FieldView Get(const LightType& t) {
+    FieldView v;
+    v.kind = FieldView::Kind::String;
+    v.s = t == LightType::Point ? "point" : "directional";
+    return v;
+  }
+  static nlohmann::json Json(const LightType& t) { return Get(t).s; }
+};
+
 void LightSource::Register(ComponentBuilder<LightSource>& c) {
   c.Property("enabled", &LightSource::enabled)
+      .Property("type", &LightSource::type)
       .Property("colour", &LightSource::colour)
       .Property("intensity", &LightSource::intensity)
       .Property("shadows", &LightSource::shadows);

@@ -1,5 +1,6 @@
 #pragma once
-// A light: the sun, street and truck lamps.
+// A light: the sun (directional: shining along its node's forward axis from afar) or a street or
+// truck lamp (point: shining all around from its node).
 
 #include <string_view>
 
@@ -9,10 +10,12 @@
 namespace muatan {
 
 enum class ShadowMode { None, Soft };
+enum class LightType { Directional, Point };
 
 struct LightSource : Component {
   static constexpr std::string_view kComponentName = "LightSource";
   bool enabled = true;
+  LightType type = LightType::Directional;
   Colour colour = Colour::White();
   float intensity = 1.0f;
   ShadowMode shadows = ShadowMode::None;

@@ -9,6 +9,9 @@
 #include <iostream>
 #include <thread>
 
+#include "frontend/ad_overlay.h"
+#include "frontend/device_audio.h"
+#include "frontend/inspector.h"
 #include "frontend/interface_renderer.h"
 #include "frontend/picture.h"
 #include "frontend/world_renderer.h"
@@ -35,7 +38,8 @@ void FrameRenderer::Draw(const PointerState& pointer) {
   surface_.Bind();
   const int w = surface_.Width(), h = surface_.Height();
   world_->Draw(engine_, w, h);
-  interface_->Draw(LayoutInterface(engine_), w, h, pointer);
+  interface_->Draw(LayoutInterface(engine_, w, h), w, h, pointer, world_->TargetTextures());
+  if (AdOnScreen(engine_)) interface_->DrawAd(w, h, pointer);
 }
 
 ImageTexture FrameRenderer::Capture(const PointerState& pointer) {
@@ -61,30 +65,16 @@ void RegisterFrontEndConsole(ConsoleFamilies& families, FrameRenderer& renderer)
 }
 
 void StepEngine(Engine& engine, float measuredSeconds) {
-  // The frame runs at the engine's fixed step for now; the measured time is what the frame
-  // took in real time.
-  (void)measuredSeconds;
-  engine.RunFrame();
+  // The engine clamps a long frame (a dragged window, a breakpoint) and moves the world in fixed
+  // physics steps whatever the display rate.
+  engine.RunFrame(measuredSeconds);
 }
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Sleeps out the rest of each frame's share of a second.
-class FramePacer {
- public:
-  void Wait(int framesPerSecond) {
-    const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / framesPerSecond));
-    const auto now = Clock::now();
-    if (next_ == Clock::time_point{} || now - next_ > period) next_ = now;  // first frame, or far behind
-    next_ += period;
-    std::this_thread::sleep_until(next_);
-  }
-
- private:
-  Clock::time_point next_{};
-};
+double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 std::filesystem::path ScreenshotPath(const std::filesystem::path& dataDir) {
   const std::time_t now = std::time(nullptr);
@@ -158,6 +148,16 @@ class WindowScript {
   bool done_ = false, quit_ = false;
 };
 
+Drawable DrawableOf(GlSurface& surface) {
+  int windowW = 1, windowH = 1;
+  SDL_GetWindowSize(surface.Window(), &windowW, &windowH);
+  Drawable d;
+  d.width = surface.Width();
+  d.height = surface.Height();
+  d.pixelsPerPoint = static_cast<float>(d.width) / static_cast<float>(std::max(windowW, 1));
+  return d;
+}
+
 // `click PATH` in the window: a left click in the middle of the widget, put on SDL's event queue
 // so that it arrives as the player's own would, in the next frame.
 void AddClickCommand(ConsoleFamilies& families, GlSurface& surface) {
@@ -168,19 +168,16 @@ void AddClickCommand(ConsoleFamilies& families, GlSurface& surface) {
                          std::string error;
                          SceneNode* node = c.ResolvePath(a[0], error);
                          if (!node) return ConsoleResult::Fail(error);
-                         for (const InterfaceItem& item : LayoutInterface(c.GetEngine())) {
+                         const Drawable drawable = DrawableOf(surface);
+                         for (const InterfaceItem& item : LayoutInterface(c.GetEngine(), drawable.width, drawable.height)) {
                            if (item.node != node) continue;
-                           int windowW = 1, windowH = 1;
-                           SDL_GetWindowSize(surface.Window(), &windowW, &windowH);
-                           const float perPoint = static_cast<float>(surface.Width()) / static_cast<float>(std::max(windowW, 1));
-                           const Vec2 p = FitCanvas(surface.Width(), surface.Height())
-                                              .ToWindow({item.rect.x + item.rect.w / 2, item.rect.y + item.rect.h / 2});
+                           const Vec2 p = drawable.ToPoints(Centre(item.rect));
                            for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
                              SDL_Event e{};
                              e.type = type;
                              e.button.button = SDL_BUTTON_LEFT;
-                             e.button.x = static_cast<Sint32>(p.x / perPoint);
-                             e.button.y = static_cast<Sint32>(p.y / perPoint);
+                             e.button.x = static_cast<Sint32>(p.x);
+                             e.button.y = static_cast<Sint32>(p.y);
                              SDL_PushEvent(&e);
                            }
                            return ConsoleResult::Ok();
@@ -227,26 +224,49 @@ int RunWindow(Engine& engine, const ConsoleFamilies& families, const FrontEndOpt
   }
   Log& log = engine.GetLog();
   log.Info("window drawing with " + surface->Description());
+  if (options.fullscreen && SDL_SetWindowFullscreen(surface->Window(), SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
+    log.Warning(std::string("the window stays a window: full screen is refused (") + SDL_GetError() + ")");
   ConsoleFamilies withScreenshots = families;
   RegisterFrontEndConsole(withScreenshots, *renderer);
   AddClickCommand(withScreenshots, *surface);
   Console console(engine, std::cout, withScreenshots);
   WindowScript script(console, options.script);
 
+  // The inspector runs commands on a console of its own; without one the game plays on.
+  std::unique_ptr<Inspector> inspector = Inspector::Create(engine, withScreenshots, surface->Window(), error);
+  if (!inspector) log.Warning("no inspector: " + error);
+
+  // Gamepads arrive as device events once the subsystem runs.
+  if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
+    log.Warning(std::string("no gamepads: ") + SDL_GetError());
+
+  // The player hears the game; without a device it plays on in silence (and says so once).
+  if (auto device = DeviceAudio::Open(log)) engine.Audio().UseOutput(std::move(device));
+  struct BackToSilence {
+    Engine& engine;
+    ~BackToSilence() { engine.Audio().UseOutput(nullptr); }  // the device closes while SDL still runs
+  } silence{engine};
+
   WindowEvents events;
   FramePacer pacer;
+  const Clock::time_point start = Clock::now();
   int swapInterval = -1;
   bool running = true;
-  auto last = Clock::now();
 
   while (running && !engine.QuitRequested()) {
-    int windowW = 1, windowH = 1;
-    SDL_GetWindowSize(surface->Window(), &windowW, &windowH);
-    const float pixelsPerPoint = static_cast<float>(surface->Width()) / static_cast<float>(std::max(windowW, 1));
-    const CanvasFit fit = FitCanvas(surface->Width(), surface->Height());
+    const Drawable drawable = DrawableOf(*surface);
     SDL_Event e;
     WindowRequests requests;
-    while (SDL_PollEvent(&e)) events.Handle(e, engine, fit, pixelsPerPoint, requests);
+    while (SDL_PollEvent(&e)) {
+      // What the open inspector takes (the pointer over it, keys typed into it) the game never sees.
+      const bool f1 = e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F1 && !e.key.repeat;
+      if (!f1 && inspector && inspector->TakesEvent(e)) continue;
+      events.Handle(e, engine, drawable, requests);
+    }
+    if (requests.toggleInspector && inspector) {
+      inspector->SetOpen(!inspector->IsOpen());
+      events.ReleaseKeys(engine);
+    }
     running = !requests.close;
     if (requests.toggleFullscreen) {
       const bool full = SDL_GetWindowFlags(surface->Window()) & SDL_WINDOW_FULLSCREEN_DESKTOP;
@@ -262,13 +282,11 @@ int RunWindow(Engine& engine, const ConsoleFamilies& families, const FrontEndOpt
     if (events.Minimised()) {
       // The game pauses while the window is minimised.
       SDL_WaitEventTimeout(nullptr, 100);
-      last = Clock::now();
+      pacer = FramePacer{};  // the time away is not a frame
       continue;
     }
 
-    const auto now = Clock::now();
-    const float measured = std::min(std::chrono::duration<float>(now - last).count(), 0.1f);
-    last = now;
+    const float measured = static_cast<float>(pacer.BeginFrame(SecondsSince(start)));
     if (script.Running()) {
       script.Step();
       // A script that quits or fails ends the game, as it does headless; one that simply ends
@@ -279,15 +297,20 @@ int RunWindow(Engine& engine, const ConsoleFamilies& families, const FrontEndOpt
     }
 
     const DisplaySettings& display = engine.Display();
-    const int wantInterval = display.vSyncCount > 0 ? 1 : 0;
+    const int wantInterval = std::max(display.vSyncCount, 0);
     if (wantInterval != swapInterval) {
       swapInterval = wantInterval;
       if (!surface->SetSwapInterval(wantInterval))
         log.Info("the driver keeps its own swap interval; frames are paced by the clock");
     }
     renderer->Draw(events.Pointer());
+    if (inspector) {
+      inspector->RecordFrame(measured);
+      inspector->Draw(surface->Width(), surface->Height());
+    }
     surface->Present();
-    pacer.Wait(display.targetFrameRate > 0 ? display.targetFrameRate : 60);
+    const double sleep = pacer.SleepSeconds(SecondsSince(start), display.targetFrameRate);
+    if (sleep > 0) std::this_thread::sleep_for(std::chrono::duration<double>(sleep));
   }
   return script.ExitCode();
 }

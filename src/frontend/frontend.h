@@ -55,6 +55,7 @@ void StepEngine(Engine& engine, float measuredSeconds);
 
 struct FrontEndOptions {
   bool offscreen = false;
+  bool fullscreen = false;  // the desktop's full screen; the window keeps its size for leaving it
   int width = 1280, height = 720;
   std::istream* script = nullptr;   // console commands to play; none: the player plays
   std::filesystem::path dataDir;    // where F12 puts screenshots

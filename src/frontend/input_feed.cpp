@@ -1,8 +1,11 @@
 #include "frontend/input_feed.h"
 
+#include <SDL2/SDL_gamecontroller.h>
 #include <SDL2/SDL_keycode.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <utility>
 
 namespace muatan {
@@ -30,7 +33,7 @@ std::string EngineKeyName(int sdlKeycode) {
   return {};
 }
 
-bool KeyboardFeed::Key(int sdlKeycode, bool down, Input& input) {
+bool InputFeed::Key(int sdlKeycode, bool down, Input& input) {
   const std::string name = EngineKeyName(sdlKeycode);
   if (name.empty()) return false;
   if (down) input.PressKey(name);
@@ -46,17 +49,51 @@ bool KeyboardFeed::Key(int sdlKeycode, bool down, Input& input) {
   return true;
 }
 
-void KeyboardFeed::ReleaseAll(Input& input) {
+bool InputFeed::PadAxis(int sdlAxis, int value, Input& input) {
+  const float v = std::clamp(static_cast<float>(value) / 32767.0f, -1.0f, 1.0f);
+  switch (sdlAxis) {
+    case SDL_CONTROLLER_AXIS_LEFTX: {
+      const float travel = (std::abs(v) - kStickDeadZone) / (1 - kStickDeadZone);
+      stick_ = travel > 0 ? std::copysign(travel, v) : 0.0f;
+      break;
+    }
+    case SDL_CONTROLLER_AXIS_TRIGGERRIGHT: forward_ = std::max(v, 0.0f); break;
+    case SDL_CONTROLLER_AXIS_TRIGGERLEFT: back_ = std::max(v, 0.0f); break;
+    default: return false;
+  }
+  UpdateAxes(input);
+  return true;
+}
+
+bool InputFeed::PadButton(int sdlButton, bool down, Input& input) {
+  if (sdlButton != SDL_CONTROLLER_BUTTON_BACK) return false;
+  if (down == padBack_) return true;
+  padBack_ = down;
+  if (down) input.PressKey("Escape");
+  else input.ReleaseKey("Escape");
+  return true;
+}
+
+void InputFeed::ReleaseAll(Input& input) {
   for (const auto& [code, name] : kKeys)
     if (input.GetKey(name)) input.ReleaseKey(name);
   left_ = right_ = a_ = d_ = false;
+  padBack_ = false;
+  stick_ = forward_ = back_ = 0;
   UpdateAxes(input);
 }
 
-void KeyboardFeed::UpdateAxes(Input& input) const {
-  const float value = static_cast<float>((right_ || d_) ? 1 : 0) - static_cast<float>((left_ || a_) ? 1 : 0);
-  input.SetAxis("Horizontal", value);
-  input.SetAxis("hor", value);
+void InputFeed::ReleasePad(Input& input) {
+  if (padBack_) PadButton(SDL_CONTROLLER_BUTTON_BACK, false, input);
+  stick_ = forward_ = back_ = 0;
+  UpdateAxes(input);
+}
+
+void InputFeed::UpdateAxes(Input& input) const {
+  const float keys = static_cast<float>((right_ || d_) ? 1 : 0) - static_cast<float>((left_ || a_) ? 1 : 0);
+  input.SetAxis("Horizontal", std::clamp(keys + stick_, -1.0f, 1.0f));
+  input.SetAxis("hor", keys);
+  input.SetAxis("Vertical", forward_ - back_);
 }
 
 }  // namespace muatan

@@ -1,6 +1,8 @@
 #pragma once
-// The keyboard as the game's scripts read it: the keys they ask for by name, and the axes
-// "Horizontal" and "hor" (-1 left, 1 right) from the arrow keys and A/D.
+// The keyboard and the gamepad as the game's scripts read them: the keys they ask for by name, the
+// axes "Horizontal" and "hor" (-1 left, 1 right) from the arrow keys and A/D; through SDL's
+// game-controller mapping, the left stick also steers ("Horizontal"), the triggers drive
+// ("Vertical": the right one forward, the left one back) and the back button is the back key.
 
 #include <string>
 
@@ -12,16 +14,27 @@ namespace muatan {
 // "Right", "A", "D"...; empty for keys the game does not read.
 std::string EngineKeyName(int sdlKeycode);
 
-class KeyboardFeed {
+class InputFeed {
  public:
   // One key edge from the window (repeats already dropped). False when the game ignores the key.
   bool Key(int sdlKeycode, bool down, Input& input);
-  // The window lost the keyboard: every held key is let go.
+  // A gamepad axis (SDL_CONTROLLER_AXIS_*) moved to `value` (-32768 to 32767; triggers 0 up).
+  // False for axes the game does not read.
+  bool PadAxis(int sdlAxis, int value, Input& input);
+  // A gamepad button (SDL_CONTROLLER_BUTTON_*) went down or up. False for buttons the game ignores.
+  bool PadButton(int sdlButton, bool down, Input& input);
+  // The window lost the keyboard, or the pad went away: every held key and axis is let go.
   void ReleaseAll(Input& input);
+  void ReleasePad(Input& input);
+
+  // Stick movements inside this share of its travel are the stick at rest.
+  static constexpr float kStickDeadZone = 0.2f;
 
  private:
   void UpdateAxes(Input& input) const;
   bool left_ = false, right_ = false, a_ = false, d_ = false;
+  float stick_ = 0, forward_ = 0, back_ = 0;
+  bool padBack_ = false;
 };
 
 }  // namespace muatan

@@ -1,48 +1,51 @@
 #pragma once
 // Where the interface's widgets sit: every active TextLabel, FillImage and UiButton of every
-// loaded scene, in hierarchy order (scenes in load order, then the kept nodes), with a box in the
-// 1920 x 1080 reference canvas; and the canvas scaled into the window.
+// loaded scene, in hierarchy order (scenes in load order, then the kept nodes), each with its
+// rect in the drawable's pixels. Nodes place themselves by their RectTransform in the 1920 x 1080
+// reference canvas matched to the drawable's height; a node without one fills its parent, and a
+// root fills the drawable.
 
 #include <vector>
 
 #include "base/math.h"
 #include "engine/engine.h"
+#include "engine/rect_transform.h"
 
 namespace muatan {
 
-struct CanvasBox {
-  float x = 0, y = 0, w = 0, h = 0;  // canvas units, y down from the top
-  bool Contains(Vec2 p) const { return p.x >= x && p.x < x + w && p.y >= y && p.y < y + h; }
-};
-
-inline constexpr float kCanvasWidth = 1920, kCanvasHeight = 1080;
+inline bool Contains(const Rect& r, Vec2 p) {
+  return p.x >= r.x && p.x < r.x + r.width && p.y >= r.y && p.y < r.y + r.height;
+}
+inline Vec2 Centre(const Rect& r) { return {r.x + r.width / 2, r.y + r.height / 2}; }
 
 // One widget node to draw, in drawing order (later ones lie on top).
 struct InterfaceItem {
   SceneNode* node = nullptr;
-  CanvasBox rect;
+  Rect rect;  // drawable pixels, y down
 };
 
-// Every node carrying a widget that is active in the hierarchy, in drawing order.
-std::vector<InterfaceItem> LayoutInterface(Engine& engine);
+// Every node carrying a widget that is active in the hierarchy, in drawing order, laid out in a
+// drawable of `width` x `height` pixels.
+std::vector<InterfaceItem> LayoutInterface(Engine& engine, int width, int height);
 
-// The button a click at canvas point `p` presses: the topmost widget under the point, when it is
-// a button. A button covered there by another widget (a label, an image) is not pressed.
+// The button a click at drawable pixel `p` presses: the topmost widget under the point, when it
+// is a button. A button covered there by another widget (a label, an image) is not pressed.
 UiButton* ButtonAt(const std::vector<InterfaceItem>& items, Vec2 p);
 
-// Where the pointer is, in canvas units, and the button held down under it (if any).
+// Where the pointer is, in drawable pixels, and the button held down under it (if any).
 struct PointerState {
   bool inside = false;
-  Vec2 canvas;
+  Vec2 pixel;
   const UiButton* held = nullptr;
 };
 
-// The canvas scaled uniformly into a window of `width` x `height` pixels and centred.
-struct CanvasFit {
-  float scale = 1, offsetX = 0, offsetY = 0;
-  Vec2 ToCanvas(Vec2 windowPixel) const { return {(windowPixel.x - offsetX) / scale, (windowPixel.y - offsetY) / scale}; }
-  Vec2 ToWindow(Vec2 canvas) const { return {canvas.x * scale + offsetX, canvas.y * scale + offsetY}; }
+// The drawable the interface is laid out in, and how window events' points map onto its pixels
+// (more than one pixel a point on high-density screens).
+struct Drawable {
+  int width = 1, height = 1;
+  float pixelsPerPoint = 1;
+  Vec2 FromPoints(float x, float y) const { return {x * pixelsPerPoint, y * pixelsPerPoint}; }
+  Vec2 ToPoints(Vec2 pixel) const { return {pixel.x / pixelsPerPoint, pixel.y / pixelsPerPoint}; }
 };
-CanvasFit FitCanvas(int width, int height);
 
 }  // namespace muatan

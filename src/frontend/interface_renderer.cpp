@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "base/log.h"
+#include "frontend/ad_overlay.h"
 #include "frontend/gl_util.h"
 #include "frontend/picture.h"
 
@@ -12,7 +13,7 @@ namespace muatan {
 
 namespace {
 
-constexpr float kTextHeight = 44;  // canvas units
+constexpr float kTextHeight = 44;  // reference-canvas units
 constexpr Colour kButton{0.13f, 0.36f, 0.62f, 0.94f};
 constexpr Colour kButtonHover{0.20f, 0.46f, 0.76f, 0.96f};
 constexpr Colour kButtonHeld{0.09f, 0.25f, 0.45f, 0.96f};
@@ -59,9 +60,10 @@ bool InterfaceRenderer::Init(std::string& error) {
   return true;
 }
 
-void InterfaceRenderer::Quad(CanvasBox r, Colour c, float u0, float v0, float u1, float v1) {
-  const Vertex a{r.x, r.y, u0, v0, c.r, c.g, c.b, c.a}, b{r.x + r.w, r.y, u1, v0, c.r, c.g, c.b, c.a},
-      d{r.x + r.w, r.y + r.h, u1, v1, c.r, c.g, c.b, c.a}, e{r.x, r.y + r.h, u0, v1, c.r, c.g, c.b, c.a};
+void InterfaceRenderer::Quad(Rect r, Colour c, float u0, float v0, float u1, float v1) {
+  const float right = r.x + r.width, bottom = r.y + r.height;
+  const Vertex a{r.x, r.y, u0, v0, c.r, c.g, c.b, c.a}, b{right, r.y, u1, v0, c.r, c.g, c.b, c.a},
+      d{right, bottom, u1, v1, c.r, c.g, c.b, c.a}, e{r.x, bottom, u0, v1, c.r, c.g, c.b, c.a};
   batch_.insert(batch_.end(), {a, b, d, a, d, e});
 }
 
@@ -90,9 +92,9 @@ GLuint InterfaceRenderer::SpriteTexture(const std::string& name) {
   return it->second;
 }
 
-void InterfaceRenderer::Text(const std::string& utf8, CanvasBox box, Colour c, const CanvasFit& fit) {
+void InterfaceRenderer::Text(const std::string& utf8, Rect box, Colour c, float scale) {
   if (utf8.empty()) return;
-  GlyphAtlas& atlas = font_->AtlasFor(static_cast<int>(std::lround(kTextHeight * fit.scale)));
+  GlyphAtlas& atlas = font_->AtlasFor(std::max(1, static_cast<int>(std::lround(kTextHeight * scale))));
   const std::u32string text = DecodeUtf8(utf8);
   // Rendering every glyph first lets the atlas change only before it is uploaded.
   const float width = atlas.Width(text);
@@ -113,15 +115,13 @@ void InterfaceRenderer::Text(const std::string& utf8, CanvasBox box, Colour c, c
     atlas.MarkUploaded();
   }
   // Pixel positions: the pen starts so that the line is centred in the box, on whole pixels.
-  const Vec2 topLeft = fit.ToWindow({box.x, box.y});
-  const float boxW = box.w * fit.scale, boxH = box.h * fit.scale;
-  float penX = std::round(topLeft.x + (boxW - width) * 0.5f);
-  const float baseline = std::round(topLeft.y + (boxH - atlas.LineHeight()) * 0.5f + atlas.Ascender());
+  float penX = std::round(box.x + (box.width - width) * 0.5f);
+  const float baseline = std::round(box.y + (box.height - atlas.LineHeight()) * 0.5f + atlas.Ascender());
   constexpr float kInv = 1.0f / static_cast<float>(GlyphAtlas::kSize);
   for (char32_t ch : text) {
     const Glyph g = atlas.Get(ch);
     if (g.w > 0 && g.h > 0)
-      Quad(CanvasBox{penX + static_cast<float>(g.bearingX), baseline - static_cast<float>(g.bearingY), static_cast<float>(g.w),
+      Quad(Rect{penX + static_cast<float>(g.bearingX), baseline - static_cast<float>(g.bearingY), static_cast<float>(g.w),
                 static_cast<float>(g.h)},
            c, static_cast<float>(g.x) * kInv, static_cast<float>(g.y) * kInv, static_cast<float>(g.x + g.w) * kInv,
            static_cast<float>(g.y + g.h) * kInv);
@@ -130,8 +130,9 @@ void InterfaceRenderer::Text(const std::string& utf8, CanvasBox box, Colour c, c
   Flush(1, texture);
 }
 
-void InterfaceRenderer::Draw(const std::vector<InterfaceItem>& items, int width, int height, const PointerState& pointer) {
-  const CanvasFit fit = FitCanvas(width, height);
+void InterfaceRenderer::Draw(const std::vector<InterfaceItem>& items, int width, int height, const PointerState& pointer,
+                             const std::map<std::string, GLuint>& cameraTextures) {
+  const float scale = CanvasScale(width, height);
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
   glEnable(GL_BLEND);
@@ -141,20 +142,16 @@ void InterfaceRenderer::Draw(const std::vector<InterfaceItem>& items, int width,
   glUniform1i(glGetUniformLocation(program_, "u_texture"), 0);
   glActiveTexture(GL_TEXTURE0);
   glBindVertexArray(vao_);
-  auto toWindow = [&](CanvasBox r) {
-    const Vec2 p = fit.ToWindow({r.x, r.y});
-    return CanvasBox{p.x, p.y, r.w * fit.scale, r.h * fit.scale};
-  };
   for (const InterfaceItem& item : items) {
     const SceneNode& node = *item.node;
-    const CanvasBox box = toWindow(item.rect);
+    const Rect& box = item.rect;
     const UiButton* button = node.Get<UiButton>();
     const FillImage* image = node.Get<FillImage>();
     const TextLabel* label = node.Get<TextLabel>();
     bool dimmed = false;
     if (button) {
       dimmed = !button->interactable;
-      const bool over = pointer.inside && item.rect.Contains(pointer.canvas);
+      const bool over = pointer.inside && Contains(box, pointer.pixel);
       Colour c = dimmed ? kButtonOff : pointer.held == button && over ? kButtonHeld : over ? kButtonHover : kButton;
       if (image && image->shown) c = Times(c, image->colour);
       Quad(box, c);
@@ -163,22 +160,55 @@ void InterfaceRenderer::Draw(const std::vector<InterfaceItem>& items, int width,
       const float fill = std::clamp(image->fill, 0.0f, 1.0f);
       Quad(box, kBarTrack);
       Flush(0, 0);
-      const GLuint sprite = SpriteTexture(image->sprite.name);
-      CanvasBox filled = box;
-      filled.w *= fill;
-      if (filled.w > 0) {
+      // A camera's picture has GL's rows, bottom first: it is drawn the right way up.
+      const auto drawn = cameraTextures.find(image->sprite.name);
+      const bool fromCamera = drawn != cameraTextures.end();
+      const GLuint sprite = fromCamera ? drawn->second : SpriteTexture(image->sprite.name);
+      Rect filled = box;
+      filled.width *= fill;
+      if (filled.width > 0) {
         Colour c = image->colour;
         if (!sprite) c = Times(c, Colour{0.98f, 0.76f, 0.18f, 1});  // a bar without a picture is amber
-        Quad(filled, c, 0, 0, fill, 1);
+        Quad(filled, c, 0, fromCamera ? 1 : 0, fill, fromCamera ? 0 : 1);
         Flush(sprite ? 2 : 0, sprite);
       }
     }
     if (label) {
       Colour c = label->colour;
       if (dimmed) c.a *= 0.5f;
-      Text(label->text, item.rect, c, fit);
+      Text(label->text, box, c, scale);
     }
   }
+  glBindVertexArray(0);
+  glDisable(GL_BLEND);
+}
+
+void InterfaceRenderer::DrawAd(int width, int height, const PointerState& pointer) {
+  const float scale = CanvasScale(width, height);
+  glDisable(GL_DEPTH_TEST);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glUseProgram(program_);
+  glUniform2f(glGetUniformLocation(program_, "u_windowSize"), static_cast<float>(width), static_cast<float>(height));
+  glUniform1i(glGetUniformLocation(program_, "u_texture"), 0);
+  glActiveTexture(GL_TEXTURE0);
+  glBindVertexArray(vao_);
+  // Our own advert for the game itself: a dark screen, a panel with a truck's colours, a close box.
+  Quad({0, 0, static_cast<float>(width), static_cast<float>(height)}, Colour{0.04f, 0.05f, 0.08f, 0.97f});
+  const Rect panel = AdPanel(width, height);
+  Quad(panel, Colour{0.93f, 0.55f, 0.13f, 1});
+  const float band = panel.height * 0.28f;
+  Quad({panel.x, panel.y + panel.height - band, panel.width, band}, Colour{0.12f, 0.30f, 0.16f, 1});
+  const Rect close = AdCloseButton(width, height);
+  const bool over = pointer.inside && Contains(close, pointer.pixel);
+  Quad(close, over ? Colour{0.85f, 0.85f, 0.88f, 1} : Colour{0.60f, 0.62f, 0.66f, 1});
+  Flush(0, 0);
+  const float line = panel.height * 0.16f;
+  Text("IKLAN", {panel.x, panel.y + line * 0.4f, panel.width, line}, Colour{0.10f, 0.10f, 0.12f, 1}, scale);
+  Text("Muatan: kayu dan apel, truk dan cat", {panel.x, panel.y + line * 1.8f, panel.width, line},
+       Colour{0.10f, 0.10f, 0.12f, 1}, scale);
+  Text("jaringan iklan lokal", {panel.x, panel.y + panel.height - band, panel.width, band}, Colour::White(), scale);
+  Text("X", close, Colour{0.08f, 0.08f, 0.10f, 1}, scale);
   glBindVertexArray(0);
   glDisable(GL_BLEND);
 }

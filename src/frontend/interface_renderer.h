@@ -1,6 +1,6 @@
 #pragma once
-// Draws the interface over the world: every widget of LayoutInterface in its order, the canvas
-// scaled into the window. Buttons show hover and press and look dimmed when not interactable;
+// Draws the interface over the world: every widget of LayoutInterface in its order, in the
+// drawable's pixels. Buttons show hover and press and look dimmed when not interactable;
 // bars fill; text comes from the glyph atlas.
 
 #include <epoxy/gl.h>
@@ -24,15 +24,21 @@ class InterfaceRenderer {
   ~InterfaceRenderer();
   // Compiles the shader and opens the font; false with `error` set.
   bool Init(std::string& error);
-  void Draw(const std::vector<InterfaceItem>& items, int width, int height, const PointerState& pointer);
+  // The interstitial ad over everything: its panel and its close button (lit under the pointer).
+  void DrawAd(int width, int height, const PointerState& pointer);
+  // `cameraTextures`: what cameras drew this frame, by name; an image whose sprite names one
+  // shows it.
+  void Draw(const std::vector<InterfaceItem>& items, int width, int height, const PointerState& pointer,
+            const std::map<std::string, GLuint>& cameraTextures = {});
 
  private:
   struct Vertex {
     float x, y, u, v, r, g, b, a;
   };
-  void Quad(CanvasBox r, Colour c, float u0 = 0, float v0 = 0, float u1 = 1, float v1 = 1);
+  void Quad(Rect r, Colour c, float u0 = 0, float v0 = 0, float u1 = 1, float v1 = 1);
   void Flush(int mode, GLuint texture);
-  void Text(const std::string& utf8, CanvasBox box, Colour c, const CanvasFit& fit);
+  // `scale`: drawable pixels per reference-canvas unit.
+  void Text(const std::string& utf8, Rect box, Colour c, float scale);
   GLuint SpriteTexture(const std::string& name);
 
   Log& log_;

@@ -1,10 +1,49 @@
 #include "frontend/window_events.h"
 
+#include <SDL2/SDL_gamecontroller.h>
+#include <SDL2/SDL_touch.h>
+
+#include "frontend/ad_overlay.h"
+
 namespace muatan {
 
-void WindowEvents::Handle(const SDL_Event& e, Engine& engine, const CanvasFit& fit, float pixelsPerPoint, WindowRequests& out) {
-  auto canvasAt = [&](int x, int y) {
-    return fit.ToCanvas({static_cast<float>(x) * pixelsPerPoint, static_cast<float>(y) * pixelsPerPoint});
+WindowEvents::~WindowEvents() {
+  for (auto& [id, pad] : pads_) SDL_GameControllerClose(pad);
+}
+
+void WindowEvents::PointerDown(Vec2 pixel, Engine& engine, const Drawable& drawable) {
+  pointer_.inside = true;
+  pointer_.pixel = pixel;
+  held_.Reset();
+  // An ad on screen takes every press; only its close button does anything.
+  adCloseHeld_ = false;
+  if (AdOnScreen(engine)) {
+    adCloseHeld_ = Contains(AdCloseButton(drawable.width, drawable.height), pixel);
+    return;
+  }
+  if (UiButton* b = ButtonAt(LayoutInterface(engine, drawable.width, drawable.height), pixel))
+    held_ = b->node->GetRef<UiButton>();
+}
+
+void WindowEvents::PointerUp(Vec2 pixel, Engine& engine, const Drawable& drawable) {
+  pointer_.pixel = pixel;
+  if (AdOnScreen(engine)) {
+    if (adCloseHeld_ && Contains(AdCloseButton(drawable.width, drawable.height), pixel)) CloseAd(engine);
+    adCloseHeld_ = false;
+    held_.Reset();
+    return;
+  }
+  // A click or a tap presses the button it began and ended on.
+  UiButton* b = ButtonAt(LayoutInterface(engine, drawable.width, drawable.height), pixel);
+  if (b && b == held_.Get()) engine.Press(*b);
+  held_.Reset();
+}
+
+void WindowEvents::Handle(const SDL_Event& e, Engine& engine, const Drawable& drawable, WindowRequests& out) {
+  auto pixelAt = [&](int x, int y) { return drawable.FromPoints(static_cast<float>(x), static_cast<float>(y)); };
+  // A finger's place comes as a share of the window's width and height.
+  auto fingerAt = [&](float x, float y) {
+    return Vec2{x * static_cast<float>(drawable.width), y * static_cast<float>(drawable.height)};
   };
   switch (e.type) {
     case SDL_QUIT: out.close = true; break;
@@ -21,32 +60,66 @@ void WindowEvents::Handle(const SDL_Event& e, Engine& engine, const CanvasFit& f
         out.screenshot = true;
         break;
       }
+      if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F1) {
+        out.toggleInspector = true;
+        break;
+      }
       if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_RETURN && (e.key.keysym.mod & KMOD_ALT)) {
         out.toggleFullscreen = true;
         break;
       }
+      // The back key dismisses an ad on screen, as a phone's does, and the game does not see it.
+      if (e.type == SDL_KEYDOWN && EngineKeyName(e.key.keysym.sym) == "Escape" && CloseAd(engine)) {
+        adSwallowedBack_ = true;
+        break;
+      }
+      if (e.type == SDL_KEYUP && adSwallowedBack_ && EngineKeyName(e.key.keysym.sym) == "Escape") {
+        adSwallowedBack_ = false;
+        break;
+      }
       keyboard_.Key(e.key.keysym.sym, e.type == SDL_KEYDOWN, engine.GetInput());
       break;
+    // SDL also turns touches into mouse events; the fingers' own events press instead.
     case SDL_MOUSEMOTION:
+      if (e.motion.which == SDL_TOUCH_MOUSEID) break;
       pointer_.inside = true;
-      pointer_.canvas = canvasAt(e.motion.x, e.motion.y);
+      pointer_.pixel = pixelAt(e.motion.x, e.motion.y);
       break;
     case SDL_MOUSEBUTTONDOWN:
-      if (e.button.button != SDL_BUTTON_LEFT) break;
-      pointer_.inside = true;
-      pointer_.canvas = canvasAt(e.button.x, e.button.y);
-      held_.Reset();
-      if (UiButton* b = ButtonAt(LayoutInterface(engine), pointer_.canvas)) held_ = b->node->GetRef<UiButton>();
+      if (e.button.button != SDL_BUTTON_LEFT || e.button.which == SDL_TOUCH_MOUSEID) break;
+      PointerDown(pixelAt(e.button.x, e.button.y), engine, drawable);
       break;
-    case SDL_MOUSEBUTTONUP: {
-      if (e.button.button != SDL_BUTTON_LEFT) break;
-      pointer_.canvas = canvasAt(e.button.x, e.button.y);
-      // A click presses the button it began and ended on.
-      UiButton* b = ButtonAt(LayoutInterface(engine), pointer_.canvas);
-      if (b && b == held_.Get()) engine.Press(*b);
-      held_.Reset();
+    case SDL_MOUSEBUTTONUP:
+      if (e.button.button != SDL_BUTTON_LEFT || e.button.which == SDL_TOUCH_MOUSEID) break;
+      PointerUp(pixelAt(e.button.x, e.button.y), engine, drawable);
       break;
-    }
+    case SDL_FINGERDOWN:
+      if (finger_) break;  // the first finger down presses; others wait
+      finger_ = e.tfinger.fingerId;
+      PointerDown(fingerAt(e.tfinger.x, e.tfinger.y), engine, drawable);
+      break;
+    case SDL_FINGERUP:
+      if (!finger_ || *finger_ != e.tfinger.fingerId) break;
+      finger_.reset();
+      PointerUp(fingerAt(e.tfinger.x, e.tfinger.y), engine, drawable);
+      pointer_.inside = false;  // no finger hovers
+      break;
+    case SDL_CONTROLLERDEVICEADDED:
+      if (SDL_GameController* pad = SDL_GameControllerOpen(e.cdevice.which))
+        pads_[SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad))] = pad;
+      break;
+    case SDL_CONTROLLERDEVICEREMOVED:
+      if (auto it = pads_.find(e.cdevice.which); it != pads_.end()) {
+        SDL_GameControllerClose(it->second);
+        pads_.erase(it);
+      }
+      keyboard_.ReleasePad(engine.GetInput());
+      break;
+    case SDL_CONTROLLERAXISMOTION: keyboard_.PadAxis(e.caxis.axis, e.caxis.value, engine.GetInput()); break;
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+      keyboard_.PadButton(e.cbutton.button, e.type == SDL_CONTROLLERBUTTONDOWN, engine.GetInput());
+      break;
     default: break;
   }
 }

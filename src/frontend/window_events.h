@@ -1,9 +1,14 @@
 #pragma once
-// The window's events as the game takes them: keys to the engine's Input, a click (button down
-// and up on the same button) pressed through Engine::Press as the console's press does, the
-// pointer for hover, and what the window itself must do (close, screenshot, full screen, pause).
+// The window's events as the game takes them: keys and gamepads to the engine's Input, a click or
+// a tap (down and up on the same button) pressed through Engine::Press as the console's press
+// does, the pointer for hover, and what the window itself must do (close, screenshot, full
+// screen, the inspector, pause).
 
 #include <SDL2/SDL_events.h>
+#include <SDL2/SDL_gamecontroller.h>
+
+#include <map>
+#include <optional>
 
 #include "engine/engine.h"
 #include "frontend/input_feed.h"
@@ -15,21 +20,34 @@ struct WindowRequests {
   bool close = false;
   bool screenshot = false;
   bool toggleFullscreen = false;
+  bool toggleInspector = false;
 };
 
 class WindowEvents {
  public:
-  // `fit` places the canvas in the drawable; `pixelsPerPoint` turns event coordinates into
-  // drawable pixels (above 1 on high-density screens).
-  void Handle(const SDL_Event& e, Engine& engine, const CanvasFit& fit, float pixelsPerPoint, WindowRequests& out);
+  WindowEvents() = default;
+  WindowEvents(const WindowEvents&) = delete;
+  WindowEvents& operator=(const WindowEvents&) = delete;
+  ~WindowEvents();
+  // `drawable`: the interface's pixels and how event coordinates (points) map onto them.
+  void Handle(const SDL_Event& e, Engine& engine, const Drawable& drawable, WindowRequests& out);
   // The pointer for drawing: where it is and the button held down, if that button still exists.
   PointerState Pointer() const;
   bool Minimised() const { return minimised_; }
+  // Lets go of every key the game holds (the inspector took the keyboard).
+  void ReleaseKeys(Engine& engine) { keyboard_.ReleaseAll(engine.GetInput()); }
 
  private:
-  KeyboardFeed keyboard_;
+  void PointerDown(Vec2 pixel, Engine& engine, const Drawable& drawable);
+  void PointerUp(Vec2 pixel, Engine& engine, const Drawable& drawable);
+
+  InputFeed keyboard_;
+  std::map<SDL_JoystickID, SDL_GameController*> pads_;  // open, closed when they go or at the end
+  std::optional<SDL_FingerID> finger_;                  // the finger whose tap is under way
   PointerState pointer_;
   Ref<UiButton> held_;
+  bool adCloseHeld_ = false;      // the press began on the ad's close button
+  bool adSwallowedBack_ = false;  // the back key went down to close an ad; its release is the ad's too
   bool minimised_ = false;
 };
 

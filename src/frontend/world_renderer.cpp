@@ -15,7 +15,6 @@ constexpr const char* kForestShader = "Custom/ForestScatter";
 constexpr float kFogDensityPerM = 0.004f;
 constexpr float kLampRangeM = 14;
 constexpr int kMaxLamps = 8;
-constexpr Colour kNoSkyColour{0.10f, 0.12f, 0.16f, 1};
 constexpr int kShadowMapSize = 2048;
 constexpr float kShadowHalfSizeM = 45;  // the sun's shadows cover this far around the view's target
 constexpr float kShadowDepthM = 400;
@@ -49,9 +48,29 @@ void SetColour3(GLint at, Colour c, float scale = 1) { glUniform3f(at, c.r * sca
 
 }  // namespace
 
+const Camera* WindowCamera(Engine& engine) {
+  const Camera* best = nullptr;
+  ForEachActiveNode(engine, [&](SceneNode& node) {
+    const Camera* c = node.Get<Camera>();
+    if (c && c->enabled && c->targetTexture.empty() && (!best || c->depth > best->depth)) best = c;
+  });
+  return best;
+}
+
+ViewSetup ViewOf(const Camera& camera) {
+  ViewSetup view;
+  view.eye = camera.node->Position();
+  view.target = view.eye + camera.node->Forward();
+  view.fieldOfViewDeg = camera.fieldOfViewDeg;
+  view.nearClipM = camera.nearClipM;
+  view.farClipM = camera.farClipM;
+  view.clearColour = camera.clearColour;
+  return view;
+}
+
 ViewSetup ChooseView(Engine& engine) {
-  // Until scenes carry cameras: behind and above the player's truck when there is one, looking a
-  // little ahead of it; otherwise over the middle of the world.
+  // Behind and above the player's truck when there is one, looking a little ahead of it;
+  // otherwise over the middle of the world.
   ViewSetup view;
   if (SceneNode* player = FindTagged(engine, "Player")) {
     Vec3 forward = player->Forward();
@@ -63,10 +82,6 @@ ViewSetup ChooseView(Engine& engine) {
     view.target = p + forward * 6.0f + Vec3{0, 1.5f, 0};
   }
   return view;
-}
-
-LightKind KindOf(const LightSource& light) {
-  return light.node && light.node->Parent() ? LightKind::Point : LightKind::Directional;
 }
 
 struct WorldRenderer::Item {
@@ -134,6 +149,11 @@ WorldRenderer::~WorldRenderer() {
   if (shadowFramebuffer_) glDeleteFramebuffers(1, &shadowFramebuffer_);
   if (shadowDepth_) glDeleteTextures(1, &shadowDepth_);
   if (forest_) glDeleteProgram(forest_);
+  for (auto& [name, t] : targets_) {
+    if (t.framebuffer) glDeleteFramebuffers(1, &t.framebuffer);
+    glDeleteRenderbuffers(1, &t.depth);
+    glDeleteTextures(1, &t.colour);
+  }
 }
 
 bool WorldRenderer::Init(std::string& error) {
@@ -274,12 +294,64 @@ void WorldRenderer::ForgetExpired() {
 
 void WorldRenderer::Draw(Engine& engine, int width, int height) {
   stats_ = {};
+  drawnTargets_.clear();
   ForgetExpired();
-  const ViewSetup view = ChooseView(engine);
+  std::vector<const Camera*> toTextures;
+  ForEachActiveNode(engine, [&](SceneNode& node) {
+    const Camera* c = node.Get<Camera>();
+    if (c && c->enabled && !c->targetTexture.empty()) toTextures.push_back(c);
+  });
+  std::stable_sort(toTextures.begin(), toTextures.end(), [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
+  if (!toTextures.empty()) {
+    GLint window = 0, viewport[4] = {};
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &window);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    for (const Camera* c : toTextures) {
+      RenderTexture& target = TargetFor(c->targetTexture);
+      if (!target.framebuffer) continue;
+      glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
+      glViewport(0, 0, kTargetTextureSize, kTargetTextureSize);
+      DrawView(engine, ViewOf(*c), kTargetTextureSize, kTargetTextureSize);
+      drawnTargets_[c->targetTexture] = target.colour;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(window));
+    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+  }
+  const Camera* camera = WindowCamera(engine);
+  DrawView(engine, camera ? ViewOf(*camera) : ChooseView(engine), width, height);
+}
+
+WorldRenderer::RenderTexture& WorldRenderer::TargetFor(const std::string& name) {
+  auto [it, added] = targets_.try_emplace(name);
+  RenderTexture& t = it->second;
+  if (!added) return t;
+  glGenTextures(1, &t.colour);
+  glBindTexture(GL_TEXTURE_2D, t.colour);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kTargetTextureSize, kTargetTextureSize, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glGenRenderbuffers(1, &t.depth);
+  glBindRenderbuffer(GL_RENDERBUFFER, t.depth);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, kTargetTextureSize, kTargetTextureSize);
+  glGenFramebuffers(1, &t.framebuffer);
+  glBindFramebuffer(GL_FRAMEBUFFER, t.framebuffer);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.colour, 0);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, t.depth);
+  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+    log_.Warning("the camera texture " + name + " cannot be drawn into: the driver refuses its framebuffer");
+    glDeleteFramebuffers(1, &t.framebuffer);
+    t.framebuffer = 0;
+  }
+  return t;
+}
+
+void WorldRenderer::DrawView(Engine& engine, const ViewSetup& view, int width, int height) {
   const float aspect = height > 0 ? static_cast<float>(width) / static_cast<float>(height) : 1.0f;
   const Mat4 viewProjection = Perspective(view.fieldOfViewDeg, aspect, view.nearClipM, view.farClipM) * LookAt(view.eye, view.target);
 
-  Colour clear = kNoSkyColour;
+  Colour clear = view.clearColour;
   std::vector<Item> opaque, blended, offView;
   const Frustum viewFrustum(viewProjection);
   ForEachActiveNode(engine, [&](SceneNode& node) {
@@ -315,7 +387,7 @@ void WorldRenderer::Draw(Engine& engine, int width, int height) {
   ForEachActiveNode(engine, [&](SceneNode& node) {
     const LightSource* l = node.Get<LightSource>();
     if (!l || !l->enabled || l->intensity <= 0) return;
-    if (KindOf(*l) == LightKind::Directional) {
+    if (l->type == LightType::Directional) {
       if (!lights.sun) lights.sun = l;
     } else {
       lights.lamps.push_back(l);

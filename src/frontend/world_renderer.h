@@ -23,15 +23,17 @@ struct ViewSetup {
   Vec3 eye{0, 30, -60};
   Vec3 target{0, 0, 0};
   float fieldOfViewDeg = 60, nearClipM = 0.3f, farClipM = 3000;
+  Colour clearColour{0.10f, 0.12f, 0.16f, 1};  // where no sky covers the view
 };
 
-// The view of the world: the one place that decides where the camera is.
+// The camera the window shows: the enabled camera, active in its scene, of highest depth that
+// draws into no texture (the first in hierarchy order among equals); none when no scene has one.
+const Camera* WindowCamera(Engine& engine);
+// The view from a camera's node along its forward axis.
+ViewSetup ViewOf(const Camera& camera);
+// The view when no camera shows the window: behind and above the player's truck, or over the
+// middle of the world.
 ViewSetup ChooseView(Engine& engine);
-
-// The sun (a light at a scene's root, shining along its node's forward axis) or a lamp (a light
-// inside a group, shining all around from its node).
-enum class LightKind { Directional, Point };
-LightKind KindOf(const LightSource& light);
 
 struct WorldStats {
   int drawCalls = 0;         // the view's, and the shadow map's
@@ -47,9 +49,14 @@ class WorldRenderer {
   ~WorldRenderer();
   // Compiles the shaders; false with `error` set when one fails.
   bool Init(std::string& error);
-  // Clears and draws the world into the bound framebuffer of `width` x `height` pixels.
+  // Draws what every camera with a target texture sees into its texture, then clears and draws
+  // the world into the bound framebuffer of `width` x `height` pixels from the window's camera.
   void Draw(Engine& engine, int width, int height);
   const WorldStats& Stats() const { return stats_; }
+  // The textures cameras drew into this frame, by name (what a FillImage's sprite names); GL's
+  // rows, bottom first.
+  const std::map<std::string, GLuint>& TargetTextures() const { return drawnTargets_; }
+  static constexpr int kTargetTextureSize = 512;
 
  private:
   struct GpuMesh {
@@ -69,6 +76,12 @@ class WorldRenderer {
     Mat4 sunViewProjection;
   };
 
+  struct RenderTexture {
+    GLuint framebuffer = 0, colour = 0, depth = 0;
+  };
+
+  void DrawView(Engine& engine, const ViewSetup& view, int width, int height);
+  RenderTexture& TargetFor(const std::string& name);
   const GpuMesh* MeshFor(const MeshRef& mesh);
   GLuint TextureFor(const TextureRef& texture);
   void DrawItems(const std::vector<Item>& items, const Mat4& viewProjection, Engine& engine, Vec3 eye, const Lights& lights);
@@ -86,6 +99,8 @@ class WorldRenderer {
   // Malformed meshes already reported (an entry whose mesh is gone no longer counts).
   std::map<const Mesh*, std::weak_ptr<const Mesh>> refused_;
   WorldStats stats_;
+  std::map<std::string, RenderTexture> targets_;
+  std::map<std::string, GLuint> drawnTargets_;
 };
 
 }  // namespace muatan

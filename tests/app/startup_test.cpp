@@ -75,5 +75,36 @@ TEST(TempData, FoldersOfRunsThatAreGoneAreRemovedAndNoOthers) {
   for (const fs::path& p : {mine, foreign, other}) EXPECT_TRUE(fs::exists(p)) << p;
 }
 
+TEST(ScreenSize, WidthByHeightInWholePixels) {
+  struct Case {
+    const char* text;
+    bool ok;
+    int width, height;
+  } cases[] = {
+      {"1600x900", true, 1600, 900},
+      {"800X600", true, 800, 600},
+      {"1x1", true, 1, 1},
+      {"16384x16384", true, 16384, 16384},
+      {"16385x900", false, 0, 0},
+      {"0x900", false, 0, 0},
+      {"-800x600", false, 0, 0},
+      {"+800x600", false, 0, 0},
+      {"800x", false, 0, 0},
+      {"x600", false, 0, 0},
+      {"800", false, 0, 0},
+      {"800x600x2", false, 0, 0},
+      {"800.5x600", false, 0, 0},
+      {" 800x600", false, 0, 0},
+      {"99999999999x600", false, 0, 0},
+      {"", false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    int w = 7, h = 7;
+    EXPECT_EQ(ParseScreenSize(c.text, w, h), c.ok) << c.text;
+    EXPECT_EQ(w, c.ok ? c.width : 7) << c.text;
+    EXPECT_EQ(h, c.ok ? c.height : 7) << c.text;
+  }
+}
+
 }  // namespace
 }  // namespace muatan

@@ -103,6 +103,7 @@ TEST(ComponentRegistryTest, MalformedComponentsAndNumbersOutOfRangeAreLoadErrors
       {R"("components": {"TextLabel": {"text": 3}})", "TextLabel.text: expected a string"},
       {R"("components": {"UiButton": {"interactable": 1}})", "UiButton.interactable: expected true or false"},
       {R"("components": {"LightSource": {"shadows": "hard"}})", "LightSource.shadows: expected \"none\" or \"soft\""},
+      {R"("components": {"LightSource": {"type": "spot"}})", "LightSource.type: expected \"directional\" or \"point\""},
       {R"("components": {"AudioSource": {"playing": true}})", "AudioSource.playing is kept by the engine"},
       {R"("components": {"MeshRenderer": {"material": "Chrome"}})", "MeshRenderer.material"},
       {R"("components": {"Camera": {"depth": 4294967297}})", "Camera.depth: 4294967297 is out of range"},
@@ -155,6 +156,7 @@ const std::vector<std::tuple<std::string, std::string, json>>& SampleValues() {
       {"LightSource", "colour", "FFD79AFF"},
       {"LightSource", "intensity", 1.5},
       {"LightSource", "shadows", "soft"},
+      {"LightSource", "type", "point"},
       {"MeshRenderer", "enabled", false},
       {"MeshRenderer", "mesh", "Cube"},
       {"MeshRenderer", "materials", {"Paint", nullptr, "Glass"}},  // null: a slot with no material

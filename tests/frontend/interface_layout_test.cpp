@@ -1,5 +1,7 @@
-// Which widgets the interface shows and which button a click presses: hidden nodes draw
-// nothing, a label on a button belongs to it, and a widget lying over a button shields it.
+// Where the interface's widgets sit and which button a click presses: rects nest by their
+// RectTransforms in the reference canvas matched to the drawable's height, a node without one
+// fills its parent, hidden nodes lay out nothing, a label on a button belongs to it, and a widget
+// lying over a button shields it.
 
 #include "frontend/interface_layout.h"
 
@@ -10,14 +12,18 @@
 namespace muatan {
 namespace {
 
-// A panel with two buttons, a label over the first one's place in a later root, and a hidden
-// panel whose button must never be hit.
+// A panel in the middle with a button at its top and one at its bottom, a button in the top-right
+// corner of the screen, a hidden node whose button must never be hit, and a world node.
 constexpr const char* kMenu = R"({"nodes": [
   {"path": "/Canvas"},
-  {"path": "/Canvas/Panel"},
-  {"path": "/Canvas/Panel/Play", "components": {"UiButton": {}}},
+  {"path": "/Canvas/Panel", "components": {"RectTransform": {"sizeDelta": [800, 600]}}},
+  {"path": "/Canvas/Panel/Play", "components": {"UiButton": {}, "RectTransform": {
+    "anchorMin": [0.5, 1], "anchorMax": [0.5, 1], "pivot": [0.5, 1], "anchoredPosition": [0, -50], "sizeDelta": [400, 100]}}},
   {"path": "/Canvas/Panel/Play/Text", "components": {"TextLabel": {"text": "PLAY"}}},
-  {"path": "/Canvas/Panel/Shop", "components": {"UiButton": {}, "TextLabel": {"text": "SHOP"}}},
+  {"path": "/Canvas/Panel/Shop", "components": {"UiButton": {}, "TextLabel": {"text": "SHOP"}, "RectTransform": {
+    "anchorMin": [0.5, 0], "anchorMax": [0.5, 0], "pivot": [0.5, 0], "anchoredPosition": [0, 50], "sizeDelta": [400, 100]}}},
+  {"path": "/Canvas/Corner", "components": {"UiButton": {}, "RectTransform": {
+    "anchorMin": [1, 1], "anchorMax": [1, 1], "pivot": [1, 1], "sizeDelta": [100, 100]}}},
   {"path": "/Canvas/Hidden", "active": false},
   {"path": "/Canvas/Hidden/Secret", "components": {"UiButton": {}}},
   {"path": "/World", "components": {"LightSource": {}}}
@@ -30,79 +36,75 @@ class InterfaceLayoutTest : public ::testing::Test {
     world.Start();
     ASSERT_TRUE(world.engine->LoadSceneNow("Menu"));
   }
-  const InterfaceItem* ItemOf(const std::vector<InterfaceItem>& items, const std::string& path) {
+  static const InterfaceItem* ItemOf(const std::vector<InterfaceItem>& items, const std::string& path) {
     for (const auto& i : items)
       if (i.node->Path() == path) return &i;
     return nullptr;
   }
-  static Vec2 Centre(const CanvasBox& r) { return {r.x + r.w / 2, r.y + r.h / 2}; }
+  std::vector<InterfaceItem> Layout(int w = 1920, int h = 1080) { return LayoutInterface(*world.engine, w, h); }
   testing::TestWorld world;
 };
 
 TEST_F(InterfaceLayoutTest, OnlyActiveWidgetNodesAreLaidOutInHierarchyOrder) {
-  const auto items = LayoutInterface(*world.engine);
   std::vector<std::string> paths;
-  for (const auto& i : items) paths.push_back(i.node->Path());
-  EXPECT_EQ(paths, (std::vector<std::string>{"/Canvas/Panel/Play", "/Canvas/Panel/Play/Text", "/Canvas/Panel/Shop"}));
-  const CanvasBox play = ItemOf(items, "/Canvas/Panel/Play")->rect, shop = ItemOf(items, "/Canvas/Panel/Shop")->rect;
-  EXPECT_LE(play.y + play.h, shop.y) << "stacked widgets do not overlap";
-  for (const CanvasBox& r : {play, shop}) {
-    EXPECT_GE(r.x, 0);
-    EXPECT_LE(r.x + r.w, kCanvasWidth);
-    EXPECT_LE(r.y + r.h, kCanvasHeight);
+  for (const auto& i : Layout()) paths.push_back(i.node->Path());
+  EXPECT_EQ(paths, (std::vector<std::string>{"/Canvas/Panel/Play", "/Canvas/Panel/Play/Text", "/Canvas/Panel/Shop",
+                                             "/Canvas/Corner"}));
+}
+
+TEST_F(InterfaceLayoutTest, RectsNestAndScaleWithTheDrawablesHeight) {
+  struct Case {
+    int w, h;
+    Rect play, shop, corner;
+    const char* why;
+  } cases[] = {
+      {1920, 1080, {760, 290, 400, 100}, {760, 690, 400, 100}, {1820, 0, 100, 100}, "the reference size"},
+      {960, 540, {380, 145, 200, 50}, {380, 345, 200, 50}, {910, 0, 50, 50}, "half size: everything halves"},
+      {2560, 1080, {1080, 290, 400, 100}, {1080, 690, 400, 100}, {2460, 0, 100, 100},
+       "wider: more canvas to the sides, the centre stays centred and the corner in its corner"},
+      {1080, 1080, {340, 290, 400, 100}, {340, 690, 400, 100}, {980, 0, 100, 100}, "square"},
+  };
+  for (const Case& c : cases) {
+    const auto items = Layout(c.w, c.h);
+    EXPECT_EQ(ItemOf(items, "/Canvas/Panel/Play")->rect, c.play) << c.why;
+    EXPECT_EQ(ItemOf(items, "/Canvas/Panel/Play/Text")->rect, c.play) << c.why << ": a node without a rect fills its parent";
+    EXPECT_EQ(ItemOf(items, "/Canvas/Panel/Shop")->rect, c.shop) << c.why;
+    EXPECT_EQ(ItemOf(items, "/Canvas/Corner")->rect, c.corner) << c.why;
   }
+  world.Node("Menu", "/Canvas/Hidden").SetActive(true);
+  EXPECT_EQ(ItemOf(Layout(640, 360), "/Canvas/Hidden/Secret")->rect, (Rect{0, 0, 640, 360}))
+      << "nodes without rects up to the root fill the drawable";
 }
 
 TEST_F(InterfaceLayoutTest, ClicksPressTheTopmostButtonOnly) {
   SceneNode& play = world.Node("Menu", "/Canvas/Panel/Play");
   SceneNode& shop = world.Node("Menu", "/Canvas/Panel/Shop");
-  auto items = LayoutInterface(*world.engine);
-  const CanvasBox playRect = ItemOf(items, "/Canvas/Panel/Play")->rect;
-  const CanvasBox shopRect = ItemOf(items, "/Canvas/Panel/Shop")->rect;
+  auto items = Layout();
+  const Rect playRect = ItemOf(items, "/Canvas/Panel/Play")->rect;
+  const Rect shopRect = ItemOf(items, "/Canvas/Panel/Shop")->rect;
 
   EXPECT_EQ(ButtonAt(items, Centre(playRect)), play.Get<UiButton>()) << "its own label does not shield a button";
   EXPECT_EQ(ButtonAt(items, Centre(shopRect)), shop.Get<UiButton>());
   EXPECT_EQ(ButtonAt(items, {1, 1}), nullptr) << "nothing there";
+  EXPECT_EQ(ButtonAt(items, {playRect.x + playRect.width, playRect.y}), nullptr) << "the right edge lies outside";
+
+  // Showing the hidden node lays its button out over the whole screen; hiding a button takes it away.
+  world.Node("Menu", "/Canvas/Hidden").SetActive(true);
+  play.SetActive(false);
+  items = Layout();
+  EXPECT_EQ(ItemOf(items, "/Canvas/Panel/Play"), nullptr);
+  EXPECT_EQ(ButtonAt(items, Centre(playRect)), world.Node("Menu", "/Canvas/Hidden/Secret").Get<UiButton>());
+  EXPECT_EQ(ButtonAt(items, Centre(ItemOf(items, "/Canvas/Corner")->rect)),
+            world.Node("Menu", "/Canvas/Hidden/Secret").Get<UiButton>())
+      << "drawn after the corner button, the screen-wide one lies over it";
 
   // An image laid over the shop button (drawn after it) takes the click.
   InterfaceItem cover;
   cover.node = &world.Node("Menu", "/World");
   cover.node->Add<FillImage>();
-  cover.rect = shopRect;
+  cover.rect = ItemOf(items, "/Canvas/Panel/Shop")->rect;
   items.push_back(cover);
-  EXPECT_EQ(ButtonAt(items, Centre(shopRect)), nullptr);
-
-  // Showing the hidden panel lays its button out; hiding a button takes it away.
-  world.Node("Menu", "/Canvas/Hidden").SetActive(true);
-  play.SetActive(false);
-  items = LayoutInterface(*world.engine);
-  EXPECT_EQ(ItemOf(items, "/Canvas/Panel/Play"), nullptr);
-  ASSERT_NE(ItemOf(items, "/Canvas/Hidden/Secret"), nullptr);
-  EXPECT_EQ(ButtonAt(items, Centre(ItemOf(items, "/Canvas/Hidden/Secret")->rect)),
-            world.Node("Menu", "/Canvas/Hidden/Secret").Get<UiButton>());
-}
-
-TEST(CanvasFit, TheReferenceCanvasScalesUniformlyAndCentres) {
-  struct Case {
-    int w, h;
-    float scale, offsetX, offsetY;
-    const char* why;
-  } cases[] = {
-      {1920, 1080, 1, 0, 0, "the reference size"},
-      {960, 540, 0.5f, 0, 0, "half size"},
-      {1920, 1200, 1, 0, 60, "taller: bands above and below"},
-      {2560, 1080, 1, 320, 0, "wider: bands left and right"},
-  };
-  for (const Case& c : cases) {
-    const CanvasFit fit = FitCanvas(c.w, c.h);
-    EXPECT_FLOAT_EQ(fit.scale, c.scale) << c.why;
-    EXPECT_FLOAT_EQ(fit.offsetX, c.offsetX) << c.why;
-    EXPECT_FLOAT_EQ(fit.offsetY, c.offsetY) << c.why;
-    const Vec2 back = fit.ToCanvas(fit.ToWindow({100, 200}));
-    EXPECT_NEAR(back.x, 100, 1e-3) << c.why;
-    EXPECT_NEAR(back.y, 200, 1e-3) << c.why;
-  }
-  EXPECT_FLOAT_EQ(FitCanvas(0, 0).scale, 1) << "a window with no size yet";
+  EXPECT_EQ(ButtonAt(items, Centre(cover.rect)), nullptr);
 }
 
 }  // namespace

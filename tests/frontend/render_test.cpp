@@ -1,5 +1,6 @@
 // Fixed views drawn off screen and compared with reference pictures of our own kept beside this
-// file: the main menu, and the timber map at noon and at night. A failed comparison leaves the actual and the
+// file: the main menu, the mission panel, the loading bar at half and the advert over it, the timber map at noon and
+// at night, the city map, and the inspector open. A failed comparison leaves the actual and the
 // difference pictures in the build folder and prints where. MUATAN_WRITE_REFERENCES=1 rewrites
 // the references from what is drawn (look at them before committing).
 
@@ -11,6 +12,7 @@
 
 #include "app/game.h"
 #include "frontend/frontend.h"
+#include "frontend/inspector.h"
 #include "frontend/picture.h"
 #include "frontend/world_renderer.h"
 
@@ -96,6 +98,25 @@ TEST_F(RenderTest, MainMenuLooksLikeItsReference) {
   EXPECT_TRUE(v.matches) << v.message;
 }
 
+TEST_F(RenderTest, MissionPanelLooksLikeItsReference) {
+  Play("frames 1\npress /Canvas/PanelMenuAwal/TombolPlay\nframes 1\nexpect active /Canvas/PanelMisi true\n");
+  const Verdict v = CompareWithReference(renderer->Capture(), "mission_panel");
+  EXPECT_TRUE(v.matches) << v.message;
+}
+
+TEST_F(RenderTest, CityMapLooksLikeItsReference) {
+  Play(
+      "seed 1\n"
+      "clock hour 12\n"
+      "press /Canvas/PanelMenuAwal/TombolPlay\n"
+      "press /Canvas/PanelMisi/TombolKota\n"
+      "until active-scene MainScene within 200\n"
+      "expect scene Map3 loaded\n"
+      "frames 30\n");
+  const Verdict v = CompareWithReference(renderer->Capture(), "map_city");
+  EXPECT_TRUE(v.matches) << v.message;
+}
+
 TEST_F(RenderTest, TimberMapAtNoonLooksLikeItsReference) {
   DriveToNoon();
   const Verdict v = CompareWithReference(renderer->Capture(), "map1_noon");
@@ -115,18 +136,17 @@ TEST_F(RenderTest, ButtonsShowHoverPressAndBeingOff) {
   SceneNode* play = game.GetEngine().FindNode(*game.GetEngine().FindScene("MenuAwal"), "/Canvas/PanelMenuAwal/TombolPlay");
   ASSERT_TRUE(play);
   UiButton& button = *play->Get<UiButton>();
-  CanvasBox box;
-  for (const InterfaceItem& i : LayoutInterface(game.GetEngine()))
+  Rect box;
+  for (const InterfaceItem& i : LayoutInterface(game.GetEngine(), kWidth, kHeight))
     if (i.node == play) box = i.rect;
   // A pixel of the button's face, clear of its text.
-  const CanvasFit fit = FitCanvas(kWidth, kHeight);
-  const Vec2 corner = fit.ToWindow({box.x + 8, box.y + 8});
+  const Vec2 corner{box.x + 4, box.y + 4};
   auto faceOf = [&](const ImageTexture& p) {
     const size_t at = (static_cast<size_t>(corner.y) * static_cast<size_t>(p.width) + static_cast<size_t>(corner.x)) * 4;
     return std::array<int, 3>{p.rgba[at], p.rgba[at + 1], p.rgba[at + 2]};
   };
-  const PointerState over{true, {box.x + box.w / 2, box.y + box.h / 2}, nullptr};
-  const PointerState held{true, over.canvas, &button};
+  const PointerState over{true, Centre(box), nullptr};
+  const PointerState held{true, over.pixel, &button};
   const auto plain = faceOf(renderer->Capture());
   const auto hovered = faceOf(renderer->Capture(over));
   const auto pressed = faceOf(renderer->Capture(held));
@@ -214,6 +234,143 @@ TEST_F(RenderTest, SoftShadowModeCastsTheSunsShadows) {
   // The truck's shadow on the ground under the noon sun: a patch of some hundreds of pixels beside
   // and under the truck standing on its wheels (none at all when shadows are not drawn).
   EXPECT_GT(ComparePictures(withShadows, without).differing, 400);
+}
+
+// What the window and an image show when scenes carry cameras: the enabled camera of highest
+// depth that draws into no texture fills the window; a camera with a target texture fills the
+// image whose sprite names it, the right way up; with no camera the window falls back to its own
+// view.
+TEST_F(RenderTest, CamerasChooseTheWindowsViewAndFillTheirTextures) {
+  Engine& engine = game.GetEngine();
+  Play("frames 1\n");
+  // Only the cameras made here, with no menu over their view: the menu stage's own camera is
+  // switched off and the menu's buttons hidden.
+  SceneNode* stage = engine.FindNode(*engine.FindScene("MenuAwal"), "/KameraPanggung");
+  SceneNode* buttons = engine.FindNode(*engine.FindScene("MenuAwal"), "/Canvas/PanelMenuAwal");
+  ASSERT_TRUE(stage && stage->Get<Camera>() && buttons);
+  stage->Get<Camera>()->enabled = false;
+  buttons->SetActive(false);
+  auto quad = std::make_shared<Mesh>();
+  quad->name = "TestQuad";
+  quad->positions = {{-5, 0, 0}, {5, 0, 0}, {5, 5, 0}, {-5, 5, 0}};
+  quad->normals.assign(4, Vec3{0, 0, -1});
+  quad->indices = {0, 1, 2, 0, 2, 3};
+  quad->RecalculateBounds();
+  auto glowing = [](Colour c) {
+    auto m = std::make_shared<RenderMaterial>();
+    m->name = "Glow";
+    m->shader = "Standard";
+    m->colour = c;
+    m->SetFloat("_Emission", 1);
+    return m;
+  };
+  // A red wall ahead of the window's camera, covering the upper half of its view; a green one far
+  // off to the side ahead of the map camera.
+  std::vector<NodeRef> nodes;
+  auto wall = [&](Vec3 at, Colour c) {
+    NodeRef n = engine.CreateNode("Wall");
+    n->SetPosition(at);
+    MeshRenderer& r = n->Add<MeshRenderer>();
+    r.mesh = quad;
+    r.materials = {glowing(c)};
+    nodes.push_back(n);
+  };
+  wall({0, 0, 6}, {1, 0, 0, 1});
+  wall({200, 0, 6}, {0, 1, 0, 1});
+  auto camera = [&](const char* name, Vec3 at, float yawDeg, int depth, Colour clear, std::string target = "") -> Camera& {
+    NodeRef n = engine.CreateNode(name);
+    n->SetPosition(at);
+    n->SetEulerAngles({0, yawDeg, 0});
+    Camera& c = n->Add<Camera>();
+    c.depth = depth;
+    c.clearColour = clear;
+    c.targetTexture = std::move(target);
+    nodes.push_back(n);
+    return c;
+  };
+  Camera& front = camera("Front", {0, 0, 0}, 0, 1, {0, 0, 1, 1});
+  camera("Behind", {0, 0, 0}, 180, 0, {1, 1, 0, 1});
+  camera("Off", {0, 0, 0}, 180, 9, {1, 0, 1, 1}).enabled = false;
+  camera("Map", {200, 0, 0}, 0, 0, {0, 0, 0, 1}, "PetaUji");
+  NodeRef image = engine.CreateNode("Peta");
+  image->Add<FillImage>().sprite.name = "PetaUji";
+  RectTransform& rect = image->Add<RectTransform>();
+  rect.anchorMin = rect.anchorMax = rect.pivot = {0, 0};
+  rect.sizeDelta = {400, 400};  // the bottom-left 200 x 200 pixels of the 960 x 540 view
+  nodes.push_back(image);
+
+  auto at = [](const ImageTexture& p, int x, int y) {
+    const size_t i = (static_cast<size_t>(y) * static_cast<size_t>(p.width) + static_cast<size_t>(x)) * 4;
+    return std::array<int, 3>{p.rgba[i], p.rgba[i + 1], p.rgba[i + 2]};
+  };
+  auto is = [](std::array<int, 3> c, std::array<int, 3> want) {
+    for (int k = 0; k < 3; ++k)
+      if (std::abs(c[k] - want[k]) > 40) return false;
+    return true;
+  };
+  const std::array<int, 3> red{255, 0, 0}, green{0, 255, 0}, blue{0, 0, 255}, yellow{255, 255, 0}, black{0, 0, 0};
+  ImageTexture frame = renderer->Capture();
+  EXPECT_TRUE(is(at(frame, 480, 200), red)) << "the front camera sees the wall above the middle";
+  EXPECT_TRUE(is(at(frame, 480, 420), blue)) << "and its own clear colour below it";
+  EXPECT_TRUE(is(at(frame, 100, 360), green)) << "the map camera's picture, top half: its wall";
+  EXPECT_TRUE(is(at(frame, 100, 500), black)) << "the map camera's picture, bottom half: its clear colour";
+
+  front.enabled = false;
+  frame = renderer->Capture();
+  EXPECT_TRUE(is(at(frame, 480, 200), yellow)) << "the next camera by depth looks away from the wall";
+
+  for (NodeRef& n : nodes) n->Destroy();
+  engine.RunFrame();
+  frame = renderer->Capture();
+  EXPECT_FALSE(is(at(frame, 480, 200), yellow)) << "without cameras the window shows its own view";
+}
+
+TEST_F(RenderTest, InspectorOpenOverTheMainMenuLooksLikeItsReference) {
+  Play("frames 2\n");
+  std::string error;
+  auto inspector = Inspector::Create(game.GetEngine(), game.ConsoleCommands(), nullptr, error);
+  ASSERT_TRUE(inspector) << error;
+  // What it shows is fixed: the log's lines, the frame times, one command and the chosen node.
+  game.GetLog().Clear();
+  game.GetLog().Info("the inspector is open");
+  game.GetLog().Warning("a warning stands out");
+  for (int i = 0; i < 240; ++i) inspector->RecordFrame(i % 30 == 0 ? 0.030f : 0.016f);
+  inspector->RunCommand("pref get Uang");
+  inspector->Select(game.GetEngine().FindNode(*game.GetEngine().FindScene("MenuAwal"), "/Canvas/Title"));
+  inspector->SetOpen(true);
+  auto draw = [&] {
+    renderer->Draw();
+    inspector->Draw(kWidth, kHeight);
+    return surface->ReadPixels();
+  };
+  draw();  // its windows settle in the first frame
+  const Verdict v = CompareWithReference(draw(), "inspector_open");
+  EXPECT_TRUE(v.matches) << v.message;
+  inspector->SetOpen(false);
+  EXPECT_TRUE(WithinTolerance(ComparePictures(draw(), renderer->Capture()), 0)) << "closed, it draws nothing";
+}
+
+// The loading screen on its way to the main menu: the bar at half, then the advert it shows
+// full screen over it, gone again when closed.
+TEST_F(RenderTest, LoadingBarAtHalfAndTheAdOverItLookLikeTheirReferences) {
+  Play(
+      "frames 1\n"
+      "until ad ready within 600\n"
+      "pref set-string Loading menuawal\n"
+      "load LoadingScene\n"
+      "frames 50\n"
+      "expect fill /Canvas/LoadingBar 0.49\n");
+  const ImageTexture half = renderer->Capture();
+  Verdict v = CompareWithReference(half, "loading_half");
+  EXPECT_TRUE(v.matches) << v.message;
+  Play("frames 1\nexpect ad shown\n");
+  const ImageTexture ad = renderer->Capture();
+  v = CompareWithReference(ad, "ad_interstitial");
+  EXPECT_TRUE(v.matches) << v.message;
+  Play("ad close\nframes 1\n");
+  const ImageTexture closed = renderer->Capture();
+  EXPECT_TRUE(WithinTolerance(ComparePictures(closed, half))) << "closed, the loading screen shows again";
+  EXPECT_FALSE(WithinTolerance(ComparePictures(closed, ad)));
 }
 
 TEST_F(RenderTest, ScreenshotCommandWritesWhatIsShown) {

@@ -1,6 +1,7 @@
 // Text and keys as the player meets them: UTF-8 read safely, the default font found and its
 // glyphs packed, and the keyboard turned into the keys and axes the scripts read.
 
+#include <SDL2/SDL_gamecontroller.h>
 #include <SDL2/SDL_keycode.h>
 #include <gtest/gtest.h>
 
@@ -65,7 +66,7 @@ TEST(KeyboardFeed, KeysAndSteeringAxes) {
       {SDLK_d, true, 1, "D steers right"},
   };
   Input input;
-  KeyboardFeed feed;
+  InputFeed feed;
   for (const Step& s : steps) {
     EXPECT_TRUE(feed.Key(s.key, s.down, input)) << s.why;
     EXPECT_FLOAT_EQ(input.GetAxis("Horizontal"), s.axis) << s.why;
@@ -82,6 +83,52 @@ TEST(KeyboardFeed, KeysAndSteeringAxes) {
     EXPECT_TRUE(input.GetKey(name)) << name;
   }
   EXPECT_FALSE(feed.Key(SDLK_F5, true, input)) << "keys the game does not read";
+}
+
+TEST(GamepadFeed, StickTriggersAndBackButton) {
+  struct Step {
+    bool axis;  // an axis motion, else a button edge
+    int which, value;
+    float horizontal, vertical;
+    bool escape;
+    const char* why;
+  } steps[] = {
+      {true, SDL_CONTROLLER_AXIS_LEFTX, 32767, 1, 0, false, "the stick full right steers right"},
+      {true, SDL_CONTROLLER_AXIS_LEFTX, -32768, -1, 0, false, "full left"},
+      {true, SDL_CONTROLLER_AXIS_LEFTX, 3000, 0, 0, false, "a stick at rest drifts a little: nothing"},
+      {true, SDL_CONTROLLER_AXIS_LEFTX, -19660, -0.5f, 0, false, "between the dead zone and the end: in proportion"},
+      {true, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767, -0.5f, 1, false, "the right trigger drives forward"},
+      {true, SDL_CONTROLLER_AXIS_TRIGGERLEFT, 16384, -0.5f, 0.5f, false, "the left trigger holds back"},
+      {true, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 0, -0.5f, -0.5f, false, "the left trigger alone reverses"},
+      {false, SDL_CONTROLLER_BUTTON_BACK, 1, -0.5f, -0.5f, true, "the back button is the back key"},
+      {false, SDL_CONTROLLER_BUTTON_BACK, 0, -0.5f, -0.5f, false, "let go"},
+  };
+  Input input;
+  InputFeed feed;
+  for (const Step& s : steps) {
+    EXPECT_TRUE(s.axis ? feed.PadAxis(s.which, s.value, input) : feed.PadButton(s.which, s.value != 0, input)) << s.why;
+    EXPECT_NEAR(input.GetAxis("Horizontal"), s.horizontal, 1e-3) << s.why;
+    EXPECT_NEAR(input.GetAxis("Vertical"), s.vertical, 1e-3) << s.why;
+    EXPECT_EQ(input.GetKey("Escape"), s.escape) << s.why;
+  }
+  EXPECT_FALSE(feed.PadAxis(SDL_CONTROLLER_AXIS_RIGHTY, 32767, input)) << "axes the game does not read";
+  EXPECT_FALSE(feed.PadButton(SDL_CONTROLLER_BUTTON_A, true, input));
+
+  // The keys and the stick steer together, within the axis' range.
+  feed.PadAxis(SDL_CONTROLLER_AXIS_LEFTX, 32767, input);
+  feed.Key(SDLK_RIGHT, true, input);
+  EXPECT_FLOAT_EQ(input.GetAxis("Horizontal"), 1);
+  feed.Key(SDLK_LEFT, true, input);
+  feed.Key(SDLK_RIGHT, false, input);
+  EXPECT_FLOAT_EQ(input.GetAxis("Horizontal"), 0) << "the left key against the stick right";
+  EXPECT_FLOAT_EQ(input.GetAxis("hor"), -1) << "the stage's axis follows the keys alone";
+
+  // A pad that goes away lets go of what it held; the keyboard keeps its own.
+  feed.PadButton(SDL_CONTROLLER_BUTTON_BACK, true, input);
+  feed.ReleasePad(input);
+  EXPECT_FALSE(input.GetKey("Escape"));
+  EXPECT_FLOAT_EQ(input.GetAxis("Horizontal"), -1);
+  EXPECT_FLOAT_EQ(input.GetAxis("Vertical"), 0);
 }
 
 }  // namespace
