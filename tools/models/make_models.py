@@ -3,7 +3,7 @@
 
   /usr/bin/python3 tools/models/make_models.py [ASSET_DIR]
 
-Writes assets/models/*.glb and assets/prefabs/Tempat*.json. Needs numpy (python3-numpy).
+Writes assets/models/*.glb, assets/prefabs/Tempat*.json and the meshes of assets/prefabs/Model*.json. Needs numpy (python3-numpy).
 Reads the mission points from the map scenes and the ground from assets/meshes/, so roads
 follow the ground and pass through every point; the points themselves are never moved.
 Running it again gives byte-identical files.
@@ -17,6 +17,7 @@ import numpy as np
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import shapes  # noqa: E402
+import trucks  # noqa: E402
 from glb import Glb, Part  # noqa: E402
 
 ASSETS = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets")
@@ -671,6 +672,7 @@ if __name__ == "__main__":
     os.makedirs(os.path.join(ASSETS, "models"), exist_ok=True)
     cargo()
     markers()
+    trucks.make(ASSETS)
     pieces = buildings()
     set_markers("Map1", map1(pieces), "TempatMap1")
     set_markers("Map2", map2(pieces), "TempatMap2")
