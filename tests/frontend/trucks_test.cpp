@@ -56,8 +56,7 @@ class TruckPictures : public ::testing::Test {
     // The menu's panels would cover the stage.
     if (SceneNode* canvas = scene->Find("/Canvas")) canvas->SetActive(false);
     // A sun over the viewer's shoulder, so the trucks' faces show their paint.
-    SceneNode* sun = Engine().CreateNode("Matahari", scene).Get();
-    sun->SetRotation(Quat::Euler(45, 150, 0));
+    sun = Engine().CreateNode("Matahari", scene).Get();
     sun->Add<LightSource>().intensity = 1.1f;
   }
   muatan::Engine& Engine() { return game.GetEngine(); }
@@ -77,7 +76,9 @@ class TruckPictures : public ::testing::Test {
     const Vec3 front = truck->Forward(), left = Cross(front, Vec3{0, 1, 0}) * -1.0f;
     Vec3 look = (front * 1.0f + left * 0.9f) * -1.0f;
     look = look / look.Length();
-    viewer->SetRotation(Quat::Euler(0, std::atan2(look.x, look.z) * 57.29578f, 0));
+    const float yawDeg = std::atan2(look.x, look.z) * 57.29578f;
+    viewer->SetRotation(Quat::Euler(0, yawDeg, 0));
+    sun->SetRotation(Quat::Euler(40, yawDeg + 25, 0));
     viewer->SetPosition(truck->Position() + Vec3{0, 0.2f, 0} - look * 6.0f);
     return truck;
   }
@@ -87,6 +88,7 @@ class TruckPictures : public ::testing::Test {
   std::unique_ptr<FrameRenderer> renderer;
   Scene* scene = nullptr;
   SceneNode* viewer = nullptr;
+  SceneNode* sun = nullptr;
 };
 
 TEST_F(TruckPictures, EachOfTheFiveInTheShowroomLooksLikeItsReference) {

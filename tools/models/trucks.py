@@ -16,7 +16,7 @@ from glb import Glb, Part
 MODELS = ["APF", "Graga", "NewMax", "T300", "Y120"]
 WHEEL_DESIGNS = 14
 WHEEL_RADIUS = 0.5
-LENGTH, TOP = 8.4, 3.6   # what the livery picture spans: the truck's length and height
+LENGTH, TOP = 8.6, 4.1   # what the livery picture spans: the truck's length and its highest point
 HALF_WIDTH = 1.2
 DECK = 2.85              # the bed floor's top, just under the cargo's floor
 # A phone's budget for a truck with one part of each kind and its four wheels.
