@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <functional>
+#include <cctype>
+#include <cmath>
 #include <set>
+#include <string>
 
 #include "app/game.h"
 #include "engine/assets.h"
