@@ -7,6 +7,7 @@ const int kMaxLamps = 8;
 uniform vec4 u_colour;
 uniform sampler2D u_mainTexture;
 uniform bool u_hasTexture;
+uniform bool u_secondUv;       // the picture lies on the second texture set (a truck's livery)
 uniform vec3 u_emission;        // emission colour times "_Emission"
 uniform vec3 u_ambient;
 uniform vec3 u_sunDirection;    // the way the sunlight travels
@@ -45,7 +46,7 @@ float Sunlit() {
 
 void main() {
   vec4 base = u_colour;
-  if (u_hasTexture) base *= texture(u_mainTexture, v_uv0);
+  if (u_hasTexture) base *= texture(u_mainTexture, u_secondUv ? v_uv1 : v_uv0);
   vec3 n = normalize(v_normal);
   // The ambient sky colour lights half as strongly as the sun at its height.
   vec3 light = 0.5 * u_ambient + u_sunColour * max(dot(n, -u_sunDirection), 0.0) * Sunlit();

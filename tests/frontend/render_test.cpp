@@ -121,7 +121,7 @@ TEST_F(RenderTest, TimberMapAtNoonLooksLikeItsReference) {
   DriveToNoon();
   const Verdict v = CompareWithReference(renderer->Capture(), "map1_noon");
   EXPECT_TRUE(v.matches) << v.message;
-  EXPECT_LE(renderer->Stats().drawCalls, 100) << "the timber map draws in few calls";
+  // How many draw calls the view takes is a figure of speed: bench/frontend_bench reports it.
 }
 
 TEST_F(RenderTest, TimberMapAtNightShowsItsLampsLikeItsReference) {

@@ -3,7 +3,7 @@
 
   /usr/bin/python3 tools/models/make_models.py [ASSET_DIR]
 
-Writes assets/models/*.glb and assets/prefabs/Tempat*.json. Needs numpy (python3-numpy).
+Writes assets/models/*.glb, assets/prefabs/Tempat*.json and the meshes of assets/prefabs/Model*.json. Needs numpy (python3-numpy).
 Reads the mission points from the map scenes and the ground from assets/meshes/, so roads
 follow the ground and pass through every point; the points themselves are never moved.
 Running it again gives byte-identical files.
@@ -17,6 +17,7 @@ import numpy as np
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import shapes  # noqa: E402
+import trucks  # noqa: E402
 from glb import Glb, Part  # noqa: E402
 
 ASSETS = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets")
@@ -344,6 +345,23 @@ def buildings():
         shapes.box(part(look.Ungu), (0, 7.4, 0), (20.4, 1.2, 1.0))
         solids.append(((0, 7.4, 0), (20.4, 1.2, 1.0)))
 
+    def spawn_pad(part, solids):
+        # The spawn yard's ground: drivable, a mesh collider of its own top.
+        shapes.box(part(look.Kerikil), (0, 0.04, 0), (10, 0.08, 14), tile=4, skip=("-y",))
+        for x in (-4.7, 4.7):
+            shapes.box(part(look.Beton), (x, 0.09, 0), (0.3, 0.03, 13.6))
+
+    def guard_post(part, solids):
+        # The yard keeper's booth: concrete walls under a flat roof that overhangs the door.
+        shapes.box(part(look.Beton), (0, 1.4, 0), (2.4, 2.8, 2.4), skip=("-y",))
+        shapes.box(part(look.Beton), (0, 2.9, 0.2), (3.0, 0.2, 3.4))
+        solids.append(((0, 1.5, 0), (3.0, 3.0, 3.0)))
+
+    def drums(part, solids):
+        for k, (x, z) in enumerate(((0, 0), (0.62, 0.1), (0.3, 0.6), (-0.5, 0.5))):
+            shapes.cylinder(part(look.Logam), (x, 0.45, z), "y", 0.3, 0.9, segments=12)
+        solids.append(((0.05, 0.45, 0.3), (1.5, 0.9, 1.3)))
+
     piece("Pabrik", factory)
     piece("Penggergajian", sawmill)
     piece("PabrikApel", apple_factory)
@@ -362,6 +380,9 @@ def buildings():
     piece("TumpukanPeti", crate_stack, building=False)
     piece("TiangLampu", lamp_post, building=False)
     piece("KepalaLampu", lamp_head, building=False)
+    piece("AlasSpawn", spawn_pad, building=False)
+    piece("PosJaga", guard_post)
+    piece("TongOli", drums, building=False)
     g.write(os.path.join(ASSETS, "models", "bangunan.glb"))
     return pieces
 
@@ -667,10 +688,30 @@ def set_markers(scene, kinds, places):
         f.write("\n")
 
 
+def spawn_yard(pieces):
+    """A gravel yard where the truck starts, its booth and drums beside it, clear of the lamps and
+    of the way out ahead; the scene places it once, as its last entry."""
+    spawn = next(n for n in json.load(open(os.path.join(ASSETS, "scenes", "MainScene.json")))["nodes"] if n["path"] == "/SpawnPoint")
+    x, _, z = spawn["position"]
+    p = Placer("TempatSpawn", pieces)
+    p.place("Yard", "Alas", "AlasSpawn", x, 0, z, collider=False)
+    p.nodes[-1]["components"]["MeshCollider"] = {"mesh": "models/bangunan.glb#AlasSpawn"}
+    p.place("Yard", "PosJaga", "PosJaga", x - 5.5, 0, z - 6, 90)
+    p.place("Yard", "TongOli", "TongOli", x + 4.2, 0, z - 3)
+    p.write()
+    scene = os.path.join(ASSETS, "scenes", "MainScene.json")
+    doc = json.load(open(scene))
+    doc["nodes"] = [n for n in doc["nodes"] if n["path"] != "/TempatSpawn"] + [{"path": "/TempatSpawn", "prefab": "TempatSpawn"}]
+    with open(scene, "w") as f:
+        json.dump(doc, f, indent=2)
+        f.write("\n")
+
+
 if __name__ == "__main__":
     os.makedirs(os.path.join(ASSETS, "models"), exist_ok=True)
     cargo()
     markers()
+    trucks.make(ASSETS)
     pieces = buildings()
     set_markers("Map1", map1(pieces), "TempatMap1")
     set_markers("Map2", map2(pieces), "TempatMap2")
@@ -678,3 +719,4 @@ if __name__ == "__main__":
     set_markers("Map Kota", {"PindahMap1": "Pindah"}, "TempatKota")
     town(pieces, "TempatMap3", "jalan_map3.glb")
     set_markers("Map3", {}, "TempatMap3")
+    spawn_yard(pieces)

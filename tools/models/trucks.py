@@ -1,0 +1,660 @@
+"""The five trucks, their bodykit parts, strobe lamps and wheels, and the Model prefabs' meshes.
+
+Every truck shares one frame, the one the Model prefabs place their slots on: the front at
+z = +4.1, the back at z = -4.1, wheels of 0.5 m at x = +-1.2, z = +-2.8, the bed's floor at
+y = 2.9 (where the cargo sits). Within it each model has a cab, a bed and lamps of its own.
+"""
+import json
+import math
+import os
+
+import numpy as np
+
+import shapes
+from glb import Glb, Part
+
+MODELS = ["APF", "Graga", "NewMax", "T300", "Y120"]
+WHEEL_DESIGNS = 14
+WHEEL_RADIUS = 0.5
+LENGTH, TOP = 8.6, 4.1   # what the livery picture spans: the truck's length and its highest point
+HALF_WIDTH = 1.2
+DECK = 2.85              # the bed floor's top, just under the cargo's floor
+# A phone's budget for a truck with one part of each kind and its four wheels.
+TRUCK_TRIANGLES = 20000
+PART_TRIANGLES = 2000
+
+
+# ---- shapes the trucks need beyond the common ones ----
+
+def add_faced(part, pos, nrm, uv0, idx):
+    """Triangles wound to face their normals; set 1 is filled in later or mirrors set 0."""
+    P = np.asarray(pos, float)
+    N = np.asarray(nrm, float)
+    tris = np.asarray(idx).reshape(-1, 3).copy()
+    geo = np.cross(P[tris[:, 1]] - P[tris[:, 0]], P[tris[:, 2]] - P[tris[:, 0]])
+    want = N[tris[:, 0]] + N[tris[:, 1]] + N[tris[:, 2]]
+    flip = np.einsum("ij,ij->i", geo, want) < 0
+    tris[flip] = tris[flip][:, [0, 2, 1]]
+    part.add(P, N, uv0, uv0, tris.reshape(-1))
+
+
+def prism_x(part, outline, x0, x1):
+    """A convex outline of (z, y) points swept across x from x0 to x1, flat-shaded."""
+    n = len(outline)
+    area = sum(outline[i][0] * outline[(i + 1) % n][1] - outline[(i + 1) % n][0] * outline[i][1] for i in range(n))
+    for x, s in ((x0, -1), (x1, 1)):
+        pos = [(x, y, z) for z, y in outline]
+        add_faced(part, pos, [(s, 0, 0)] * n, [(z, y) for z, y in outline], [k for i in range(1, n - 1) for k in (0, i, i + 1)])
+    for i in range(n):
+        (z0, y0), (z1, y1) = outline[i], outline[(i + 1) % n]
+        d = math.hypot(z1 - z0, y1 - y0)
+        # Outward: to the right of travel for a counter-clockwise outline in (z, y).
+        nz, ny = (y1 - y0) / d, -(z1 - z0) / d
+        if area < 0:
+            nz, ny = -nz, -ny
+        pos = [(x0, y0, z0), (x1, y0, z0), (x1, y1, z1), (x0, y1, z1)]
+        add_faced(part, pos, [(0, ny, nz)] * 4, [(0, 0), (1, 0), (1, d), (0, d)], [0, 1, 2, 0, 2, 3])
+
+
+def obox(part, centre, axes, size):
+    """A box along three unit axes (rows of `axes`), `size` along each."""
+    c = np.asarray(centre, float)
+    A = np.asarray(axes, float)
+    h = np.asarray(size, float) / 2
+    for k in range(3):
+        for s in (-1, 1):
+            n = A[k] * s
+            u, v = A[(k + 1) % 3], A[(k + 2) % 3]
+            hu, hv = h[(k + 1) % 3], h[(k + 2) % 3]
+            f = c + n * h[k]
+            pos = [f + u * hu * a + v * hv * b for a, b in ((-1, -1), (1, -1), (1, 1), (-1, 1))]
+            add_faced(part, pos, [n] * 4, [(0, 0), (1, 0), (1, 1), (0, 1)], [0, 1, 2, 0, 2, 3])
+
+
+def lathe(part, profile, segments, centre=(0, 0, 0), smooth=False):
+    """A profile of (x, r) points turned about the x axis; travel so that the outside is on the
+    left of the profile's way in (x, r) (up a side, along the tread, down the other side)."""
+    cx, cy, cz = centre
+    for i in range(len(profile) - 1):
+        (xa, ra), (xb, rb) = profile[i], profile[i + 1]
+        d = math.hypot(xb - xa, rb - ra)
+        if d == 0:
+            continue
+        nx, nr = -(rb - ra) / d, (xb - xa) / d
+        pos, nrm, uv, idx = [], [], [], []
+        for j in range(segments + 1):
+            t = 2 * math.pi * j / segments
+            cs, sn = math.cos(t), math.sin(t)
+            for x, r in ((xa, ra), (xb, rb)):
+                pos.append((cx + x, cy + r * cs, cz + r * sn))
+                nrm.append((nx, nr * cs, nr * sn))
+                uv.append((j / segments, 0 if x == xa and r == ra else 1))
+        for j in range(segments):
+            k = 2 * j
+            idx += [k, k + 2, k + 3, k, k + 3, k + 1]
+        add_faced(part, pos, nrm, uv, idx)
+
+
+def quad(part, a, b, c, d, n):
+    add_faced(part, [a, b, c, d], [n] * 4, [(0, 0), (1, 0), (1, 1), (0, 1)], [0, 1, 2, 0, 2, 3])
+
+
+def livery_uvs(part, y_offset=0.0):
+    """Set 1 of a painted body: a livery picture spans each side once, front to back and ground
+    to roof, read the right way round from either side; the front, back and roof take it at the
+    same scale, so no face gets a stretched sliver of it."""
+    for k, (P, N) in enumerate(zip(part.pos, part.nrm)):
+        y = P[:, 1] + y_offset
+        uv = np.zeros((len(P), 2), np.float32)
+        for i in range(len(P)):
+            x, z = P[i, 0], P[i, 2]
+            nx, ny, nz = np.abs(N[i])
+            v = (TOP - y[i]) / TOP
+            if nx >= ny and nx >= nz:
+                u = (LENGTH / 2 - z) / LENGTH if N[i, 0] > 0 else (z + LENGTH / 2) / LENGTH
+            elif nz >= ny:
+                u = 0.5 + x / TOP if N[i, 2] > 0 else 0.5 - x / TOP
+            else:
+                u, v = (z + LENGTH / 2) / LENGTH, 0.5 + x / TOP
+            uv[i] = (u, v)
+        part.uv1[k] = uv
+
+
+# ---- the trucks ----
+
+# Each model: its cab's side outline (z, y) and where its glass lies, its bed and its lamps.
+DESIGNS = {
+    # A square cab-over with a flat face and a dropside bed.
+    "APF": {"cab": [(2.3, 1.05), (4.1, 1.05), (4.1, 2.0), (4.02, 3.15), (2.3, 3.15)],
+            "back": 2.3, "bed": "dropside", "lamp": "square", "roof": None, "glass": (2.05, 3.0)},
+    # A crew cab, four doors long, with stake sides on a shorter bed.
+    "Graga": {"cab": [(1.0, 1.05), (4.1, 1.05), (4.1, 1.95), (3.95, 3.1), (3.6, 3.25), (1.0, 3.25)],
+              "back": 1.0, "bed": "stakes", "lamp": "round", "roof": None, "glass": (2.05, 3.0)},
+    # A raked face and an air deflector on the roof, with a tall slatted bed.
+    "NewMax": {"cab": [(2.3, 1.05), (4.1, 1.05), (4.15, 1.85), (3.85, 3.1), (2.3, 3.1)],
+               "back": 2.3, "bed": "slats", "lamp": "slim", "roof": "deflector", "glass": (1.95, 3.0)},
+    # A high roof with a sun visor and a tipper-style bed under a headboard over the cab.
+    "T300": {"cab": [(2.3, 1.05), (4.1, 1.05), (4.1, 2.0), (4.0, 3.45), (2.3, 3.45)],
+             "back": 2.3, "bed": "tipper", "lamp": "twin", "roof": "visor", "glass": (2.1, 3.1)},
+    # A short nose ahead of a rounded cab, a flatbed with low rails and round rear fenders.
+    "Y120": {"cab": [(2.3, 1.05), (4.15, 1.05), (4.15, 1.75), (3.98, 1.95), (3.8, 3.05), (3.4, 3.2), (2.3, 3.2)],
+             "back": 2.3, "bed": "flat", "lamp": "wide", "roof": None, "glass": (2.05, 2.95)},
+}
+
+
+def cab_face_z(outline, y):
+    """Where the cab's front surface is at height y (its outline's front edges)."""
+    best = None
+    for i in range(len(outline)):
+        (z0, y0), (z1, y1) = outline[i], outline[(i + 1) % len(outline)]
+        if min(y0, y1) <= y <= max(y0, y1) and y0 != y1 and min(z0, z1) > 3.0:
+            z = z0 + (z1 - z0) * (y - y0) / (y1 - y0)
+            best = z if best is None else max(best, z)
+    return best
+
+
+def truck(model, g, mat):
+    d = DESIGNS[model]
+    body, glass, frame, tail = Part(), Part(), Part(), Part()
+    cab = d["cab"]
+    w = HALF_WIDTH
+    # The cab, and its roof pieces.
+    prism_x(body, cab, -w, w)
+    if d["roof"] == "deflector":
+        prism_x(body, [(2.4, 3.1), (3.6, 3.1), (2.5, 3.75), (2.4, 3.75)], -w + 0.1, w - 0.1)
+    if d["roof"] == "visor":
+        obox(body, (0, 3.38, 4.12), np.eye(3), (2.3, 0.08, 0.35))
+    # The bed: a painted box from the frame to the floor, and its sides above the floor.
+    front, rear = d["back"] - 0.08, -4.1
+    mid, length = (front + rear) / 2, front - rear
+    shapes.box(body, (0, (1.1 + DECK) / 2, mid), (2 * w, DECK - 1.1, length), skip=("+y",))
+    bed = d["bed"]
+    if bed == "dropside":
+        for s in (-1, 1):
+            shapes.box(body, (s * (w - 0.04), DECK + 0.25, mid), (0.08, 0.5, length))
+        shapes.box(body, (0, DECK + 0.25, rear + 0.04), (2 * w, 0.5, 0.08))
+        shapes.box(body, (0, DECK + 0.4, front - 0.04), (2 * w, 0.8, 0.08))
+        for z in np.linspace(rear + 0.3, front - 0.3, 4):
+            for s in (-1, 1):
+                shapes.box(frame, (s * (w + 0.01), DECK + 0.25, z), (0.04, 0.5, 0.06))
+    elif bed == "stakes":
+        for z in np.linspace(rear + 0.1, front - 0.1, 5):
+            for s in (-1, 1):
+                shapes.box(body, (s * (w - 0.06), DECK + 0.55, z), (0.12, 1.1, 0.12))
+        for y in (DECK + 0.35, DECK + 0.75, DECK + 1.05):
+            for s in (-1, 1):
+                shapes.box(frame, (s * (w - 0.02), y, mid), (0.06, 0.1, length))
+            shapes.box(frame, (0, y, rear + 0.03), (2 * w, 0.1, 0.06))
+        shapes.box(body, (0, DECK + 0.55, front - 0.06), (2 * w, 1.1, 0.12))
+    elif bed == "slats":
+        for k in range(4):
+            y = DECK + 0.15 + k * 0.28
+            for s in (-1, 1):
+                shapes.box(body, (s * (w - 0.04), y, mid), (0.08, 0.2, length))
+            shapes.box(body, (0, y, rear + 0.04), (2 * w, 0.2, 0.08))
+        shapes.box(frame, (0, DECK + 0.75, front - 0.05), (2 * w, 1.5, 0.1))
+        # A ladder rack over the cab.
+        for s in (-1, 1):
+            shapes.box(frame, (s * (w - 0.1), 3.5, (front + 4.0) / 2), (0.08, 0.08, 4.0 - front))
+        for z in (front + 0.4, 3.2, 3.9):
+            shapes.box(frame, (0, 3.5, z), (2 * w - 0.2, 0.06, 0.06))
+    elif bed == "tipper":
+        for s in (-1, 1):
+            prism_x(body, [(rear, DECK), (front - 0.1, DECK), (front - 0.1, DECK + 0.8), (rear, DECK + 0.65)],
+                    s * w - 0.05 if s > 0 else -w, s * w if s > 0 else -w + 0.05)
+        shapes.box(body, (0, DECK + 0.3, rear + 0.05), (2 * w, 0.6, 0.1))
+        # The headboard rises over the back of the cab and reaches forward as a canopy.
+        shapes.box(body, (0, DECK + 0.6, front - 0.05), (2 * w, 1.2, 0.1))
+        shapes.box(body, (0, DECK + 1.15, front + 0.35), (2 * w, 0.08, 0.9))
+        for z in np.linspace(rear + 0.4, front - 0.4, 5):
+            for s in (-1, 1):
+                shapes.box(frame, (s * (w + 0.01), DECK + 0.35, z), (0.04, 0.6, 0.08))
+    else:  # flat
+        for s in (-1, 1):
+            shapes.box(frame, (s * (w - 0.03), DECK + 0.15, mid), (0.06, 0.06, length))
+            for z in np.linspace(rear + 0.1, front - 0.1, 6):
+                shapes.box(frame, (s * (w - 0.03), DECK + 0.08, z), (0.06, 0.16, 0.06))
+            # Round fenders over the rear wheels.
+            lathe(body, [(-0.18, 0.58), (0.18, 0.58)], 16, centre=(s * 1.2, 0.5, -2.8))
+        shapes.box(frame, (0, DECK + 0.5, front - 0.05), (2 * w, 1.0, 0.1))
+    if bed != "flat":
+        # Arches: dark wheel wells cut into the painted box's side, front and rear.
+        for z in (-2.8,):
+            for s in (-1, 1):
+                shapes.box(frame, (s * (w + 0.005), 1.25, z), (0.01, 0.3, 1.25))
+    # The floor of the bed.
+    shapes.box(frame, (0, DECK - 0.02, mid), (2 * w - 0.02, 0.04, length - 0.02), skip=("-y",))
+    livery_uvs(body, 0.0)
+
+    # Glass: windscreen, side windows, back window, each on a dark pane just inside it.
+    lo, hi = d["glass"]
+    zf_lo, zf_hi = cab_face_z(cab, lo), cab_face_z(cab, hi)
+    slope = np.array([0, hi - lo, zf_hi - zf_lo])
+    n_front = np.cross(np.array([1.0, 0, 0]), slope)
+    n_front /= np.linalg.norm(n_front)
+    if n_front[2] < 0:
+        n_front = -n_front
+    for part, lift in ((frame, 0.01), (glass, 0.02)):
+        e = n_front * lift
+        quad(part, (-w + 0.12 + e[0], lo + e[1], zf_lo + e[2]), (w - 0.12, lo + e[1], zf_lo + e[2]),
+             (w - 0.12, hi + e[1], zf_hi + e[2]), (-w + 0.12, hi + e[1], zf_hi + e[2]), n_front)
+        back = d["back"]
+        for s in (-1, 1):
+            x = s * (w + lift)
+            z_end = min(zf_lo, zf_hi) - 0.15
+            doors = [(back + 0.15, z_end)] if back > 2 else [(back + 0.15, 2.4), (2.5, z_end)]
+            for z0, z1 in doors:
+                quad(part, (x, lo, z0), (x, lo, z1), (x, hi - 0.05, z1), (x, hi - 0.05, z0), (s, 0, 0))
+        zb = back - lift
+        quad(part, (-0.8, lo + 0.1, zb), (0.8, lo + 0.1, zb), (0.8, hi - 0.1, zb), (-0.8, hi - 0.1, zb), (0, 0, -1))
+    # The frame: rails, cross members, axles, a fuel tank, steps, exhaust, grille and bumpers' mounts.
+    for s in (-1, 1):
+        shapes.box(frame, (s * 0.5, 0.9, 0), (0.16, 0.26, 8.0))
+        shapes.box(frame, (s * (w - 0.25), 0.9, 2.3 - 0.3), (0.4, 0.06, 0.45))  # door step
+    for z in (-3.6, -1.8, 0.0, 1.8, 3.6):
+        shapes.box(frame, (0, 0.9, z), (1.0, 0.12, 0.12))
+    for z in (-2.8, 2.8):
+        shapes.cylinder(frame, (0, 0.5, z), "x", 0.07, 2.2, segments=8)
+    shapes.cylinder(frame, (-0.85, 0.75, 0.2), "z", 0.28, 1.2, segments=12)
+    shapes.cylinder(frame, (0.8, 0.55, -0.8), "z", 0.05, 2.6, segments=6)
+    zg = cab_face_z(cab, 1.5) + 0.01
+    grille = {"APF": (1.3, 0.55), "Graga": (1.6, 0.5), "NewMax": (1.8, 0.25), "T300": (1.9, 0.6), "Y120": (1.2, 0.4)}[model]
+    shapes.box(frame, (0, 1.5, zg), (grille[0], grille[1], 0.02))
+    for k in range(5 if model in ("APF", "T300") else 3):
+        shapes.box(frame, (0, 1.5 - grille[1] / 2 + (k + 0.5) * grille[1] / (5 if model in ("APF", "T300") else 3), zg + 0.02),
+                   (grille[0], 0.03, 0.02))
+    # Tail lamps at the back of the bed.
+    for s in (-1, 1):
+        if model in ("APF", "T300"):
+            shapes.box(tail, (s * 0.95, 1.35, rear - 0.02), (0.3, 0.3, 0.04))
+        elif model == "Graga":
+            shapes.cylinder(tail, (s * 0.95, 1.35, rear - 0.02), "z", 0.13, 0.04, segments=12)
+            shapes.cylinder(tail, (s * 0.65, 1.35, rear - 0.02), "z", 0.1, 0.04, segments=12)
+        else:
+            shapes.box(tail, (s * 0.9, 1.4, rear - 0.02), (0.5, 0.14, 0.04))
+    return body, glass, frame, tail
+
+
+def headlamp(model, side):
+    """A headlamp about its node (at x = +-0.9, y = 1.2, z = 4.15)."""
+    p = Part()
+    kind = DESIGNS[model]["lamp"]
+    if kind == "square":
+        shapes.box(p, (0, 0, 0), (0.4, 0.3, 0.06))
+    elif kind == "round":
+        shapes.cylinder(p, (0, 0, 0), "z", 0.17, 0.06, segments=16)
+    elif kind == "slim":
+        prism = [(-0.03, -0.08), (0.03, -0.08), (0.03, 0.08), (-0.03, 0.1)]
+        for k in range(1):
+            shapes.box(p, (0, 0, 0.01), (0.5, 0.16, 0.05))
+        del prism
+    elif kind == "twin":
+        for x in (-0.11, 0.11):
+            shapes.cylinder(p, (x, 0, 0), "z", 0.1, 0.06, segments=12)
+    else:
+        shapes.box(p, (side * 0.05, 0, 0), (0.55, 0.22, 0.06))
+    return p
+
+
+# ---- bodykit parts, about their slots' nodes ----
+
+def front_bumper(k):
+    """Stock and five fronts, each about its node (y 0.5 to 0.7 above the ground, z = 4.2)."""
+    p = Part()
+    if k == "Ori":
+        shapes.box(p, (0, 0, 0), (2.4, 0.35, 0.2))
+    elif k == 0:  # a plain bar with a lip under it
+        shapes.box(p, (0, 0, 0), (2.5, 0.4, 0.28))
+        shapes.box(p, (0, -0.24, 0.06), (2.3, 0.08, 0.32))
+    elif k == 1:  # a tube bull bar
+        for y in (-0.1, 0.2):
+            shapes.cylinder(p, (0, y, 0.1), "x", 0.06, 2.4, segments=10)
+        for x in (-0.45, 0.45):
+            shapes.cylinder(p, (x, 0.45, 0.1), "y", 0.06, 1.4, segments=10)
+        shapes.cylinder(p, (0, 1.15, 0.1), "x", 0.06, 0.96, segments=10)
+    elif k == 2:  # a deep bumper with a splitter and three vents
+        shapes.box(p, (0, 0.05, 0), (2.5, 0.5, 0.3))
+        prism_x(p, [(-0.1, -0.25), (0.35, -0.25), (0.3, -0.2), (-0.1, -0.18)], -1.3, 1.3)
+        for x in (-0.7, 0, 0.7):
+            shapes.box(p, (x, 0.02, 0.16), (0.45, 0.16, 0.04))
+    elif k == 3:  # a rally bumper with two spot lamps and tow hooks
+        shapes.box(p, (0, 0, 0), (2.45, 0.36, 0.3))
+        for x in (-0.6, 0.6):
+            shapes.cylinder(p, (x, 0.35, 0.12), "z", 0.15, 0.14, segments=14)
+        for x in (-0.9, 0.9):
+            shapes.box(p, (x, -0.1, 0.22), (0.08, 0.12, 0.18))
+    else:  # a winch bumper: a heavy plate, angled wings and the drum
+        prism_x(p, [(-0.2, -0.3), (0.35, -0.25), (0.4, 0.3), (-0.2, 0.35)], -0.8, 0.8)
+        for s in (-1, 1):
+            obox(p, (s * 1.0, 0.0, 0.0), [(math.cos(0.5), 0, s * -math.sin(0.5)), (0, 1, 0), (s * math.sin(0.5), 0, math.cos(0.5))],
+                 (0.6, 0.55, 0.3))
+        shapes.cylinder(p, (0, 0.05, 0.45), "x", 0.12, 0.7, segments=12)
+    return p
+
+
+def rear_bumper(k):
+    p = Part()
+    if k == 0:  # a step bar
+        shapes.box(p, (0, 0, 0), (2.4, 0.3, 0.3))
+        shapes.box(p, (0, 0.16, -0.1), (1.2, 0.04, 0.35))
+    elif k == 1:  # tubes and a tow ball
+        shapes.cylinder(p, (0, 0.05, -0.05), "x", 0.07, 2.4, segments=10)
+        for x in (-0.9, 0.9):
+            shapes.cylinder(p, (x, 0.2, -0.05), "y", 0.06, 0.5, segments=8)
+        shapes.box(p, (0, -0.1, -0.25), (0.12, 0.08, 0.3))
+        shapes.cylinder(p, (0, -0.02, -0.38), "y", 0.06, 0.1, segments=10)
+    elif k == 2:  # a diffuser with fins
+        shapes.box(p, (0, 0.1, 0), (2.5, 0.3, 0.3))
+        prism_x(p, [(0.1, -0.05), (0.1, -0.3), (-0.3, -0.2), (-0.15, -0.05)], -1.2, 1.2)
+        for x in np.linspace(-0.9, 0.9, 6):
+            shapes.box(p, (x, -0.2, -0.15), (0.04, 0.2, 0.35))
+    elif k == 3:  # twin hitch plates and round reflectors
+        shapes.box(p, (0, 0, 0), (2.45, 0.45, 0.25))
+        for x in (-1.0, 1.0):
+            shapes.cylinder(p, (x, 0.0, -0.14), "z", 0.09, 0.04, segments=12)
+        for x in (-0.3, 0.3):
+            shapes.box(p, (x, -0.15, -0.2), (0.1, 0.15, 0.2))
+    else:  # a heavy plate with pockets for lamps and angled ends
+        prism_x(p, [(0.2, -0.3), (-0.35, -0.25), (-0.4, 0.3), (0.2, 0.35)], -0.9, 0.9)
+        for s in (-1, 1):
+            obox(p, (s * 1.05, 0.0, 0.0), [(math.cos(0.4), 0, s * math.sin(0.4)), (0, 1, 0), (s * -math.sin(0.4), 0, math.cos(0.4))],
+                 (0.5, 0.6, 0.3))
+    return p
+
+
+def skirt(k):
+    """Side pieces on both flanks between the wheels, about the node (y about 0.3, z = 0)."""
+    p = Part()
+    for s in (-1, 1):
+        x = s * 1.25
+        if k == "Ori":
+            shapes.box(p, (x, 0.1, 0), (0.05, 0.2, 4.4))
+        elif k == 0:  # flat panels
+            shapes.box(p, (x, 0.05, 0), (0.08, 0.32, 4.4))
+        elif k == 1:  # tube steps
+            shapes.cylinder(p, (x + s * 0.1, 0.05, 0), "z", 0.06, 4.2, segments=10)
+            for z in (-1.6, 0, 1.6):
+                shapes.box(p, (x, 0.1, z), (0.22, 0.06, 0.06))
+            for z in (-1.0, 1.0):
+                shapes.box(p, (x + s * 0.1, 0.12, z), (0.16, 0.02, 0.5))
+        elif k == 2:  # aero skirts with a scoop ahead of the rear wheel
+            prism_x(p, [(-2.3, -0.15), (2.3, -0.15), (2.3, 0.2), (-2.3, 0.28)], x - 0.05, x + 0.05)
+            obox(p, (x + s * 0.05, 0.05, -1.9), [(1, 0, 0), (0, 1, 0), (0, 0, 1)], (0.06, 0.2, 0.5))
+        elif k == 3:  # panels with strakes
+            shapes.box(p, (x, 0.05, 0), (0.08, 0.4, 4.6))
+            for y in (-0.05, 0.08, 0.2):
+                shapes.box(p, (x + s * 0.05, y, 0), (0.03, 0.04, 4.3))
+        else:  # rock sliders with step plates
+            shapes.box(p, (x + s * 0.08, -0.02, 0), (0.16, 0.16, 5.2))
+            for z in np.linspace(-2.2, 2.2, 5):
+                shapes.box(p, (x, 0.12, z), (0.14, 0.2, 0.1))
+            shapes.box(p, (x + s * 0.08, 0.07, 0), (0.2, 0.02, 1.6))
+    return p
+
+
+def mirrors(k):
+    """A mirror pair beside the cab's doors, about the node (y = 2.4, z = 3.9)."""
+    p = Part()
+    for s in (-1, 1):
+        if k == "Ori":
+            shapes.box(p, (s * 1.3, 0, 0), (0.2, 0.04, 0.04))
+            shapes.box(p, (s * 1.42, 0, 0), (0.06, 0.25, 0.16))
+        elif k == 0:  # tall rectangles
+            shapes.box(p, (s * 1.32, 0.1, 0), (0.25, 0.04, 0.04))
+            shapes.box(p, (s * 1.48, 0.0, 0), (0.06, 0.45, 0.2))
+        elif k == 1:  # round chrome
+            shapes.box(p, (s * 1.32, 0, 0), (0.22, 0.05, 0.05))
+            shapes.cylinder(p, (s * 1.5, 0, 0), "x", 0.16, 0.08, segments=16)
+        elif k == 2:  # teardrop aero shells
+            prism = [(-0.05, -0.1), (0.15, -0.06), (0.2, 0.05), (0.0, 0.12), (-0.12, 0.05)]
+            prism_x(p, prism, s * 1.3 if s > 0 else -1.62, s * 1.62 if s > 0 else -1.3)
+        elif k == 3:  # towing mirrors with a second, convex glass below
+            shapes.box(p, (s * 1.4, 0.15, 0), (0.4, 0.04, 0.04))
+            shapes.box(p, (s * 1.4, -0.2, 0), (0.4, 0.04, 0.04))
+            shapes.box(p, (s * 1.62, 0.05, 0), (0.06, 0.5, 0.24))
+            shapes.cylinder(p, (s * 1.62, -0.3, 0), "x", 0.1, 0.06, segments=12)
+        else:  # long arms reaching forward and down, wide glasses
+            obox(p, (s * 1.4, 0.2, 0.25), [(1, 0, 0), (0, math.cos(0.6), math.sin(0.6)), (0, -math.sin(0.6), math.cos(0.6))],
+                 (0.06, 0.06, 0.7))
+            shapes.box(p, (s * 1.48, -0.05, 0.45), (0.08, 0.55, 0.3))
+    return p
+
+
+def strobe(place):
+    """A strobe lamp: its housing and a ribbed lens, about its node."""
+    p = Part()
+    size = {"Depan": (0.28, 0.12, 0.05), "Dashboard": (0.28, 0.08, 0.08), "Samping": (0.05, 0.12, 0.28), "Belakang": (0.28, 0.12, 0.05)}[place]
+    shapes.box(p, (0, 0, 0), size)
+    out = {"Depan": (0, 0, 1), "Dashboard": (0, 0, 1), "Samping": (1, 0, 0), "Belakang": (0, 0, -1)}[place]
+    along = 2 if place == "Samping" else 0
+    for k in (-1, 0, 1):
+        c = np.array(out, float) * (max(size[0], size[2]) * 0 + min(size[0], size[2]) / 2 + 0.01)
+        c[along] += k * size[along] / 3
+        dims = [0.02, size[1] * 0.8, 0.02]
+        dims[along] = size[along] / 4
+        shapes.box(p, tuple(c), tuple(dims))
+    return p
+
+
+# ---- wheels ----
+
+# Rim style and tyre style per design; the first seven are narrow, the last seven wide.
+RIMS = [("spokes", 5), ("steel", 8), ("twin", 5), ("mesh", 10), ("dish", 6), ("star", 3), ("multi", 12),
+        ("beadlock", 8), ("spokes", 6), ("steel", 6), ("twin", 6), ("star", 4), ("dish", 8), ("split", 7)]
+TYRES = ["road", "road", "low", "low", "road", "low", "road",
+         "terrain", "mud", "terrain", "mud", "low", "terrain", "mud"]
+
+
+def tyre(design):
+    p = Part()
+    width = 0.3 if design < 7 else 0.42
+    kind = TYRES[design]
+    rim_r = {"low": 0.36, "road": 0.31, "terrain": 0.29, "mud": 0.27}[kind]
+    h = width / 2
+    R = WHEEL_RADIUS
+    segments = 28
+    profile = [(-h + 0.01, rim_r), (-h, R - 0.06), (-h + 0.04, R), (h - 0.04, R), (h, R - 0.06), (h - 0.01, rim_r)]
+    if kind == "low":
+        profile = [(-h + 0.01, rim_r), (-h, R - 0.03), (-h + 0.02, R), (h - 0.02, R), (h, R - 0.03), (h - 0.01, rim_r)]
+    lathe(p, profile, segments)
+    # Tread: grooves on road tyres, blocks on off-road ones.
+    if kind in ("terrain", "mud"):
+        blocks = 20 if kind == "terrain" else 14
+        deep = 0.03 if kind == "terrain" else 0.05
+        for j in range(blocks):
+            t = 2 * math.pi * (j + 0.5) / blocks
+            radial = (0, math.cos(t), math.sin(t))
+            tangent = (0, -math.sin(t), math.cos(t))
+            for side in (-1, 1):
+                off = side * width / 4 + (0.03 if j % 2 else -0.03)
+                c = (off, (R + deep / 2) * radial[1], (R + deep / 2) * radial[2])
+                obox(p, c, [(1, 0, 0), radial, tangent], (width / 2 - 0.04, deep, 0.1 if kind == "terrain" else 0.14))
+    else:
+        for x in ((-h / 2, h / 2) if kind == "road" else (0.0,)):
+            lathe(p, [(x - 0.012, R + 0.004), (x + 0.012, R + 0.004)], segments)
+    return p
+
+
+def rim(design, side):
+    """The rim seen from outside the truck: `side` is -1 for the left wheels, +1 for the right."""
+    p = Part()
+    style, count = RIMS[design]
+    width = 0.3 if design < 7 else 0.42
+    kind = TYRES[design]
+    rim_r = {"low": 0.36, "road": 0.31, "terrain": 0.29, "mud": 0.27}[kind]
+    face = side * (width / 2 - 0.04)
+    # The barrel and its outer lip.
+    lathe(p, [(-side * width / 2 + side * 0.02, rim_r - 0.005), (face, rim_r - 0.005)][::side], 24)
+    lip = [(face - side * 0.01, rim_r - 0.03), (face + side * 0.015, rim_r + 0.01)]
+    lathe(p, lip if side > 0 else lip[::-1], 24)
+    hub = 0.09 if style != "dish" else 0.14
+    shapes.cylinder(p, (face, 0, 0), "x", hub, 0.06, segments=12)
+    inset = face - side * (0.04 if style in ("dish", "steel") else 0.02)
+
+    def spoke(t, half_w, depth, reach=rim_r - 0.02, start=hub, x=None, twist=0.0):
+        radial = np.array([0, math.cos(t), math.sin(t)])
+        tangent = np.array([0, -math.sin(t), math.cos(t)])
+        mid = (start + reach) / 2
+        c = np.array([face if x is None else x, 0, 0]) + radial * mid
+        axes = [radial, tangent * math.cos(twist) + np.array([1, 0, 0]) * math.sin(twist), np.cross(radial, tangent)]
+        axes[2] = np.cross(axes[0], axes[1])
+        obox(p, c, axes, (reach - start, 2 * half_w, depth))
+
+    if style == "spokes":
+        for j in range(count):
+            spoke(2 * math.pi * j / count, 0.035, 0.04)
+    elif style == "twin":
+        for j in range(count):
+            t = 2 * math.pi * j / count
+            for dt in (-0.09, 0.09):
+                spoke(t + dt, 0.016, 0.035)
+    elif style == "star":
+        for j in range(count):
+            spoke(2 * math.pi * j / count, 0.06, 0.05)
+            spoke(2 * math.pi * (j + 0.5) / count, 0.02, 0.03, reach=rim_r * 0.6)
+    elif style == "multi":
+        for j in range(count):
+            spoke(2 * math.pi * j / count, 0.012, 0.03)
+    elif style == "mesh":
+        for j in range(count):
+            t = 2 * math.pi * j / count
+            spoke(t, 0.012, 0.03, twist=0.5)
+            spoke(t, 0.012, 0.03, twist=-0.5)
+    elif style == "split":
+        for j in range(count):
+            t = 2 * math.pi * j / count
+            spoke(t, 0.03, 0.035, reach=rim_r * 0.6)
+            spoke(t + 0.12, 0.015, 0.03, start=rim_r * 0.55)
+            spoke(t - 0.12, 0.015, 0.03, start=rim_r * 0.55)
+    else:
+        # Steel, dish and beadlock faces: a disc, with holes shown as dark-through rings of bolts
+        # (steel), a deep flat dish with a ring of bolts (dish), or a bolted outer ring (beadlock).
+        lathe(p, [(inset, hub), (inset, rim_r - 0.01)][::side] if side > 0 else [(inset, rim_r - 0.01), (inset, hub)], 24)
+        ring_r = {"steel": rim_r * 0.62, "dish": rim_r * 0.75, "beadlock": rim_r - 0.015}[style]
+        for j in range(count):
+            t = 2 * math.pi * j / count
+            c = (inset + side * 0.015, ring_r * math.cos(t), ring_r * math.sin(t))
+            bolt = 0.05 if style == "steel" else 0.02
+            shapes.cylinder(p, c, "x", bolt, 0.03, segments=8 if style == "steel" else 6)
+        if style == "beadlock":
+            lathe(p, [(face + side * 0.02, rim_r - 0.04), (face + side * 0.02, rim_r + 0.005)][::side], 24)
+    return p
+
+
+# ---- files and prefabs ----
+
+def triangles(parts):
+    return sum(p.triangles() for p in parts)
+
+
+def check(name, part):
+    if part.triangles() > PART_TRIANGLES:
+        raise SystemExit(f"{name}: {part.triangles()} triangles, over {PART_TRIANGLES}")
+
+
+def make(assets):
+    wheels = Glb()
+    rubber = wheels.material("Karet", colour=(0.07, 0.07, 0.075, 1), rough=0.95)
+    plain = wheels.material("Velg", colour=(0.5, 0.5, 0.52, 1), rough=0.4)
+    wheel_tris = []
+    for i in range(WHEEL_DESIGNS):
+        t = tyre(i)
+        check(f"Ban{i}", t)
+        wheels.node(f"Ban{i}", wheels.mesh(f"Ban{i}", {rubber: t}))
+        sides = []
+        for side, word in ((-1, "Kiri"), (1, "Kanan")):
+            r = rim(i, side)
+            check(f"Velg{i}{word}", r)
+            wheels.node(f"Velg{i}{word}", wheels.mesh(f"Velg{i}{word}", {plain: r}))
+            sides.append(r.triangles())
+        wheel_tris.append(t.triangles() + max(sides))
+    wheels.write(os.path.join(assets, "models", "roda.glb"))
+
+    kit = Glb()
+    kit_mat = kit.material("Bodykit", colour=(0.37, 0.39, 0.41, 1), rough=0.5)
+    glow = kit.material("Strobo", colour=(1, 0.3, 0.3, 1), emission=(1, 0.3, 0.3))
+    kit_tris = {}
+    for word, make_part, kinds in (("Depan", front_bumper, ["Ori", 0, 1, 2, 3, 4]), ("Belakang", rear_bumper, [0, 1, 2, 3, 4]),
+                                   ("Skirt", skirt, ["Ori", 0, 1, 2, 3, 4]), ("Spion", mirrors, ["Ori", 0, 1, 2, 3, 4])):
+        for k in kinds:
+            name = f"{word}{k}"
+            part = make_part(k)
+            check(name, part)
+            kit.node(name, kit.mesh(name, {kit_mat: part}))
+            kit_tris[word] = max(kit_tris.get(word, 0), part.triangles())
+    for place in ("Depan", "Dashboard", "Samping", "Belakang"):
+        part = strobe(place)
+        kit.node("Strobo" + place, kit.mesh("Strobo" + place, {glow: part}))
+        kit_tris["Strobo"] = kit_tris.get("Strobo", 0) + 3 * part.triangles()
+    kit.write(os.path.join(assets, "models", "bodykit.glb"))
+
+    for model in MODELS:
+        g = Glb()
+        paint = g.material("Cat" + model, colour=(0.8, 0.8, 0.8, 1), rough=0.5)
+        glass_m = g.material("Kaca", colour=(0.62, 0.79, 0.89, 0.75), rough=0.1)
+        frame_m = g.material("Sasis", colour=(0.12, 0.12, 0.13, 1), rough=0.8)
+        tail_m = g.material("LampuRem", colour=(0.8, 0.05, 0.05, 1), emission=(0.6, 0.02, 0.02))
+        lamp_m = g.material("LampuDepan", colour=(1, 0.95, 0.85, 1))
+        body, glass, frame, tail = truck(model, g, None)
+        # The body is placed 1.5 m up and the glass at its cab: their meshes are about those nodes.
+        for part, dy, dz in ((body, -1.5, 0.0), (glass, -2.2, -3.2)):
+            for arr in part.pos:
+                arr[:, 1] += dy
+                arr[:, 2] += dz
+        lamps = [headlamp(model, s) for s in (-1, 1)]
+        for name, part, m in (("Body", body, paint), ("Kaca", glass, glass_m), ("Sasis", frame, frame_m), ("LampuBelakang", tail, tail_m),
+                              ("LampuDepanKiri", lamps[0], lamp_m), ("LampuDepanKanan", lamps[1], lamp_m)):
+            check(f"{model} {name}", part)
+            g.node(name, g.mesh(name, {m: part}))
+        total = triangles([body, glass, frame, tail] + lamps) + 4 * max(wheel_tris) + kit_tris["Depan"] + kit_tris["Belakang"] \
+            + kit_tris["Skirt"] + kit_tris["Spion"] + kit_tris["Strobo"]
+        if total > TRUCK_TRIANGLES:
+            raise SystemExit(f"{model}: {total} triangles with its parts and wheels, over {TRUCK_TRIANGLES}")
+        g.write(os.path.join(assets, "models", f"truk_{model.lower()}.glb"))
+        prefab(assets, model)
+
+
+WHEEL_PLACES = ["DepanKiri", "DepanKanan", "BelakangKiri", "BelakangKanan"]
+
+
+def prefab(assets, model):
+    """Points the Model prefab's nodes at the meshes; names, paths, order and scripts stay."""
+    path = os.path.join(assets, "prefabs", f"Model{model}.json")
+    doc = json.load(open(path))
+    root = f"/Model{model}"
+    added = {f"{root}/Sasis", f"{root}/LampuBelakang"} | {f"{root}/Roda/{w}/Velg{i}/Ban" for w in WHEEL_PLACES for i in range(WHEEL_DESIGNS)}
+    nodes = [n for n in doc["nodes"] if n["path"] not in added]
+    truck_file = f"models/truk_{model.lower()}.glb"
+
+    def mesh(n, name):
+        n.pop("scale", None)
+        n["components"]["MeshRenderer"]["mesh"] = name
+
+    for n in nodes:
+        rel = n["path"][len(root):]
+        parts = rel.split("/")
+        if "components" not in n or "MeshRenderer" not in n["components"]:
+            continue
+        if rel == "/Body":
+            mesh(n, truck_file + "#Body")
+        elif rel == "/Cabin":
+            mesh(n, truck_file + "#Kaca")
+        elif rel.startswith("/Lampu/"):
+            mesh(n, truck_file + "#LampuDepan" + parts[2][len("Depan"):])
+        elif rel.startswith("/Bodykit/"):
+            slot, piece = parts[2], parts[3]
+            mesh(n, f"models/bodykit.glb#{slot}{'Ori' if piece == 'Ori' else piece[len(slot):]}")
+        elif rel.startswith("/Roda/"):
+            side = "Kiri" if parts[2].endswith("Kiri") else "Kanan"
+            mesh(n, f"models/roda.glb#{parts[3]}{side}")
+        elif rel.startswith("/Strobo/"):
+            mesh(n, f"models/bodykit.glb#Strobo{parts[2]}")
+    nodes.append({"path": f"{root}/Sasis", "components": {"MeshRenderer": {"mesh": truck_file + "#Sasis"}}})
+    nodes.append({"path": f"{root}/LampuBelakang", "components": {"MeshRenderer": {"mesh": truck_file + "#LampuBelakang", "castShadows": False}}})
+    for w in WHEEL_PLACES:
+        for i in range(WHEEL_DESIGNS):
+            nodes.append({"path": f"{root}/Roda/{w}/Velg{i}/Ban", "components": {"MeshRenderer": {"mesh": f"models/roda.glb#Ban{i}"}}})
+    doc["nodes"] = nodes
+    with open(path, "w") as f:
+        json.dump(doc, f, indent=2)
+        f.write("\n")
