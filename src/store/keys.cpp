@@ -130,8 +130,8 @@ std::string GunakanWheelKey(int truck) { return "GunakanWheel" + Digits(truck); 
 std::span<const KeySpec> SaveKeyTable() { return kTable; }
 
 const KeySpec* FindSaveKey(std::string_view key) {
-  for (const KeySpec& spec : kTable)
-    if (Matches(spec.pattern, key)) return &spec;
+  for (const KeySpec& row : kTable)
+    if (Matches(row.pattern, key)) return &row;
   return nullptr;
 }
 
@@ -144,12 +144,12 @@ std::vector<std::string> SchemaFaults(const PrefStore& store, std::span<const Pr
     auto at = std::lower_bound(before.begin(), before.end(), e.key,
                                [](const PrefStore::Entry& b, const std::string& key) { return b.key < key; });
     if (at != before.end() && same(*at, e)) continue;
-    const KeySpec* spec = FindSaveKey(e.key);
-    if (!spec) {
+    const KeySpec* row = FindSaveKey(e.key);
+    if (!row) {
       faults.push_back("\"" + e.key + "\" is not a key of the save format");
-    } else if ((spec->type == KeyType::Int) != e.isInt) {
+    } else if ((row->type == KeyType::Int) != e.isInt) {
       faults.push_back("\"" + e.key + "\" holds " + (e.isInt ? "an integer" : "a string") + "; the save format has " +
-                       (e.isInt ? "a string" : "an integer") + " there (" + std::string(spec->pattern) + ")");
+                       (e.isInt ? "a string" : "an integer") + " there (" + std::string(row->pattern) + ")");
     }
   }
   return faults;

@@ -74,21 +74,21 @@ TEST(SaveKeys, TheTableRecognisesTheSaveFormatAndNothingElse) {
 TEST(SaveKeys, EveryRowIsFoundByItsOwnNameOrAnInstanceOfItsPattern) {
   const std::map<std::string_view, std::string_view> parts = {{"truck", "1"}, {"slot", "3"},      {"wheel", "2"},
                                                                {"variant", "0"}, {"model", "Graga"}, {"category", "Skirt"}};
-  for (const KeySpec& spec : SaveKeyTable()) {
+  for (const KeySpec& row : SaveKeyTable()) {
     std::string key;
-    for (std::string_view rest = spec.pattern; !rest.empty();) {
+    for (std::string_view rest = row.pattern; !rest.empty();) {
       if (rest.front() != '{') {
         key += rest.front();
         rest.remove_prefix(1);
         continue;
       }
       const size_t close = rest.find('}');
-      ASSERT_NE(close, std::string_view::npos) << spec.pattern;
-      ASSERT_TRUE(parts.contains(rest.substr(1, close - 1))) << spec.pattern;
+      ASSERT_NE(close, std::string_view::npos) << row.pattern;
+      ASSERT_TRUE(parts.contains(rest.substr(1, close - 1))) << row.pattern;
       key += parts.at(rest.substr(1, close - 1));
       rest.remove_prefix(close + 1);
     }
-    EXPECT_EQ(FindSaveKey(key), &spec) << key;
+    EXPECT_EQ(FindSaveKey(key), &row) << key;
   }
 }
 
