@@ -7,29 +7,14 @@
 
 #include "app/game.h"
 #include "console/console.h"
+#include "console/console_world.h"
 
 namespace muatan {
 namespace {
 
-class ConsolePropsTest : public ::testing::Test {
+class ConsolePropsTest : public testing::ConsoleWorld {
  protected:
-  ConsolePropsTest() : game(Options()), console(game.GetEngine(), out, game.ConsoleCommands()) {
-    game.GetEngine().LoadSceneNow("MainScene");
-    game.GetEngine().RunFrame();
-  }
-  static GameOptions Options() {
-    GameOptions o;
-    o.echoLog = false;
-    return o;
-  }
-  int Run(const std::string& script) {
-    std::istringstream in(script);
-    err.str("");
-    return console.RunScript(in, err);
-  }
-  Game game;
-  std::ostringstream out, err;
-  Console console;
+  ConsolePropsTest() : ConsoleWorld("MainScene") { game.GetEngine().RunFrame(); }
 };
 
 TEST_F(ConsolePropsTest, PropertiesFieldsAndComparisons) {

@@ -1,6 +1,7 @@
 // The console as a stable interface: exit codes, words and quotes, the PATH forms, the listings.
 
 #include "console/console.h"
+#include "console/console_world.h"
 
 #include <gtest/gtest.h>
 
@@ -11,22 +12,9 @@
 namespace muatan {
 namespace {
 
-class ConsoleTest : public ::testing::Test {
+class ConsoleTest : public testing::ConsoleWorld {
  protected:
-  ConsoleTest() : game(Options()), console(game.GetEngine(), out, game.ConsoleCommands()) { game.GetEngine().LoadSceneNow("MenuAwal"); }
-  static GameOptions Options() {
-    GameOptions o;
-    o.echoLog = false;
-    return o;
-  }
-  int Run(const std::string& script) {
-    std::istringstream in(script);
-    err.str("");
-    return console.RunScript(in, err);
-  }
-  Game game;
-  std::ostringstream out, err;
-  Console console;
+  ConsoleTest() : ConsoleWorld("MenuAwal") {}
 };
 
 TEST_F(ConsoleTest, ExitCodesTellHeldFromFailedFromBrokenScripts) {
