@@ -65,9 +65,15 @@ const InterfaceItem* TopmostAt(const std::vector<InterfaceItem>& items, Vec2 p) 
 
 }  // namespace
 
-Hsv ColourPickerView::Shown(const ColourPickerWidget& picker) {
-  Remembered& r = remembered_[&picker];
-  if (!(r.written == picker.color)) {
+Hsv ColourPickerView::Shown(ColourPickerWidget& picker) {
+  std::erase_if(remembered_, [](const auto& entry) { return !entry.second.picker.Get(); });
+  auto [it, added] = remembered_.try_emplace(&picker);
+  Remembered& r = it->second;
+  if (added) {
+    r.picker = picker.SelfRef<ColourPickerWidget>();
+    r.written = picker.color;
+    r.hsv = ToHsv(picker.color);
+  } else if (!(r.written == picker.color)) {
     // Set from elsewhere: its own hue, unless it is a grey, which keeps the hue shown before.
     const Hsv now = ToHsv(picker.color);
     r.hsv = {now.s > 0 && now.v > 0 ? now.h : r.hsv.h, now.s, now.v};
@@ -87,7 +93,9 @@ void ColourPickerView::Follow(ColourPickerWidget& picker, const Rect& box, Vec2 
     hsv.h = Share(pixel.y, parts.hueBar.y, parts.hueBar.height);
   }
   picker.color = FromHsv(hsv, picker.color.a);
-  remembered_[&picker] = {picker.color, hsv};
+  Remembered& r = remembered_[&picker];
+  r.written = picker.color;
+  r.hsv = hsv;
 }
 
 bool ColourPickerView::PointerDown(const std::vector<InterfaceItem>& items, Vec2 pixel) {

@@ -45,12 +45,13 @@ class ColourPickerView {
   bool Dragging() const { return part_ != Part::None; }
 
   // What the picker shows for its current colour: its remembered hue where the colour has none.
-  Hsv Shown(const ColourPickerWidget& picker);
+  Hsv Shown(ColourPickerWidget& picker);
 
  private:
   enum class Part { None, Square, Bar };
   struct Remembered {
-    Colour written;  // the colour this view last gave the widget
+    Ref<ColourPickerWidget> picker;  // none once it ended: the entry is dropped
+    Colour written;                  // the colour this view last gave the widget
     Hsv hsv;
   };
   void Follow(ColourPickerWidget& picker, const Rect& box, Vec2 pixel);

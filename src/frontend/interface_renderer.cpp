@@ -180,7 +180,7 @@ void InterfaceRenderer::Draw(const std::vector<InterfaceItem>& items, int width,
         Flush(sprite ? 2 : 0, sprite);
       }
     }
-    if (const ColourPickerWidget* picker = node.GetScript<ColourPickerWidget>(); picker && pickers)
+    if (ColourPickerWidget* picker = node.GetScript<ColourPickerWidget>(); picker && pickers)
       DrawColourPicker(*this, box, pickers->Shown(*picker), picker->color);
     if (label) {
       Colour c = label->colour;
