@@ -10,21 +10,31 @@
 #include <thread>
 
 #include "frontend/ad_overlay.h"
+#include "frontend/colour_picker_view.h"
 #include "frontend/device_audio.h"
+#include "frontend/gallery_view.h"
 #include "frontend/inspector.h"
 #include "frontend/interface_renderer.h"
 #include "frontend/picture.h"
 #include "frontend/world_renderer.h"
 #include "frontend/window_events.h"
+#include "platform/gallery_picker.h"
 
 namespace muatan {
 
 FrameRenderer::FrameRenderer(Engine& engine, GlSurface& surface)
     : engine_(engine), surface_(surface),
       world_(std::make_unique<WorldRenderer>(engine.GetLog(), engine.GetAssets().Root())),
-      interface_(std::make_unique<InterfaceRenderer>(engine.GetLog(), engine.GetAssets().Root())) {}
+      interface_(std::make_unique<InterfaceRenderer>(engine.GetLog(), engine.GetAssets().Root())),
+      pickers_(std::make_unique<ColourPickerView>()),
+      gallery_(std::make_unique<GalleryView>(engine.GetLog())) {
+  if (auto* gallery = engine.Service<LocalGalleryPicker>())
+    gallery->SetChooser([view = gallery_.get()](GalleryRequest request) { view->Open(std::move(request)); });
+}
 
-FrameRenderer::~FrameRenderer() = default;
+FrameRenderer::~FrameRenderer() {
+  if (auto* gallery = engine_.Service<LocalGalleryPicker>()) gallery->SetChooser(nullptr);
+}
 
 const WorldStats& FrameRenderer::Stats() const { return world_->Stats(); }
 
@@ -38,7 +48,9 @@ void FrameRenderer::Draw(const PointerState& pointer) {
   surface_.Bind();
   const int w = surface_.Width(), h = surface_.Height();
   world_->Draw(engine_, w, h);
-  interface_->Draw(LayoutInterface(engine_, w, h), w, h, pointer, world_->TargetTextures());
+  interface_->Draw(LayoutInterface(engine_, w, h), w, h, pointer, world_->TargetTextures(), pickers_.get());
+  gallery_->Poll();
+  gallery_->Draw(*interface_, w, h, pointer);
   if (AdOnScreen(engine_)) interface_->DrawAd(w, h, pointer);
 }
 
@@ -248,6 +260,7 @@ int RunWindow(Engine& engine, const ConsoleFamilies& families, const FrontEndOpt
   } silence{engine};
 
   WindowEvents events;
+  events.UseWidgets(&renderer->Pickers(), &renderer->Gallery());
   FramePacer pacer;
   const Clock::time_point start = Clock::now();
   int swapInterval = -1;

@@ -19,11 +19,16 @@
 
 namespace muatan {
 
+class ColourPickerView;
+class GalleryView;
 class InterfaceRenderer;
 class WorldRenderer;
 struct WorldStats;
 
-// Draws the world and the interface of an engine onto a surface.
+// Draws the world and the interface of an engine onto a surface, with the platform's widgets: the
+// colour pickers where the scenes place them, and the gallery chooser, which takes over the
+// gallery's picks for as long as the renderer lives (the console's answers given beforehand
+// still come first).
 class FrameRenderer {
  public:
   // None with `error` set when a shader or the font cannot be had.
@@ -32,6 +37,8 @@ class FrameRenderer {
   // Draws the frame as it stands and reads it back: what a player would see.
   ImageTexture Capture(const PointerState& pointer = {});
   GlSurface& Surface() { return surface_; }
+  ColourPickerView& Pickers() { return *pickers_; }
+  GalleryView& Gallery() { return *gallery_; }
   // The last drawn frame's figures.
   const WorldStats& Stats() const;
   ~FrameRenderer();
@@ -42,6 +49,8 @@ class FrameRenderer {
   GlSurface& surface_;
   std::unique_ptr<WorldRenderer> world_;
   std::unique_ptr<InterfaceRenderer> interface_;
+  std::unique_ptr<ColourPickerView> pickers_;
+  std::unique_ptr<GalleryView> gallery_;
 };
 
 // Saves a picture as a PNG: screenshots and the pictures tests keep.

@@ -1,11 +1,13 @@
 #include "frontend/interface_layout.h"
 
+#include "platform/colour_picker_widget.h"
+
 namespace muatan {
 
 namespace {
 
 bool HasWidget(const SceneNode& n) {
-  return n.Get<TextLabel>() || n.Get<FillImage>() || n.Get<UiButton>();
+  return n.Get<TextLabel>() || n.Get<FillImage>() || n.Get<UiButton>() || n.GetScript<ColourPickerWidget>();
 }
 
 void Place(SceneNode& n, Rect parent, float scale, std::vector<InterfaceItem>& out) {
@@ -22,6 +24,14 @@ void PlaceRoots(const std::vector<std::unique_ptr<SceneNode>>& roots, Rect scree
 }
 
 }  // namespace
+
+Rect PlaceOnScreen(Vec2 anchor, Vec2 position, Vec2 size, int width, int height) {
+  RectTransform t;
+  t.anchorMin = t.anchorMax = t.pivot = anchor;
+  t.anchoredPosition = position;
+  t.sizeDelta = size;
+  return ComputeRect(t, {0, 0, static_cast<float>(width), static_cast<float>(height)}, CanvasScale(width, height));
+}
 
 std::vector<InterfaceItem> LayoutInterface(Engine& engine, int width, int height) {
   std::vector<InterfaceItem> items;

@@ -1,6 +1,6 @@
 #pragma once
-// Where the interface's widgets sit: every active TextLabel, FillImage and UiButton of every
-// loaded scene, in hierarchy order (scenes in load order, then the kept nodes), each with its
+// Where the interface's widgets sit: every active TextLabel, FillImage, UiButton and colour
+// picker of every loaded scene, in hierarchy order (scenes in load order, then the kept nodes), each with its
 // rect in the drawable's pixels. Nodes place themselves by their RectTransform in the 1920 x 1080
 // reference canvas matched to the drawable's height; a node without one fills its parent, and a
 // root fills the drawable.
@@ -17,6 +17,10 @@ inline bool Contains(const Rect& r, Vec2 p) {
   return p.x >= r.x && p.x < r.x + r.width && p.y >= r.y && p.y < r.y + r.height;
 }
 inline Vec2 Centre(const Rect& r) { return {r.x + r.width / 2, r.y + r.height / 2}; }
+
+// A box of the reference canvas placed by its anchor (which is also its pivot), as a
+// RectTransform would place it, in a drawable of `width` x `height` pixels.
+Rect PlaceOnScreen(Vec2 anchor, Vec2 position, Vec2 size, int width, int height);
 
 // One widget node to draw, in drawing order (later ones lie on top).
 struct InterfaceItem {

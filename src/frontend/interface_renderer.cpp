@@ -6,6 +6,7 @@
 
 #include "base/log.h"
 #include "frontend/ad_overlay.h"
+#include "frontend/colour_picker_view.h"
 #include "frontend/gl_util.h"
 #include "frontend/picture.h"
 
@@ -65,6 +66,20 @@ void InterfaceRenderer::Quad(Rect r, Colour c, float u0, float v0, float u1, flo
   const Vertex a{r.x, r.y, u0, v0, c.r, c.g, c.b, c.a}, b{right, r.y, u1, v0, c.r, c.g, c.b, c.a},
       d{right, bottom, u1, v1, c.r, c.g, c.b, c.a}, e{r.x, bottom, u0, v1, c.r, c.g, c.b, c.a};
   batch_.insert(batch_.end(), {a, b, d, a, d, e});
+}
+
+void InterfaceRenderer::Gradient(Rect r, Colour top, Colour bottom) {
+  const float right = r.x + r.width, low = r.y + r.height;
+  const Vertex a{r.x, r.y, 0, 0, top.r, top.g, top.b, top.a}, b{right, r.y, 1, 0, top.r, top.g, top.b, top.a},
+      d{right, low, 1, 1, bottom.r, bottom.g, bottom.b, bottom.a}, e{r.x, low, 0, 1, bottom.r, bottom.g, bottom.b, bottom.a};
+  batch_.insert(batch_.end(), {a, b, d, a, d, e});
+}
+
+void InterfaceRenderer::Outline(Rect r, float thickness, Colour c) {
+  Quad({r.x, r.y, r.width, thickness}, c);
+  Quad({r.x, r.y + r.height - thickness, r.width, thickness}, c);
+  Quad({r.x, r.y + thickness, thickness, r.height - 2 * thickness}, c);
+  Quad({r.x + r.width - thickness, r.y + thickness, thickness, r.height - 2 * thickness}, c);
 }
 
 void InterfaceRenderer::Flush(int mode, GLuint texture) {
@@ -131,17 +146,9 @@ void InterfaceRenderer::Text(const std::string& utf8, Rect box, Colour c, float 
 }
 
 void InterfaceRenderer::Draw(const std::vector<InterfaceItem>& items, int width, int height, const PointerState& pointer,
-                             const std::map<std::string, GLuint>& cameraTextures) {
+                             const std::map<std::string, GLuint>& cameraTextures, ColourPickerView* pickers) {
   const float scale = CanvasScale(width, height);
-  glDisable(GL_DEPTH_TEST);
-  glDisable(GL_CULL_FACE);
-  glEnable(GL_BLEND);
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  glUseProgram(program_);
-  glUniform2f(glGetUniformLocation(program_, "u_windowSize"), static_cast<float>(width), static_cast<float>(height));
-  glUniform1i(glGetUniformLocation(program_, "u_texture"), 0);
-  glActiveTexture(GL_TEXTURE0);
-  glBindVertexArray(vao_);
+  Begin(width, height);
   for (const InterfaceItem& item : items) {
     const SceneNode& node = *item.node;
     const Rect& box = item.rect;
@@ -173,19 +180,20 @@ void InterfaceRenderer::Draw(const std::vector<InterfaceItem>& items, int width,
         Flush(sprite ? 2 : 0, sprite);
       }
     }
+    if (ColourPickerWidget* picker = node.GetScript<ColourPickerWidget>(); picker && pickers)
+      DrawColourPicker(*this, box, pickers->Shown(*picker), picker->color);
     if (label) {
       Colour c = label->colour;
       if (dimmed) c.a *= 0.5f;
       Text(label->text, box, c, scale);
     }
   }
-  glBindVertexArray(0);
-  glDisable(GL_BLEND);
+  End();
 }
 
-void InterfaceRenderer::DrawAd(int width, int height, const PointerState& pointer) {
-  const float scale = CanvasScale(width, height);
+void InterfaceRenderer::Begin(int width, int height) {
   glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   glUseProgram(program_);
@@ -193,6 +201,16 @@ void InterfaceRenderer::DrawAd(int width, int height, const PointerState& pointe
   glUniform1i(glGetUniformLocation(program_, "u_texture"), 0);
   glActiveTexture(GL_TEXTURE0);
   glBindVertexArray(vao_);
+}
+
+void InterfaceRenderer::End() {
+  glBindVertexArray(0);
+  glDisable(GL_BLEND);
+}
+
+void InterfaceRenderer::DrawAd(int width, int height, const PointerState& pointer) {
+  const float scale = CanvasScale(width, height);
+  Begin(width, height);
   // Our own advert for the game itself: a dark screen, a panel with a truck's colours, a close box.
   Quad({0, 0, static_cast<float>(width), static_cast<float>(height)}, Colour{0.04f, 0.05f, 0.08f, 0.97f});
   const Rect panel = AdPanel(width, height);
@@ -209,8 +227,7 @@ void InterfaceRenderer::DrawAd(int width, int height, const PointerState& pointe
        Colour{0.10f, 0.10f, 0.12f, 1}, scale);
   Text("jaringan iklan lokal", {panel.x, panel.y + panel.height - band, panel.width, band}, Colour::White(), scale);
   Text("X", close, Colour{0.08f, 0.08f, 0.10f, 1}, scale);
-  glBindVertexArray(0);
-  glDisable(GL_BLEND);
+  End();
 }
 
 }  // namespace muatan

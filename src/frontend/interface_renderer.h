@@ -16,6 +16,9 @@
 
 namespace muatan {
 
+class ColourPickerView;
+
+
 class InterfaceRenderer {
  public:
   InterfaceRenderer(Log& log, std::filesystem::path assetRoot);
@@ -27,18 +30,29 @@ class InterfaceRenderer {
   // The interstitial ad over everything: its panel and its close button (lit under the pointer).
   void DrawAd(int width, int height, const PointerState& pointer);
   // `cameraTextures`: what cameras drew this frame, by name; an image whose sprite names one
-  // shows it.
+  // shows it. `pickers`: the colour pickers' view (their hues); none draws no pickers.
   void Draw(const std::vector<InterfaceItem>& items, int width, int height, const PointerState& pointer,
-            const std::map<std::string, GLuint>& cameraTextures = {});
+            const std::map<std::string, GLuint>& cameraTextures = {}, ColourPickerView* pickers = nullptr);
+
+  // What the widgets' views draw with. Between Begin and End, quads gather in a batch that Flush
+  // draws in one of the shader's modes; Text draws at once.
+  enum Mode { kFlat = 0, kGlyphs = 1, kPicture = 2, kPickerSquare = 3 };
+  void Begin(int width, int height);
+  void End();
+  void Quad(Rect r, Colour c, float u0 = 0, float v0 = 0, float u1 = 1, float v1 = 1);
+  // A quad whose colour runs from `top` to `bottom`.
+  void Gradient(Rect r, Colour top, Colour bottom);
+  // The edges of `r`, `thickness` pixels wide, inside it.
+  void Outline(Rect r, float thickness, Colour c);
+  void Flush(int mode, GLuint texture = 0);
+  // Centred in `box`; `scale`: drawable pixels per reference-canvas unit (the text's height is
+  // 44 units).
+  void Text(const std::string& utf8, Rect box, Colour c, float scale);
 
  private:
   struct Vertex {
     float x, y, u, v, r, g, b, a;
   };
-  void Quad(Rect r, Colour c, float u0 = 0, float v0 = 0, float u1 = 1, float v1 = 1);
-  void Flush(int mode, GLuint texture);
-  // `scale`: drawable pixels per reference-canvas unit.
-  void Text(const std::string& utf8, Rect box, Colour c, float scale);
   GLuint SpriteTexture(const std::string& name);
 
   Log& log_;

@@ -3,7 +3,11 @@
 #include <SDL2/SDL_gamecontroller.h>
 #include <SDL2/SDL_touch.h>
 
+#include <utility>
+
 #include "frontend/ad_overlay.h"
+#include "frontend/colour_picker_view.h"
+#include "frontend/gallery_view.h"
 
 namespace muatan {
 
@@ -21,15 +25,36 @@ void WindowEvents::PointerDown(Vec2 pixel, Engine& engine, const Drawable& drawa
     adCloseHeld_ = Contains(AdCloseButton(drawable.width, drawable.height), pixel);
     return;
   }
-  if (UiButton* b = ButtonAt(LayoutInterface(engine, drawable.width, drawable.height), pixel))
-    held_ = b->node->GetRef<UiButton>();
+  // The chooser covers the game as the ad does; its own parts take the press.
+  galleryHeld_ = GalleryOpen();
+  if (galleryHeld_) return gallery_->PointerDown(pixel, drawable.width, drawable.height);
+  const std::vector<InterfaceItem> items = LayoutInterface(engine, drawable.width, drawable.height);
+  if (pickers_ && pickers_->PointerDown(items, pixel)) return;
+  if (UiButton* b = ButtonAt(items, pixel)) held_ = b->node->GetRef<UiButton>();
 }
 
-void WindowEvents::PointerUp(Vec2 pixel, Engine& engine, const Drawable& drawable) {
+bool WindowEvents::GalleryOpen() const { return gallery_ && gallery_->IsOpen(); }
+
+void WindowEvents::PointerMove(Vec2 pixel, Engine& engine, const Drawable& drawable) {
   pointer_.pixel = pixel;
+  if (pickers_ && pickers_->Dragging()) pickers_->PointerMove(LayoutInterface(engine, drawable.width, drawable.height), pixel);
+}
+
+void WindowEvents::PointerUp(Vec2 pixel, Engine& engine, const Drawable& drawable, double seconds) {
+  pointer_.pixel = pixel;
+  if (pickers_ && pickers_->Dragging()) {
+    pickers_->PointerMove(LayoutInterface(engine, drawable.width, drawable.height), pixel);
+    pickers_->PointerUp();
+    return;
+  }
   if (AdOnScreen(engine)) {
     if (adCloseHeld_ && Contains(AdCloseButton(drawable.width, drawable.height), pixel)) CloseAd(engine);
     adCloseHeld_ = false;
+    held_.Reset();
+    return;
+  }
+  if (std::exchange(galleryHeld_, false) && GalleryOpen()) {
+    gallery_->PointerUp(pixel, drawable.width, drawable.height, seconds);
     held_.Reset();
     return;
   }
@@ -73,6 +98,12 @@ void WindowEvents::Handle(const SDL_Event& e, Engine& engine, const Drawable& dr
         adSwallowedBack_ = true;
         break;
       }
+      // So does it the gallery chooser: nothing is picked.
+      if (e.type == SDL_KEYDOWN && EngineKeyName(e.key.keysym.sym) == "Escape" && GalleryOpen()) {
+        gallery_->Cancel();
+        adSwallowedBack_ = true;
+        break;
+      }
       if (e.type == SDL_KEYUP && adSwallowedBack_ && EngineKeyName(e.key.keysym.sym) == "Escape") {
         adSwallowedBack_ = false;
         break;
@@ -83,7 +114,7 @@ void WindowEvents::Handle(const SDL_Event& e, Engine& engine, const Drawable& dr
     case SDL_MOUSEMOTION:
       if (e.motion.which == SDL_TOUCH_MOUSEID) break;
       pointer_.inside = true;
-      pointer_.pixel = pixelAt(e.motion.x, e.motion.y);
+      PointerMove(pixelAt(e.motion.x, e.motion.y), engine, drawable);
       break;
     case SDL_MOUSEBUTTONDOWN:
       if (e.button.button != SDL_BUTTON_LEFT || e.button.which == SDL_TOUCH_MOUSEID) break;
@@ -91,7 +122,7 @@ void WindowEvents::Handle(const SDL_Event& e, Engine& engine, const Drawable& dr
       break;
     case SDL_MOUSEBUTTONUP:
       if (e.button.button != SDL_BUTTON_LEFT || e.button.which == SDL_TOUCH_MOUSEID) break;
-      PointerUp(pixelAt(e.button.x, e.button.y), engine, drawable);
+      PointerUp(pixelAt(e.button.x, e.button.y), engine, drawable, e.button.timestamp / 1000.0);
       break;
     case SDL_FINGERDOWN:
       if (finger_) break;  // the first finger down presses; others wait
@@ -101,8 +132,11 @@ void WindowEvents::Handle(const SDL_Event& e, Engine& engine, const Drawable& dr
     case SDL_FINGERUP:
       if (!finger_ || *finger_ != e.tfinger.fingerId) break;
       finger_.reset();
-      PointerUp(fingerAt(e.tfinger.x, e.tfinger.y), engine, drawable);
+      PointerUp(fingerAt(e.tfinger.x, e.tfinger.y), engine, drawable, e.tfinger.timestamp / 1000.0);
       pointer_.inside = false;  // no finger hovers
+      break;
+    case SDL_FINGERMOTION:
+      if (finger_ && *finger_ == e.tfinger.fingerId) PointerMove(fingerAt(e.tfinger.x, e.tfinger.y), engine, drawable);
       break;
     case SDL_CONTROLLERDEVICEADDED:
       if (SDL_GameController* pad = SDL_GameControllerOpen(e.cdevice.which))

@@ -1,7 +1,8 @@
 #pragma once
 // The window's events as the game takes them: keys and gamepads to the engine's Input, a click or
 // a tap (down and up on the same button) pressed through Engine::Press as the console's press
-// does, the pointer for hover, and what the window itself must do (close, screenshot, full
+// does, a drag on a colour picker, the gallery chooser's clicks while it is open (the back key
+// cancels it), the pointer for hover, and what the window itself must do (close, screenshot, full
 // screen, the inspector, pause).
 
 #include <SDL2/SDL_events.h>
@@ -15,6 +16,9 @@
 #include "frontend/interface_layout.h"
 
 namespace muatan {
+
+class ColourPickerView;
+class GalleryView;
 
 struct WindowRequests {
   bool close = false;
@@ -34,12 +38,16 @@ class WindowEvents {
   // The pointer for drawing: where it is and the button held down, if that button still exists.
   PointerState Pointer() const;
   bool Minimised() const { return minimised_; }
+  // The platform widgets the pointer may act on; none: only buttons.
+  void UseWidgets(ColourPickerView* pickers, GalleryView* gallery) { pickers_ = pickers, gallery_ = gallery; }
   // Lets go of every key the game holds (the inspector took the keyboard).
   void ReleaseKeys(Engine& engine) { keyboard_.ReleaseAll(engine.GetInput()); }
 
  private:
   void PointerDown(Vec2 pixel, Engine& engine, const Drawable& drawable);
-  void PointerUp(Vec2 pixel, Engine& engine, const Drawable& drawable);
+  void PointerUp(Vec2 pixel, Engine& engine, const Drawable& drawable, double seconds);
+  void PointerMove(Vec2 pixel, Engine& engine, const Drawable& drawable);
+  bool GalleryOpen() const;
 
   InputFeed keyboard_;
   std::map<SDL_JoystickID, SDL_GameController*> pads_;  // open, closed when they go or at the end
@@ -49,6 +57,9 @@ class WindowEvents {
   bool adCloseHeld_ = false;      // the press began on the ad's close button
   bool adSwallowedBack_ = false;  // the back key went down to close an ad; its release is the ad's too
   bool minimised_ = false;
+  ColourPickerView* pickers_ = nullptr;
+  GalleryView* gallery_ = nullptr;
+  bool galleryHeld_ = false;  // the press began on the open gallery chooser
 };
 
 }  // namespace muatan

@@ -1,8 +1,8 @@
 #pragma once
 // ColourPickerWidget: the on-screen colour picker's model, a script on the node that carries the
 // picker (so scenes place it and scripts reference it like any other). It holds the colour the
-// player has picked (RGBA, each 0 to 1); headless the console sets it, and the front end will
-// draw the picker over it.
+// player has picked (RGBA, each 0 to 1); headless the console sets it, and in the window the
+// front end draws the picker in the node's rect and sets it as the player drags.
 
 #include <string_view>
 

@@ -52,17 +52,42 @@ bool LocalGalleryPicker::ChooseNext(const std::string& file, std::string& error)
     return false;
   }
   next_ = path;
+  answerWaiting_ = true;
   return true;
 }
 
-void LocalGalleryPicker::CancelNext() { next_.reset(); }
+void LocalGalleryPicker::CancelNext() {
+  next_.reset();
+  answerWaiting_ = true;
+}
 
 void LocalGalleryPicker::PickImage(PickCallback onPicked, std::string_view title, std::string_view mimeType,
-                                   int /*maxSize*/) {
+                                   int maxSize) {
   ++picksAsked_;
   lastTitle_ = title;
   lastMime_ = mimeType;
   std::optional<std::filesystem::path> answer = std::exchange(next_, std::nullopt);
+  const bool answered = std::exchange(answerWaiting_, false);
+  if (!answered && chooser_) {
+    GalleryRequest request;
+    request.folder = folder_;
+    request.files = Offered(mimeType);
+    request.title = title;
+    request.mimeType = mimeType;
+    request.maxSize = maxSize;
+    request.answer = [this, onPicked = std::move(onPicked), mime = std::string(mimeType)](
+                         std::optional<std::filesystem::path> chosen) {
+      Answer(onPicked, chosen, mime);
+    };
+    chooser_(std::move(request));
+    return;
+  }
+  Answer(std::move(onPicked), std::move(answer), mimeType);
+}
+
+void LocalGalleryPicker::Answer(PickCallback onPicked, std::optional<std::filesystem::path> answer,
+                                std::string_view mimeType) {
+  if (answer && answer->is_relative()) answer = folder_ / *answer;
   // A file of another type than asked for is not on offer: the pick comes back empty.
   if (answer && !MatchesMimeType(*answer, mimeType)) answer.reset();
   queue_.Post([onPicked = std::move(onPicked), answer = std::move(answer)] { onPicked(answer); });
@@ -70,16 +95,24 @@ void LocalGalleryPicker::PickImage(PickCallback onPicked, std::string_view title
 
 Result<ImageTexture> LocalGalleryPicker::LoadImageAtPath(const std::filesystem::path& path,
                                                          const GalleryLoadSettings& settings) const {
-  TextureSettings texture;
-  texture.mipmaps = settings.mipmaps;
-  texture.readable = settings.readable;
-  texture.colourSpace = settings.linear ? ColourSpace::Linear : ColourSpace::Srgb;
+  return LoadGalleryPicture(path, settings);
+}
+
+ImageLimits GalleryImageLimits() {
   // A photo may be far larger than the livery it becomes; its pixels are read whole and scaled.
   ImageLimits limits;
   limits.maxWidth = 16384;
   limits.maxHeight = 16384;
   limits.maxDecodedBytes = uint64_t{1} << 30;
-  Result<ImageTexture> picture = LoadPngFile(path, limits, texture);
+  return limits;
+}
+
+Result<ImageTexture> LoadGalleryPicture(const std::filesystem::path& path, const GalleryLoadSettings& settings) {
+  TextureSettings texture;
+  texture.mipmaps = settings.mipmaps;
+  texture.readable = settings.readable;
+  texture.colourSpace = settings.linear ? ColourSpace::Linear : ColourSpace::Srgb;
+  Result<ImageTexture> picture = LoadPngFile(path, GalleryImageLimits(), texture);
   if (!picture) return picture;
   if (settings.maxSize > 0 && (picture->width > settings.maxSize || picture->height > settings.maxSize))
     return ScaleDownToFit(*picture, settings.maxSize, settings.maxSize);

@@ -40,11 +40,24 @@ class GalleryPicker {
                                                const GalleryLoadSettings& settings) const = 0;
 };
 
-// Picks from one folder. Headless there is no chooser: the console says beforehand what the next
-// pick answers (a file of the folder, or a cancel); a pick with no answer waiting is cancelled.
-// The desktop front end will draw its chooser over the same folder.
+// One pick handed to a chooser that asks the player: what is on offer, and how to answer.
+struct GalleryRequest {
+  std::filesystem::path folder;
+  std::vector<std::string> files;  // the folder's offer for `mimeType`, by name, sorted
+  std::string title, mimeType;
+  int maxSize = 0;
+  // Called once, on the main thread: a file of `files` (by name or path), or nothing to cancel.
+  // The script hears the answer in a later frame, through the main-thread queue.
+  std::function<void(std::optional<std::filesystem::path>)> answer;
+};
+
+// Picks from one folder. An answer the console gave beforehand (a file of the folder, or a
+// cancel) answers the next pick; otherwise the chooser, when one is set (the desktop front end
+// draws one over the folder), asks the player; with neither, the pick is cancelled.
 class LocalGalleryPicker : public GalleryPicker {
  public:
+  using Chooser = std::function<void(GalleryRequest request)>;
+
   LocalGalleryPicker(std::filesystem::path folder, MainThreadQueue& queue) : folder_(std::move(folder)), queue_(queue) {}
 
   // The user's pictures folder: $XDG_PICTURES_DIR, else ~/Pictures.
@@ -58,6 +71,8 @@ class LocalGalleryPicker : public GalleryPicker {
   // it is not a file of the folder's offer for "image/png".
   bool ChooseNext(const std::string& file, std::string& error);
   void CancelNext();
+  // Who asks the player when the console has no answer waiting; none (the default) cancels.
+  void SetChooser(Chooser chooser) { chooser_ = std::move(chooser); }
   // Picks asked for so far, and the MIME type and title of the last one.
   int PicksAsked() const { return picksAsked_; }
   const std::string& LastMimeType() const { return lastMime_; }
@@ -68,12 +83,22 @@ class LocalGalleryPicker : public GalleryPicker {
                                        const GalleryLoadSettings& settings) const override;
 
  private:
+  void Answer(PickCallback onPicked, std::optional<std::filesystem::path> answer, std::string_view mimeType);
+
   std::filesystem::path folder_;
   MainThreadQueue& queue_;
   std::optional<std::filesystem::path> next_;
+  bool answerWaiting_ = false;  // the console said what the next pick answers (next_, or a cancel)
+  Chooser chooser_;
   int picksAsked_ = 0;
   std::string lastMime_, lastTitle_;
 };
+
+// The largest photo the gallery decodes; anything larger is refused before its pixels are read.
+ImageLimits GalleryImageLimits();
+// A gallery picture decoded within those limits and scaled down to fit `settings.maxSize`:
+// what LoadImageAtPath gives, callable from any thread.
+Result<ImageTexture> LoadGalleryPicture(const std::filesystem::path& path, const GalleryLoadSettings& settings);
 
 // Whether a file name's extension belongs to `mimeType` (letter case ignored).
 bool MatchesMimeType(const std::filesystem::path& file, std::string_view mimeType);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 
 #include "media/data_directory.h"
 
@@ -78,6 +79,49 @@ TEST_F(GalleryFolder, APickAnswersWhatWasChosenOnceThenCancels) {
   auto otherType = Pick("image/jpeg");
   ASSERT_TRUE(otherType);
   EXPECT_FALSE(*otherType) << "a PNG is not what a pick of another type offers";
+}
+
+// With a chooser set (a window asking the player), a pick with no console answer waiting goes to
+// the chooser with the folder's offer; its answer still reaches the caller through the queue.
+TEST_F(GalleryFolder, AChooserTakesThePicksTheConsoleDidNotAnswer) {
+  WritePicture("red.png", ImageTexture::Filled(2, 2, 0xFF0000FF));
+  WriteText("notes.txt", "not a picture");
+  std::vector<GalleryRequest> asked;
+  picker->SetChooser([&](GalleryRequest r) { asked.push_back(std::move(r)); });
+  struct Case {
+    std::function<void()> before;                        // what the console said beforehand
+    bool toChooser;
+    std::optional<std::filesystem::path> chooserAnswer;  // when it asks
+    std::optional<std::filesystem::path> heard;
+    const char* why;
+  } cases[] = {
+      {[] {}, true, "red.png", root / "red.png", "the chooser's file, by name, comes back as the folder's path"},
+      {[] {}, true, std::nullopt, std::nullopt, "the chooser cancelled"},
+      {[] {}, true, "notes.txt", std::nullopt, "a file of another type is no answer"},
+      {[&] { picker->CancelNext(); }, false, {}, std::nullopt, "the console's cancel comes first"},
+      {[&] {
+         std::string error;
+         picker->ChooseNext("red.png", error);
+       },
+       false, {}, root / "red.png", "the console's file comes first"},
+  };
+  for (const Case& c : cases) {
+    asked.clear();
+    c.before();
+    std::optional<std::optional<std::filesystem::path>> answer;
+    picker->PickImage([&](std::optional<std::filesystem::path> p) { answer = p; }, "Select a PNG image", "image/png", 2048);
+    ASSERT_EQ(asked.size(), c.toChooser ? 1u : 0u) << c.why;
+    if (c.toChooser) {
+      EXPECT_EQ(asked[0].files, (std::vector<std::string>{"red.png"})) << c.why;
+      EXPECT_EQ(asked[0].title, "Select a PNG image");
+      EXPECT_EQ(asked[0].maxSize, 2048);
+      asked[0].answer(c.chooserAnswer);
+    }
+    EXPECT_FALSE(answer) << c.why << ": the answer comes in a later frame";
+    queue.RunPending();
+    ASSERT_TRUE(answer) << c.why;
+    EXPECT_EQ(*answer, c.heard) << c.why;
+  }
 }
 
 TEST_F(GalleryFolder, ALoadScalesALargerPictureDownToFit) {
