@@ -5,8 +5,8 @@
 //
 // A player has one main voice (Play: its own clip, volume, pitch and loop), which follows the
 // player's volume and pitch as they change, and any number of one-shots layered over it
-// (PlayOneShot), each at the player's pitch as it starts. A clip that is missing or does not decode is logged once and
-// plays as silence. Voices of a player whose node is gone stop at the start of the next frame.
+// (PlayOneShot), each at the player's pitch as it starts. A clip that is missing or does not
+// decode is logged once and plays as silence. Voices of a player whose node is gone stop at the start of the next frame.
 
 #include <cstdint>
 #include <filesystem>

@@ -15,7 +15,7 @@ VoiceId AudioMixer::Start(ClipPtr clip, const VoiceSettings& settings) {
   if (!clip || clip->Frames() == 0 || clip->sampleRate <= 0 || clip->channels <= 0) return 0;
   std::lock_guard lock(mutex_);
   const VoiceId id = ++next_;
-  voices_[id] = Voice{std::move(clip), 0, std::clamp(settings.volume, 0.0f, 1.0f), settings.loop, ClampPitch(settings.pitch)};
+  voices_[id] = Voice{std::move(clip), 0, ClampVolume(settings.volume), settings.loop, ClampPitch(settings.pitch)};
   return id;
 }
 
@@ -23,7 +23,7 @@ void AudioMixer::Adjust(VoiceId voice, float volume, float pitch) {
   std::lock_guard lock(mutex_);
   auto it = voices_.find(voice);
   if (it == voices_.end()) return;
-  it->second.volume = std::clamp(volume, 0.0f, 1.0f);
+  it->second.volume = ClampVolume(volume);
   it->second.pitch = ClampPitch(pitch);
 }
 
@@ -39,7 +39,7 @@ bool AudioMixer::IsPlaying(VoiceId voice) const {
 
 void AudioMixer::SetMasterVolume(float volume) {
   std::lock_guard lock(mutex_);
-  master_ = std::isfinite(volume) ? std::clamp(volume, 0.0f, 1.0f) : 0.0f;
+  master_ = ClampVolume(volume);
 }
 
 float AudioMixer::MasterVolume() const {

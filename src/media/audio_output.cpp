@@ -8,6 +8,8 @@ namespace muatan {
 
 float ClampPitch(float pitch) { return std::isfinite(pitch) ? std::clamp(pitch, kMinPitch, kMaxPitch) : 1.0f; }
 
+float ClampVolume(float volume) { return std::isfinite(volume) ? std::clamp(volume, 0.0f, 1.0f) : 0.0f; }
+
 bool HeadlessAudio::CatchUp(Voice& v) const {
   v.playedSeconds += (now_ - v.at) * v.settings.pitch;
   v.at = now_;
@@ -22,7 +24,7 @@ void HeadlessAudio::BeginFrame(int64_t frame, double seconds) {
 
 VoiceId HeadlessAudio::Start(ClipPtr clip, const VoiceSettings& settings) {
   if (!clip) return 0;
-  const VoiceSettings s{std::clamp(settings.volume, 0.0f, 1.0f), settings.loop, ClampPitch(settings.pitch)};
+  const VoiceSettings s{ClampVolume(settings.volume), settings.loop, ClampPitch(settings.pitch)};
   plays_.push_back({clip->name, s.volume, s.loop, s.pitch, frame_});
   voices_[++next_] = {s, clip->Seconds(), 0, now_};
   return next_;
@@ -35,7 +37,7 @@ void HeadlessAudio::Adjust(VoiceId voice, float volume, float pitch) {
   if (it == voices_.end()) return;
   Voice& v = it->second;
   CatchUp(v);  // what played so far played at the old pitch
-  v.settings.volume = std::clamp(volume, 0.0f, 1.0f);
+  v.settings.volume = ClampVolume(volume);
   v.settings.pitch = ClampPitch(pitch);
 }
 
@@ -47,7 +49,7 @@ std::optional<VoiceSettings> HeadlessAudio::Playing(VoiceId voice) const {
   return it->second.settings;
 }
 
-void HeadlessAudio::SetMasterVolume(float volume) { master_ = std::clamp(volume, 0.0f, 1.0f); }
+void HeadlessAudio::SetMasterVolume(float volume) { master_ = ClampVolume(volume); }
 
 int HeadlessAudio::StartCount(std::string_view clip) const {
   return static_cast<int>(std::count_if(plays_.begin(), plays_.end(), [&](const PlayRecord& p) { return p.clip == clip; }));

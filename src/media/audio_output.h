@@ -25,6 +25,8 @@ constexpr float kMinPitch = 0.25f;
 constexpr float kMaxPitch = 4.0f;
 // `pitch` within the range; a pitch that is not a number plays as recorded.
 float ClampPitch(float pitch);
+// `volume` from 0 to 1; a volume that is not a number is silence.
+float ClampVolume(float volume);
 
 struct VoiceSettings {
   float volume = 1.0f;  // 0 to 1, before the master volume

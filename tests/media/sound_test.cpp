@@ -186,6 +186,7 @@ TEST_F(AudioTest, APlayingLoopTakesItsPlayersVolumeAndPitchKeptInRange) {
       {"nothing is the lowest", 0, 1, kMinPitch, 1},
       {"a negative pitch is the lowest", -2, 1, kMinPitch, 1},
       {"not a number plays as recorded", std::nanf(""), 1, 1, 1},
+      {"a volume that is not a number is silence", 1, std::nanf(""), 1, 0},
       {"a volume above one is one", 1, 3, 1, 1},
   };
   for (const Case& c : cases) {
