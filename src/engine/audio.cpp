@@ -18,11 +18,12 @@ void AudioSystem::UseOutput(std::shared_ptr<AudioOutput> output) {
 VoiceId AudioSystem::Start(AudioSource& source, const ClipRef& clip, float volume, bool loop, bool main) {
   ClipPtr data = clips_.Clip(clip.name);
   if (!data) return 0;
-  const VoiceId id = output_->Start(data, {volume, loop});
+  const float pitch = ClampPitch(source.pitch);
+  const VoiceId id = output_->Start(data, {volume, loop, pitch});
   if (id == 0) return 0;
   ++starts_[clip.name];
   Ref<AudioSource> ref = source.node ? source.node->GetRef<AudioSource>() : Ref<AudioSource>();
-  voices_.push_back({ref, &source, id, main});
+  voices_.push_back({ref, &source, id, main, volume, pitch});
   return id;
 }
 
@@ -50,6 +51,12 @@ bool AudioSystem::IsPlaying(const AudioSource& source) const {
                      [&](const Voice& v) { return v.owner == &source && output_->IsPlaying(v.id); });
 }
 
+VoiceId AudioSystem::MainVoice(const AudioSource& source) const {
+  for (const Voice& v : voices_)
+    if (v.owner == &source && v.main && output_->IsPlaying(v.id)) return v.id;
+  return 0;
+}
+
 void AudioSystem::PlayOneShot(AudioSource& source, const ClipRef& clip, float volume) {
   Start(source, clip, volume * source.volume, false, false);
 }
@@ -71,6 +78,18 @@ void AudioSystem::BeginFrame(int64_t frame, double seconds) {
     if (v.main) source->playing = false;  // played through
     return true;
   });
+}
+
+void AudioSystem::EndFrame() {
+  for (Voice& v : voices_) {
+    const AudioSource* source = v.main ? v.source.Get() : nullptr;
+    if (!source) continue;
+    const float pitch = ClampPitch(source->pitch);
+    if (source->volume == v.volume && pitch == v.pitch) continue;
+    v.volume = source->volume;
+    v.pitch = pitch;
+    output_->Adjust(v.id, v.volume, v.pitch);
+  }
 }
 
 }  // namespace muatan

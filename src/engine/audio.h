@@ -3,9 +3,10 @@
 // assets/sounds/ on an AudioOutput. Headless games and tests use HeadlessAudio, which records
 // every voice started; a front end puts the real device in its place.
 //
-// A player has one main voice (Play: its own clip, volume and loop) and any number of one-shots
-// layered over it (PlayOneShot). A clip that is missing or does not decode is logged once and
-// plays as silence. Voices of a player whose node is gone stop at the start of the next frame.
+// A player has one main voice (Play: its own clip, volume, pitch and loop), which follows the
+// player's volume and pitch as they change, and any number of one-shots layered over it
+// (PlayOneShot), each at the player's pitch as it starts. A clip that is missing or does not
+// decode is logged once and plays as silence. Voices of a player whose node is gone stop at the start of the next frame.
 
 #include <cstdint>
 #include <filesystem>
@@ -35,11 +36,13 @@ class AudioSystem {
   HeadlessAudio* Headless() { return dynamic_cast<HeadlessAudio*>(output_.get()); }
   ClipLibrary& Clips() { return clips_; }
 
-  // Starts the player's own clip at its volume and loop flag, replacing its main voice.
+  // Starts the player's own clip at its volume, pitch and loop flag, replacing its main voice.
   void Play(AudioSource& source);
   // Stops the player's main voice and its one-shots.
   void Stop(AudioSource& source);
   bool IsPlaying(const AudioSource& source) const;
+  // The player's main voice while it plays, else 0.
+  VoiceId MainVoice(const AudioSource& source) const;
   // Plays `clip` once on `source` at `volume` (times the player's own volume), overlapping
   // whatever already plays on it.
   void PlayOneShot(AudioSource& source, const ClipRef& clip, float volume = 1.0f);
@@ -52,6 +55,9 @@ class AudioSystem {
 
   // Called by the engine at the start of each frame.
   void BeginFrame(int64_t frame, double seconds);
+  // Called by the engine once the frame's scripts have run: each main voice takes its player's
+  // volume and pitch as they are now.
+  void EndFrame();
 
  private:
   struct Voice {
@@ -59,6 +65,8 @@ class AudioSystem {
     const AudioSource* owner;  // compared only, never followed
     VoiceId id;
     bool main;
+    float volume;  // as last given to the output
+    float pitch;
   };
   VoiceId Start(AudioSource& source, const ClipRef& clip, float volume, bool loop, bool main);
 

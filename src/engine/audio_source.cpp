@@ -7,6 +7,7 @@ namespace muatan {
 void AudioSource::Register(ComponentBuilder<AudioSource>& c) {
   c.Property("clip", &AudioSource::clip)
       .Property("volume", &AudioSource::volume)
+      .Property("pitch", &AudioSource::pitch)
       .Property("loop", &AudioSource::loop)
       .Property("playOnCreate", &AudioSource::playOnCreate)
       .State("playing", &AudioSource::playing)

@@ -1,6 +1,7 @@
 #pragma once
 // Plays a sound clip on its node. The headless game keeps only whether it plays and how often it
-// was started.
+// was started. Volume and pitch may change while it plays: the voice takes them at the end of
+// each frame (a script setting the pitch of an engine loop as the engine revs).
 
 #include <string_view>
 
@@ -13,6 +14,7 @@ struct AudioSource : Component {
   static constexpr std::string_view kComponentName = "AudioSource";
   ClipRef clip;
   float volume = 1.0f;
+  float pitch = 1.0f;  // playback rate, 1 as recorded; kept within kMinPitch..kMaxPitch when played
   bool loop = false;
   bool playOnCreate = false;
   bool playing = false;

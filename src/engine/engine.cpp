@@ -102,6 +102,7 @@ void Engine::AdvanceFrame(float seconds) {
   RunRoutines();
   RunDelayedSteps();
   RunFrameHooks<true>(lateScripts_);
+  audio_.EndFrame();
   EndOfFrame();
   input_.EndFrame();
   prefs_.CommitFrame();

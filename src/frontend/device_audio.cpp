@@ -15,8 +15,16 @@ VoiceId AudioMixer::Start(ClipPtr clip, const VoiceSettings& settings) {
   if (!clip || clip->Frames() == 0 || clip->sampleRate <= 0 || clip->channels <= 0) return 0;
   std::lock_guard lock(mutex_);
   const VoiceId id = ++next_;
-  voices_[id] = Voice{std::move(clip), 0, std::clamp(settings.volume, 0.0f, 1.0f), settings.loop};
+  voices_[id] = Voice{std::move(clip), 0, ClampVolume(settings.volume), settings.loop, ClampPitch(settings.pitch)};
   return id;
+}
+
+void AudioMixer::Adjust(VoiceId voice, float volume, float pitch) {
+  std::lock_guard lock(mutex_);
+  auto it = voices_.find(voice);
+  if (it == voices_.end()) return;
+  it->second.volume = ClampVolume(volume);
+  it->second.pitch = ClampPitch(pitch);
 }
 
 void AudioMixer::Stop(VoiceId voice) {
@@ -31,7 +39,7 @@ bool AudioMixer::IsPlaying(VoiceId voice) const {
 
 void AudioMixer::SetMasterVolume(float volume) {
   std::lock_guard lock(mutex_);
-  master_ = std::isfinite(volume) ? std::clamp(volume, 0.0f, 1.0f) : 0.0f;
+  master_ = ClampVolume(volume);
 }
 
 float AudioMixer::MasterVolume() const {
@@ -52,7 +60,7 @@ void AudioMixer::Mix(std::span<int16_t> stereo) {
     Voice& v = it->second;
     const SoundClip& c = *v.clip;
     const size_t length = c.Frames();
-    const double step = static_cast<double>(c.sampleRate) / rate_;
+    const double step = static_cast<double>(c.sampleRate) * v.pitch / rate_;
     const int channels = c.channels;
     // A sample of the clip at frame `f` and channel `ch` (mono plays on both sides; extra
     // channels beyond two are left out).

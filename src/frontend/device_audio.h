@@ -14,8 +14,9 @@ namespace muatan {
 
 class Log;
 
-// Mixes any number of voices, each a clip at its own volume, once or looping, into interleaved
-// 16-bit stereo at `outputRate`: clips of another rate are resampled, mono clips play on both
+// Mixes any number of voices, each a clip at its own volume and pitch, once or looping, into
+// interleaved 16-bit stereo at `outputRate`: clips are resampled from their own rate times the
+// voice's pitch (a voice at pitch 2 plays through in half the time), mono clips play on both
 // sides, overlapping voices add up (clipped at the 16-bit limits), and the master volume scales
 // the sum. A one-shot voice ends when its clip has played through. Safe to use from two threads.
 class AudioMixer {
@@ -23,6 +24,7 @@ class AudioMixer {
   explicit AudioMixer(int outputRate) : rate_(outputRate) {}
   VoiceId Start(ClipPtr clip, const VoiceSettings& settings);
   void Stop(VoiceId voice);
+  void Adjust(VoiceId voice, float volume, float pitch);
   bool IsPlaying(VoiceId voice) const;
   void SetMasterVolume(float volume);
   float MasterVolume() const;
@@ -37,6 +39,7 @@ class AudioMixer {
     double position = 0;  // in the clip's frames
     float volume = 1;
     bool loop = false;
+    float pitch = 1;
   };
   const int rate_;
   mutable std::mutex mutex_;
@@ -57,6 +60,7 @@ class DeviceAudio : public AudioOutput {
   void BeginFrame(int64_t, double) override {}
   VoiceId Start(ClipPtr clip, const VoiceSettings& settings) override { return mixer_.Start(std::move(clip), settings); }
   void Stop(VoiceId voice) override { mixer_.Stop(voice); }
+  void Adjust(VoiceId voice, float volume, float pitch) override { mixer_.Adjust(voice, volume, pitch); }
   bool IsPlaying(VoiceId voice) const override { return mixer_.IsPlaying(voice); }
   void SetMasterVolume(float volume) override { mixer_.SetMasterVolume(volume); }
   float MasterVolume() const override { return mixer_.MasterVolume(); }

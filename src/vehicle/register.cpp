@@ -4,6 +4,7 @@
 #include "vehicle/kamera_ikut.h"
 #include "vehicle/kendaraan.h"
 #include "vehicle/pencatat_jarak.h"
+#include "vehicle/suara_mesin.h"
 
 namespace muatan {
 
@@ -13,6 +14,7 @@ void RegisterVehicleScripts(ClassRegistry& registry) {
   registry.Add<Kendaraan>();
   registry.Add<PencatatJarak>();
   registry.Add<KameraIkut>();
+  registry.Add<SuaraMesin>();
 }
 
 void RegisterVehicleConsole(ConsoleFamilies& families) { families.Add("vehicle", AddVehicleCommands); }

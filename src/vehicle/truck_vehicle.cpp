@@ -161,6 +161,7 @@ struct TruckVehicle::Action : btActionInterface {
     const bool launching = reverse || out.gear == 1;
     const float slipRpm = launching ? s.idleRpm + throttle * (s.peakTorqueRpm - s.idleRpm) : s.idleRpm;
     out.engineRpm = std::max(rpm, slipRpm);
+    out.throttle = throttle;
 
     float driveN = throttle * s.engineTorqueNm * TorqueShare(s, out.engineRpm) * ratio() * s.finalDriveRatio *
                    s.drivetrainEfficiency / s.wheelRadiusM;

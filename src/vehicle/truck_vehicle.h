@@ -30,6 +30,7 @@ struct VehicleControls {
 struct VehicleReadout {
   float forwardSpeedMps = 0;  // along the truck's heading; negative backing up
   float engineRpm = 0;
+  float throttle = 0;         // the pedal's share on the engine, 0 to 1, forward or in reverse
   int gear = 1;               // 1 and up forward, -1 reverse
   float steerDeg = 0;         // of the steered wheels, positive to the right
   int wheelsOnGround = 0;

@@ -166,6 +166,7 @@ const std::vector<std::tuple<std::string, std::string, json>>& SampleValues() {
       {"MeshRenderer", "useReflectionProbes", false},
       {"AudioSource", "clip", "horn"},
       {"AudioSource", "volume", 0.5},
+      {"AudioSource", "pitch", 1.5},
       {"AudioSource", "loop", true},
       {"AudioSource", "playOnCreate", true},
       {"BoxCollider", "centre", {0, 1.5, -2}},

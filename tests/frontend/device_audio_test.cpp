@@ -60,6 +60,17 @@ TEST(AudioMixer, VoicesMixScaledAddedAndClipped) {
        {100, 200, 300, 300, 0}},
       {"a volume above one is one", {{Clip({100}), {4, false}}}, 1, {100, 0, 0, 0, 0}},
       {"a master volume of nothing is silence", {{Clip({100}), {}}}, 0, {0, 0, 0, 0, 0}},
+      {"at pitch 2 a clip plays through in half the frames, every other sample",
+       {{Clip({100, 200, 300, 400}), {1, false, 2}}},
+       1,
+       {100, 300, 0, 0, 0}},
+      {"at pitch 0.5 it takes twice the frames, between samples in between",
+       {{Clip({100, 300}), {1, false, 0.5f}}},
+       1,
+       {100, 200, 300, 300, 0}},
+      {"pitch and the clip's own rate multiply", {{Clip({100, 200, 300, 400}, 50), {1, false, 4}}}, 1, {100, 300, 0, 0, 0}},
+      {"a pitch beyond the range is its end", {{Clip({1, 2, 3, 4, 5, 6, 7, 8, 9}), {1, false, 100}}}, 1, {1, 5, 9, 0, 0}},
+      {"a looping voice at pitch 2 wraps twice as often", {{Clip({1, 2, 3, 4}), {1, true, 2}}}, 1, {1, 3, 1, 3, 1}},
   };
   for (const Case& c : cases) {
     AudioMixer m(100);
@@ -99,6 +110,28 @@ TEST(AudioMixer, OneShotsEndLoopsPlayOnUntilStopped) {
   EXPECT_EQ(m.Start(nullptr, {}), 0u);
   m.SetMasterVolume(std::numeric_limits<float>::quiet_NaN());
   EXPECT_EQ(m.MasterVolume(), 0) << "a master volume that is not a number is silence";
+}
+
+TEST(AudioMixer, APlayingVoiceTakesANewPitchAndVolumeWhereItIs) {
+  AudioMixer m(100);
+  const VoiceId loop = m.Start(Clip({0, 100, 200, 300}), {1, true});
+  EXPECT_EQ(Left(m, 2), (std::vector<int>{0, 100}));
+  m.Adjust(loop, 0.5f, 2);
+  EXPECT_EQ(Left(m, 4), (std::vector<int>{100, 0, 100, 0})) << "from the third sample on, every other one, at half volume";
+  m.Adjust(loop, 1, 0.5f);
+  EXPECT_EQ(Left(m, 3), (std::vector<int>{200, 250, 300}));
+
+  // A one-shot of eight frames, sped up after two of them, ends three frames later.
+  const VoiceId once = m.Start(Clip({0, 0, 0, 0, 0, 0, 0, 0}), {});
+  m.Stop(loop);
+  Left(m, 2);
+  m.Adjust(once, 1, 2);
+  Left(m, 2);
+  EXPECT_TRUE(m.IsPlaying(once));
+  Left(m, 1);
+  EXPECT_FALSE(m.IsPlaying(once));
+  m.Adjust(once, 1, 1);  // ended: nothing to change
+  EXPECT_EQ(m.PlayingCount(), 0u);
 }
 
 TEST(DeviceAudio, NoDeviceIsSilenceAndOneLineInTheLog) {

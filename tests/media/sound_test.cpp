@@ -170,6 +170,81 @@ TEST_F(AudioTest, AOneShotEndsWhenItHasPlayedThroughAndALoopDoesNot) {
   EXPECT_FALSE(Player("/Rain").playing);
 }
 
+TEST_F(AudioTest, APlayingLoopTakesItsPlayersVolumeAndPitchKeptInRange) {
+  Engine& e = Start();
+  AudioSource& rain = Player("/Rain");
+  const VoiceId voice = e.Audio().MainVoice(rain);
+  ASSERT_NE(voice, 0u);
+  struct Case {
+    const char* why;
+    float pitch, volume;
+    float wantPitch, wantVolume;
+  } cases[] = {
+      {"higher and quieter", 1.7f, 0.3f, 1.7f, 0.3f},
+      {"lower", 0.5f, 0.3f, 0.5f, 0.3f},
+      {"too high a pitch is the highest", 50, 1, kMaxPitch, 1},
+      {"nothing is the lowest", 0, 1, kMinPitch, 1},
+      {"a negative pitch is the lowest", -2, 1, kMinPitch, 1},
+      {"not a number plays as recorded", std::nanf(""), 1, 1, 1},
+      {"a volume that is not a number is silence", 1, std::nanf(""), 1, 0},
+      {"a volume above one is one", 1, 3, 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    rain.pitch = c.pitch;
+    rain.volume = c.volume;
+    e.RunFrame();
+    ASSERT_EQ(e.Audio().MainVoice(rain), voice) << "the same voice plays on";
+    const std::optional<VoiceSettings> now = Recorded().Playing(voice);
+    ASSERT_TRUE(now);
+    EXPECT_FLOAT_EQ(now->pitch, c.wantPitch);
+    EXPECT_FLOAT_EQ(now->volume, c.wantVolume);
+  }
+  EXPECT_EQ(e.Audio().TimesStarted("beep"), 1) << "changed, never started again";
+}
+
+TEST_F(AudioTest, AOneShotAtTwiceThePitchEndsInHalfTheTime) {
+  Engine& e = Start();
+  Player("/Truck").pitch = 2;
+  world.Node("S", "/Truck").GetScript<Horn>()->Honk();
+  EXPECT_FLOAT_EQ(Recorded().Plays().back().pitch, 2) << "a one-shot starts at its player's pitch";
+  e.RunFrames(7);  // the beep lasts 0.25 s: 7.5 frames at pitch 2
+  EXPECT_TRUE(e.Audio().IsPlaying(Player("/Truck")));
+  e.RunFrames(2);
+  EXPECT_FALSE(e.Audio().IsPlaying(Player("/Truck")));
+}
+
+TEST(HeadlessAudio, AVoiceSlowedOrSpedUpMidwayEndsWhenWhatIsLeftHasPlayed) {
+  auto clip = std::make_shared<SoundClip>();
+  clip->name = "second";
+  clip->sampleRate = 1000;
+  clip->channels = 1;
+  clip->samples.assign(1000, 0);  // one second
+  struct Case {
+    const char* why;
+    float pitch;      // from half a second on
+    double playingAt, endedAt;
+  } cases[] = {
+      {"twice as fast: the second half takes a quarter second", 2, 0.74, 0.76},
+      {"half as fast: it takes a whole second", 0.5f, 1.49, 1.51},
+      {"unchanged", 1, 0.99, 1.01},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    HeadlessAudio out;
+    out.BeginFrame(0, 0);
+    const VoiceId v = out.Start(clip, {});
+    out.BeginFrame(1, 0.5);
+    out.Adjust(v, 1, c.pitch);
+    out.BeginFrame(2, c.playingAt);
+    EXPECT_TRUE(out.IsPlaying(v));
+    out.BeginFrame(3, c.endedAt);
+    EXPECT_FALSE(out.IsPlaying(v));
+    out.Adjust(v, 1, 3);  // an ended voice: nothing to change
+    EXPECT_FALSE(out.Playing(v));
+  }
+}
+
 TEST_F(AudioTest, HidingANodeSilencesItAndShowingItPlaysOnCreationAgain) {
   Engine& e = Start();
   SceneNode& rain = world.Node("S", "/Rain");
@@ -234,13 +309,28 @@ TEST_F(AudioTest, TheConsoleCountsPlaysByClipOrClipFieldAndSeesDataFiles) {
       {"expect file ../etc/passwd absent", ConsoleResult::Kind::Error, "an escape is refused, never answered"},
       {"expect file /etc/passwd exists", ConsoleResult::Kind::Error, "absolute"},
       {"expect file SkinImg maybe", ConsoleResult::Kind::Error, "usage"},
+      {"expect pitch /Rain 1", ConsoleResult::Kind::Ok, "as recorded"},
+      {"set prop /Rain AudioSource.pitch 1.5", ConsoleResult::Kind::Ok, ""},
+      {"expect pitch /Rain 1", ConsoleResult::Kind::Ok, "the voice takes it at the end of the frame"},
+      {"frames 1", ConsoleResult::Kind::Ok, ""},
+      {"expect pitch /Rain 1.5", ConsoleResult::Kind::Ok, "the playing loop follows its player"},
+      {"expect pitch /Rain 1.45", ConsoleResult::Kind::Failed, "outside the tolerance"},
+      {"expect pitch /Rain 1.4 0.2", ConsoleResult::Kind::Ok, "within a tolerance given"},
+      {"expect pitch /Rain > 1.4", ConsoleResult::Kind::Ok, ""},
+      {"expect pitch /Rain >= 1.5", ConsoleResult::Kind::Ok, ""},
+      {"expect pitch /Rain > 1.5", ConsoleResult::Kind::Failed, ""},
+      {"expect pitch /Rain != 1.5", ConsoleResult::Kind::Failed, ""},
+      {"expect pitch /Truck 1", ConsoleResult::Kind::Failed, "its own clip is broken: only one-shots played on it"},
+      {"expect pitch /Nowhere 1", ConsoleResult::Kind::Failed, "no such node"},
+      {"expect pitch /Rain fast", ConsoleResult::Kind::Error, "not a number"},
+      {"expect pitch /Rain 1 0.1 0.2", ConsoleResult::Kind::Error, "usage"},
   };
   for (const Case& c : cases) {
     ConsoleResult r = console.Execute(c.line);
     EXPECT_EQ(r.kind, c.kind) << c.line << " (" << c.why << "): " << r.message;
   }
   ASSERT_EQ(console.Execute("print plays").kind, ConsoleResult::Kind::Ok);
-  EXPECT_NE(out.str().find("frame 0 beep volume 0.6 loop\n"), std::string::npos) << out.str();
+  EXPECT_NE(out.str().find("frame 0 beep volume 0.6 pitch 1 loop\n"), std::string::npos) << out.str();
 }
 
 }  // namespace

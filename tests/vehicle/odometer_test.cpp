@@ -36,39 +36,8 @@ TEST(Odometer, AMilestoneCountsWholeMetresAndStopsAtItsTarget) {
   }
 }
 
-// A driving truck from a template, as the game's driving base carries it.
-struct OdometerWorld {
-  testing::TestWorld w;
-  SceneNode* truck = nullptr;
-
-  explicit OdometerWorld(int start2000, int start4000) {
-    RegisterVehicleScripts(w.registry);
-    w.assets.Write("vehicles/APF.json", testing::GameAssetJson("vehicles/APF.json").dump());
-    w.assets.Scene("Empty", R"({"nodes": []})");
-    w.assets.Prefab("Truk", R"({"nodes": [{"path": "/Truk", "tag": "Player",
-      "components": {"BoxCollider": {"centre": [0, 1.9, 0], "size": [2.6, 2.6, 8.5]}, "RigidBody": {}},
-      "scripts": [{"class": "Kendaraan", "fields": {"model": "APF"}}, {"class": "PencatatJarak"}]},
-      {"path": "/Truk/Model"}, {"path": "/Truk/Model/Roda"}, {"path": "/Truk/Model/Roda/DepanKanan"},
-      {"path": "/Truk/Model/Roda/BelakangKanan"}, {"path": "/Truk/Model/Roda/DepanKiri"},
-      {"path": "/Truk/Model/Roda/BelakangKiri"}]})");
-    w.prefs.SetInt("HadiahJarak2000", start2000);
-    w.prefs.SetInt("HadiahJarak4000", start4000);
-    w.Start();
-    if (!w.engine->LoadSceneNow("Empty")) throw std::runtime_error("no scene");
-    testing::AddGround(*w.engine);
-    truck = w.engine->Instantiate(PrefabRef{"Truk", w.engine->GetAssets().Prefab("Truk")}, {0, 0.05f, 0}, {}).Get();
-    if (!truck) throw std::runtime_error("no truck");
-  }
-  Kendaraan& K() { return *truck->GetScript<Kendaraan>(); }
-  void Drive(float seconds, float pedal) {
-    w.engine->GetInput().SetAxis("Vertical", pedal);
-    w.engine->RunFrames(static_cast<int>(seconds * 60));
-    w.engine->GetInput().SetAxis("Vertical", 0);
-  }
-};
-
 TEST(Odometer, TheCountersReachExactlyTheirTargetsAndRaiseEachFlagOnce) {
-  OdometerWorld o(1990, 3975);
+  testing::TruckScriptWorld o(1990, 3975);
   o.Drive(6, 1);
   EXPECT_GT(o.K().jarakM, 40) << "the truck drove on the axis";
   EXPECT_EQ(o.w.prefs.GetInt("HadiahJarak2000"), 2000);
@@ -86,7 +55,7 @@ TEST(Odometer, TheCountersReachExactlyTheirTargetsAndRaiseEachFlagOnce) {
 }
 
 TEST(Odometer, MetresBackingUpCountAsMetresDrivenAndAreWrittenAsTheyCount) {
-  OdometerWorld o(0, 0);
+  testing::TruckScriptWorld o(0, 0);
   o.Drive(4, 1);
   o.Drive(3, -1);  // brakes to a stop, then backs up
   o.Drive(4, -1);
@@ -100,7 +69,7 @@ TEST(Odometer, MetresBackingUpCountAsMetresDrivenAndAreWrittenAsTheyCount) {
 }
 
 TEST(Odometer, ATeleportedTruckHasNotDrivenThere) {
-  OdometerWorld o(0, 0);
+  testing::TruckScriptWorld o(0, 0);
   o.w.engine->RunFrames(30);
   o.truck->SetPosition({300, 0.05f, -200});
   o.w.engine->RunFrames(60);
@@ -109,7 +78,7 @@ TEST(Odometer, ATeleportedTruckHasNotDrivenThere) {
 
 // The script on the truck: the axes and keys of the engine's input drive it.
 TEST(KendaraanScript, TheKeysHoldTheTruckWithTheHandbrakeAndPutItBackOnItsWheels) {
-  OdometerWorld o(0, 0);
+  testing::TruckScriptWorld o(0, 0);
   Input& input = o.w.engine->GetInput();
   o.Drive(3, 1);
   ASSERT_GT(o.K().kecepatanKmh, 10);
@@ -129,7 +98,7 @@ TEST(KendaraanScript, TheKeysHoldTheTruckWithTheHandbrakeAndPutItBackOnItsWheels
 }
 
 TEST(KendaraanScript, TheDrawnWheelsSteerRollAndRideOnTheirSprings) {
-  OdometerWorld o(0, 0);
+  testing::TruckScriptWorld o(0, 0);
   Input& input = o.w.engine->GetInput();
   input.SetAxis("Horizontal", 1);
   input.SetAxis("Vertical", 0.3f);

@@ -1,7 +1,8 @@
 #pragma once
 // A fixed-step world for driving: an engine on an empty scene, a ground (level, or a slope rising
 // toward +z) made of one square mesh, and the truck built from a model's settings in the game's
-// assets, stepped by whole frames of 1/60 s with the controls held.
+// assets, stepped by whole frames of 1/60 s with the controls held; or the truck's template with
+// its scripts, driven by the engine's input axes.
 
 #include <fstream>
 #include <memory>
@@ -12,6 +13,8 @@
 
 #include "engine/engine.h"
 #include "support/test_world.h"
+#include "vehicle/kendaraan.h"
+#include "vehicle/register.h"
 #include "vehicle/truck_vehicle.h"
 
 namespace muatan::testing {
@@ -22,6 +25,14 @@ inline nlohmann::json GameAssetJson(const std::string& relative) {
   std::stringstream text;
   text << in.rdbuf();
   return nlohmann::json::parse(text.str());
+}
+
+inline std::string GameAssetBytes(const std::string& relative) {
+  std::ifstream in(std::string(MUATAN_ASSET_DIR) + "/" + relative, std::ios::binary);
+  if (!in) throw std::runtime_error("no asset " + relative);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
 }
 
 inline VehicleSettings ModelSettings(const std::string& model) {
@@ -121,6 +132,41 @@ struct VehicleWorld {
   float HeadingDeg() const {
     const Vec3 f = truck->Forward();
     return std::atan2(f.x, f.z) * kRadToDeg;
+  }
+};
+
+// A driving truck from a template, as the game's driving base carries it: its driving script, its
+// odometer and its engine sound, on a level ground.
+struct TruckScriptWorld {
+  TestWorld w;
+  SceneNode* truck = nullptr;
+
+  explicit TruckScriptWorld(int start2000 = 0, int start4000 = 0) {
+    RegisterVehicleScripts(w.registry);
+    w.assets.Write("vehicles/APF.json", GameAssetJson("vehicles/APF.json").dump());
+    w.assets.Write("sounds/mesin_loop.wav", GameAssetBytes("sounds/mesin_loop.wav"));
+    w.assets.Scene("Empty", R"({"nodes": []})");
+    w.assets.Prefab("Truk", R"({"nodes": [{"path": "/Truk", "tag": "Player",
+      "components": {"BoxCollider": {"centre": [0, 1.9, 0], "size": [2.6, 2.6, 8.5]}, "RigidBody": {}},
+      "scripts": [{"class": "Kendaraan", "fields": {"model": "APF"}}, {"class": "PencatatJarak"}]},
+      {"path": "/Truk/Model"}, {"path": "/Truk/Model/Roda"}, {"path": "/Truk/Model/Roda/DepanKanan"},
+      {"path": "/Truk/Model/Roda/BelakangKanan"}, {"path": "/Truk/Model/Roda/DepanKiri"},
+      {"path": "/Truk/Model/Roda/BelakangKiri"},
+      {"path": "/Truk/SuaraMesin", "components": {"AudioSource": {"clip": "mesin_loop", "loop": true, "playOnCreate": true}},
+       "scripts": [{"class": "SuaraMesin"}]}]})");
+    w.prefs.SetInt("HadiahJarak2000", start2000);
+    w.prefs.SetInt("HadiahJarak4000", start4000);
+    w.Start();
+    if (!w.engine->LoadSceneNow("Empty")) throw std::runtime_error("no scene");
+    AddGround(*w.engine);
+    truck = w.engine->Instantiate(PrefabRef{"Truk", w.engine->GetAssets().Prefab("Truk")}, {0, 0.05f, 0}, {}).Get();
+    if (!truck) throw std::runtime_error("no truck");
+  }
+  Kendaraan& K() { return *truck->GetScript<Kendaraan>(); }
+  void Drive(float seconds, float pedal) {
+    w.engine->GetInput().SetAxis("Vertical", pedal);
+    w.engine->RunFrames(static_cast<int>(seconds * 60));
+    w.engine->GetInput().SetAxis("Vertical", 0);
   }
 };
 
