@@ -565,6 +565,15 @@ def badge(size, colour, glyph):
     return c
 
 
+def tag(w, h, colour, glyph):
+    """A slot marker of the bodykit shop: a pill as wide as the marker, its glyph in the middle."""
+    c = Canvas(w, h)
+    c.fill(c.rrect(0.5, 0.5, w - 0.5, h - 0.5, h / 2), mix(colour, (0, 0, 0), 0.3))
+    c.fill(c.rrect(2, 2, w - 2, h - 2, h / 2 - 1.5), colour)
+    glyph(c, (w - h) / 2, 0, h)
+    return c
+
+
 def hud(size, glyph):
     c = disc(size)
     s = size * 0.62
@@ -615,8 +624,8 @@ def sprites():
         "keypad_dasar": lambda: panel(256, 107, HUD, 0.5, 18),
         "setir": steering_wheel,
         "tanda_pilih": lambda: badge(64, WHITE, lambda c, x, y, s: check(c, x + s * 0.02, y, s, GREEN, thick=0.085)),
-        "centang": lambda: badge(64, GREEN, lambda c, x, y, s: check(c, x + s * 0.02, y, s, WHITE, thick=0.085)),
-        "gembok": lambda: badge(64, SLATE, lambda c, x, y, s: padlock(c, x + s * 0.15, y + s * 0.12, s * 0.7, AMBER, (0.9, 0.9, 0.92))),
+        "centang": lambda: tag(128, 45, GREEN, lambda c, x, y, s: check(c, x, y, s, WHITE, thick=0.09)),
+        "gembok": lambda: tag(128, 45, SLATE, lambda c, x, y, s: padlock(c, x + s * 0.1, y + s * 0.06, s * 0.8, AMBER, (0.9, 0.9, 0.92))),
         "tanda_hadiah": lambda: badge(64, RED, lambda c, x, y, s: exclamation(c, x + s * 0.1, y + s * 0.08, s * 0.8, WHITE)),
         "warning_uang_kurang": warning_panel,
         "loading_bar": loading_bar,
