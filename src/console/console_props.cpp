@@ -1,5 +1,5 @@
 // Commands on any registered component property and any script field, through the registries:
-// `set prop`, `expect prop`, `expect field` and `print node`.
+// `set prop`, `set field`, `expect prop`, `expect field` and `print node`.
 
 #include <nlohmann/json.hpp>
 
@@ -57,6 +57,39 @@ R FindProperty(Console& c, const std::string& path, const std::string& name, Pro
   return R::Ok();
 }
 
+// Sets what `at` names from the words of `set`, read after the value it holds now.
+template <class Target, class Info>
+R SetFromWords(Console& c, const std::string& what, Target& target, const Info& info, const FieldView& view,
+               const ConsoleArgs& words) {
+  const nlohmann::json value = WordsToJson(info.toJson(target), view, words);
+  ConsoleRefs refs(c);
+  try {
+    info.set(target, value, refs);
+  } catch (const LoadError& e) {
+    return R::Error(what + ": " + e.what());
+  }
+  return R::Ok();
+}
+
+// set field PATH CLASS.FIELD VALUE...: the field of that node's script of CLASS.
+R SetField(Console& c, const ConsoleArgs& a) {
+  const std::string& name = a[2];
+  const size_t dot = name.find('.');
+  if (dot == std::string::npos) return R::Error("expected CLASS.FIELD, got \"" + name + "\"");
+  if (name.find('[') != std::string::npos) return R::Error("set field sets a whole field; give every entry of the list");
+  std::string error;
+  SceneNode* node = c.ResolvePath(a[1], error);
+  if (!node) return R::Error(error);
+  const std::string_view className = std::string_view(name).substr(0, dot);
+  for (const auto& script : node->Scripts()) {
+    if (script->Class().name != className) continue;
+    const FieldInfo* field = script->Class().FindField(std::string_view(name).substr(dot + 1));
+    if (!field) return R::Error(script->Class().name + " has no field \"" + name.substr(dot + 1) + "\"");
+    return SetFromWords(c, name, *script, *field, field->get(*script), ConsoleArgs(a.begin() + 3, a.end()));
+  }
+  return R::Error(node->Path() + " has no script " + std::string(className));
+}
+
 void PrintNode(Console& c, const SceneNode& n) {
   std::ostream& out = c.Out();
   out << n.Path() << (n.GetScene() ? " in " + n.GetScene()->Name() : "") << (n.ActiveSelf() ? "" : " (inactive)")
@@ -78,22 +111,17 @@ void PrintNode(Console& c, const SceneNode& n) {
 }  // namespace
 
 void AddPropCommands(Console& console) {
-  console.AddCommand("set", "set prop PATH COMPONENT.PROPERTY VALUE...", [](Console& c, const ConsoleArgs& a) {
-    if (a.size() < 4 || a[0] != "prop") return R::Error("usage: set prop PATH COMPONENT.PROPERTY VALUE...");
+  console.AddCommand("set", "set prop PATH COMPONENT.PROPERTY VALUE... | set field PATH CLASS.FIELD VALUE...",
+                     [](Console& c, const ConsoleArgs& a) {
+    if (a.size() >= 4 && a[0] == "field") return SetField(c, a);
+    if (a.size() < 4 || a[0] != "prop")
+      return R::Error("usage: set prop PATH COMPONENT.PROPERTY VALUE... | set field PATH CLASS.FIELD VALUE...");
     PropertyAt at;
     if (R r = FindProperty(c, a[1], a[2], at); r.kind != R::Kind::Ok) return r.kind == R::Kind::Failed ? R::Error(r.message) : r;
     if (at.index >= 0) return R::Error("set prop sets a whole property; give every entry of the list");
     if (!at.property->sceneSets) return R::Error(a[2] + " is kept by the engine; it cannot be set");
-    const FieldView view = at.property->get(*at.component);
-    const nlohmann::json value =
-        WordsToJson(at.property->toJson(*at.component), view, ConsoleArgs(a.begin() + 3, a.end()));
-    ConsoleRefs refs(c);
-    try {
-      at.property->set(*at.component, value, refs);
-    } catch (const LoadError& e) {
-      return R::Error(a[2] + ": " + e.what());
-    }
-    return R::Ok();
+    return SetFromWords(c, a[2], *at.component, *at.property, at.property->get(*at.component),
+                        ConsoleArgs(a.begin() + 3, a.end()));
   });
   console.AddExpectation("prop", "prop PATH COMPONENT.PROPERTY[I] [OP] VALUE...", [](Console& c, const ConsoleArgs& a) {
     if (a.size() < 3) return R::Error("usage: expect prop PATH COMPONENT.PROPERTY[I] [OP] VALUE...");

@@ -80,6 +80,8 @@ struct FieldInfo {
   bool sceneSets = true;  // false: a state field of the script's own
   std::function<void(SceneScript&, const nlohmann::json&, RefResolver&)> set;
   std::function<FieldView(const SceneScript&)> get;
+  // The value as a scene file would write it (the shape the console's words are read after).
+  std::function<nlohmann::json(const SceneScript&)> toJson;
 };
 
 enum class ArgKind { None, Int, Float, String };
@@ -409,7 +411,14 @@ class ClassBuilder {
          [member](SceneScript& s, const nlohmann::json& j, RefResolver& r) {
            FieldTraits<M>::Set(static_cast<T&>(s).*member, j, r);
          },
-         [member](const SceneScript& s) { return FieldTraits<M>::Get(static_cast<const T&>(s).*member); }});
+         [member](const SceneScript& s) { return FieldTraits<M>::Get(static_cast<const T&>(s).*member); },
+         [member](const SceneScript& s) {
+           // A field of the script's own kind, which no file writes, has no such shape.
+           if constexpr (requires(const M& m) { FieldTraits<M>::Json(m); })
+             return nlohmann::json(FieldTraits<M>::Json(static_cast<const T&>(s).*member));
+           else
+             return nlohmann::json();
+         }});
     return *this;
   }
   ClassInfo& info_;

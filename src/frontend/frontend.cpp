@@ -171,9 +171,32 @@ Drawable DrawableOf(GlSurface& surface) {
 }
 
 // `click PATH` in the window: a left click in the middle of the widget, put on SDL's event queue
-// so that it arrives as the player's own would, in the next frame.
-void AddClickCommand(ConsoleFamilies& families, GlSurface& surface) {
-  families.Add("window", [&surface](Console& console) {
+// so that it arrives as the player's own would, in the next frame; `keystroke KEY` likewise presses
+// and releases a key; `expect inspector open|closed` reads whether the inspector shows.
+void AddWindowCommands(ConsoleFamilies& families, GlSurface& surface, const std::unique_ptr<Inspector>& inspector) {
+  families.Add("window", [&surface, &inspector](Console& console) {
+    console.AddCommand("keystroke", "keystroke KEY (a key pressed and released through the window's events: F1, Escape, A)",
+                       [](Console&, const ConsoleArgs& a) {
+                         if (a.size() != 1) return ConsoleResult::Error("usage: keystroke KEY");
+                         const SDL_Keycode key = SDL_GetKeyFromName(a[0].c_str());
+                         if (key == SDLK_UNKNOWN) return ConsoleResult::Error("no key is called \"" + a[0] + "\"");
+                         for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
+                           SDL_Event e{};
+                           e.type = type;
+                           e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+                           e.key.keysym.sym = key;
+                           e.key.keysym.scancode = SDL_GetScancodeFromKey(key);
+                           SDL_PushEvent(&e);
+                         }
+                         return ConsoleResult::Ok();
+                       });
+    console.AddExpectation("inspector", "inspector open|closed", [&inspector](Console&, const ConsoleArgs& a) {
+      if (a.size() != 1 || (a[0] != "open" && a[0] != "closed"))
+        return ConsoleResult::Error("usage: expect inspector open|closed");
+      const bool open = inspector && inspector->IsOpen();
+      if (open == (a[0] == "open")) return ConsoleResult::Ok();
+      return ConsoleResult::Fail(std::string("the inspector is ") + (open ? "open" : "closed"));
+    });
     console.AddCommand("click", "click PATH (a mouse click on the widget, through the window's events)",
                        [&surface](Console& c, const ConsoleArgs& a) {
                          if (a.size() != 1) return ConsoleResult::Error("usage: click PATH");
@@ -240,12 +263,13 @@ int RunWindow(Engine& engine, const ConsoleFamilies& families, const FrontEndOpt
     log.Warning(std::string("the window stays a window: full screen is refused (") + SDL_GetError() + ")");
   ConsoleFamilies withScreenshots = families;
   RegisterFrontEndConsole(withScreenshots, *renderer);
-  AddClickCommand(withScreenshots, *surface);
+  std::unique_ptr<Inspector> inspector;
+  AddWindowCommands(withScreenshots, *surface, inspector);
   Console console(engine, std::cout, withScreenshots);
   WindowScript script(console, options.script);
 
   // The inspector runs commands on a console of its own; without one the game plays on.
-  std::unique_ptr<Inspector> inspector = Inspector::Create(engine, withScreenshots, surface->Window(), error);
+  inspector = Inspector::Create(engine, withScreenshots, surface->Window(), error);
   if (!inspector) log.Warning("no inspector: " + error);
 
   // Gamepads arrive as device events once the subsystem runs.

@@ -126,13 +126,45 @@ std::string Inspector::PathOf(const SceneNode& node) {
   return path;
 }
 
-ConsoleResult Inspector::SetProperty(const SceneNode& node, const ComponentInfo& type, const PropertyInfo& property,
-                                     const std::string& words) {
-  const std::string line = "set prop " + PathOf(node) + " " + type.name + "." + property.name + " " + words;
+ConsoleResult Inspector::Set(const std::string& line) {
   Remember("> " + line);
   const ConsoleResult r = console_.Execute(line);
   if (r.kind != ConsoleResult::Kind::Ok) Remember("error: " + r.message);
   return r;
+}
+
+ConsoleResult Inspector::SetProperty(const SceneNode& node, const ComponentInfo& type, const PropertyInfo& property,
+                                     const std::string& words) {
+  return Set("set prop " + PathOf(node) + " " + type.name + "." + property.name + " " + words);
+}
+
+ConsoleResult Inspector::SetField(const SceneNode& node, const SceneScript& script, const FieldInfo& field,
+                                  const std::string& words) {
+  return Set("set field " + PathOf(node) + " " + script.Class().name + "." + field.name + " " + words);
+}
+
+bool Inspector::Editable(const FieldView& view) {
+  using K = FieldView::Kind;
+  if (view.list) return false;
+  switch (view.kind) {
+    case K::Int:
+    case K::Float:
+    case K::Bool:
+    case K::String:
+    case K::Colour:
+    case K::Vec3:
+    case K::Rotation: return true;
+    default: return false;
+  }
+}
+
+bool Inspector::EditBox(const std::string& key, const std::string& label, const std::string& shown, std::string& typed) {
+  typed = editing_ == key ? editWords_ : shown;
+  ImGui::SetNextItemWidth(-150);
+  const bool entered = ImGui::InputText(label.c_str(), &typed, ImGuiInputTextFlags_EnterReturnsTrue);
+  if (ImGui::IsItemActive()) editing_ = key, editWords_ = typed;
+  if (entered || (ImGui::IsItemDeactivated() && editing_ == key)) editing_.clear();
+  return entered;
 }
 
 void Inspector::Select(SceneNode* node) { selected_ = node ? node->Self() : NodeRef(); }
@@ -172,25 +204,30 @@ void Inspector::DrawSelection() {
         continue;
       }
       // A box per property: Enter sets what was typed, as the console's `set prop` would.
-      const std::string key = type->name + "." + p.name;
-      std::string words = editing_ == key ? editWords_ : shown;
-      ImGui::SetNextItemWidth(-150);
-      const bool entered = ImGui::InputText(p.name.c_str(), &words, ImGuiInputTextFlags_EnterReturnsTrue);
-      if (ImGui::IsItemActive()) editing_ = key, editWords_ = words;
-      if (entered) {
-        SetProperty(*node, *type, p, words);
-        editing_.clear();
-      } else if (ImGui::IsItemDeactivated() && editing_ == key) {
-        editing_.clear();
-      }
+      std::string words;
+      if (EditBox(type->name + "." + p.name, p.name, shown, words)) SetProperty(*node, *type, p, words);
     }
     ImGui::PopID();
   }
   for (const auto& s : node->Scripts()) {
     const std::string header = "<" + s->Class().name + ">";
     if (!ImGui::CollapsingHeader(header.c_str(), ImGuiTreeNodeFlags_DefaultOpen)) continue;
-    for (const FieldInfo& f : s->Class().fields)
-      ImGui::Text("%s%s = %s", f.sceneSets ? "" : "(state) ", f.name.c_str(), ShowView(f.get(*s)).c_str());
+    ImGui::PushID(s.get());
+    for (const FieldInfo& f : s->Class().fields) {
+      const FieldView view = f.get(*s);
+      const std::string label = (f.sceneSets ? "" : "(state) ") + f.name;
+      if (!Editable(view)) {
+        ImGui::Text("%s = %s", label.c_str(), ShowView(view).c_str());
+      } else if (view.kind == FieldView::Kind::Bool) {
+        bool on = view.b;
+        if (ImGui::Checkbox(label.c_str(), &on)) SetField(*node, *s, f, on ? "true" : "false");
+      } else {
+        // As with properties: Enter sets the field, as the console's `set field` would.
+        std::string words;
+        if (EditBox("<" + s->Class().name + ">." + f.name, label, ShowView(view), words)) SetField(*node, *s, f, words);
+      }
+    }
+    ImGui::PopID();
   }
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // The in-game inspector and console, toggled with F1: the node tree of every loaded scene, the
 // chosen node's components and scripts with their values read through the registries (component
-// properties editable live, through the console's `set prop`), the log, a frame-time graph, and a
-// prompt that runs console commands. Drawn with Dear ImGui over the frame; while it has the mouse
+// properties and script fields editable live, through the console's `set prop` and `set field`;
+// references are shown, not edited), the log, a frame-time graph, and a prompt that runs console
+// commands. Drawn with Dear ImGui over the frame; while it has the mouse
 // or the keyboard, the game does not get them.
 
 #include <SDL2/SDL_events.h>
@@ -50,6 +51,12 @@ class Inspector {
   // Sets a property of a node's component from the words typed into its box, as `set prop` does.
   ConsoleResult SetProperty(const SceneNode& node, const ComponentInfo& type, const PropertyInfo& property,
                             const std::string& words);
+  // Sets a field of one of a node's scripts from the words typed into its box, as `set field` does.
+  ConsoleResult SetField(const SceneNode& node, const SceneScript& script, const FieldInfo& field,
+                         const std::string& words);
+  // Whether a field's box takes typing: numbers, flags, text, colours and vectors, not references
+  // or lists.
+  static bool Editable(const FieldView& view);
   // The node whose components and scripts the inspector shows.
   void Select(SceneNode* node);
   SceneNode* Selected() const { return selected_.Get(); }
@@ -68,6 +75,9 @@ class Inspector {
   void DrawLog();
   void DrawConsole();
   void Remember(std::string line);
+  ConsoleResult Set(const std::string& line);
+  // A box showing `shown` under `label`; true with `typed` set when Enter ends the typing.
+  bool EditBox(const std::string& key, const std::string& label, const std::string& shown, std::string& typed);
 
   Engine& engine_;
   std::ostringstream out_;
@@ -81,7 +91,7 @@ class Inspector {
   size_t nextFrame_ = 0;
   std::deque<std::string> history_;
   std::string prompt_;
-  std::string editing_;      // the property box being typed into ("" for none) and its words
+  std::string editing_;      // the box being typed into ("" for none) and its words
   std::string editWords_;
   bool scrollToEnd_ = false;
 };

@@ -20,6 +20,10 @@ constexpr Colour kButtonHover{0.20f, 0.46f, 0.76f, 0.96f};
 constexpr Colour kButtonHeld{0.09f, 0.25f, 0.45f, 0.96f};
 constexpr Colour kButtonOff{0.34f, 0.36f, 0.40f, 0.70f};
 constexpr Colour kBarTrack{0, 0, 0, 0.45f};
+// A button with a picture of its own keeps the picture's colours; its state only shades them.
+constexpr Colour kPictureHover{1.15f, 1.15f, 1.15f, 1};
+constexpr Colour kPictureHeld{0.72f, 0.72f, 0.72f, 1};
+constexpr Colour kPictureOff{0.62f, 0.62f, 0.62f, 0.75f};
 
 Colour Times(Colour a, Colour b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
 
@@ -100,8 +104,14 @@ GLuint InterfaceRenderer::SpriteTexture(const std::string& name) {
     std::error_code ec;
     if (std::filesystem::exists(file, ec)) {
       std::string error;
-      if (auto picture = ReadPicture(file, error)) it->second = UploadTexture(*picture);
-      else log_.Warning("the sprite " + name + " cannot be shown: " + error);
+      if (auto picture = ReadPicture(file, error)) {
+        it->second = UploadTexture(*picture);
+        // Stretched over a widget, a picture's edge must not sample the opposite edge.
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+      } else {
+        log_.Warning("the sprite " + name + " cannot be shown: " + error);
+      }
     }
   }
   return it->second;
@@ -142,7 +152,7 @@ void InterfaceRenderer::Text(const std::string& utf8, Rect box, Colour c, float 
            static_cast<float>(g.y + g.h) * kInv);
     penX += g.advance;
   }
-  Flush(1, texture);
+  Flush(kGlyphs, texture);
 }
 
 void InterfaceRenderer::Draw(const std::vector<InterfaceItem>& items, int width, int height, const PointerState& pointer,
@@ -159,25 +169,35 @@ void InterfaceRenderer::Draw(const std::vector<InterfaceItem>& items, int width,
     if (button) {
       dimmed = !button->interactable;
       const bool over = pointer.inside && Contains(box, pointer.pixel);
-      Colour c = dimmed ? kButtonOff : pointer.held == button && over ? kButtonHeld : over ? kButtonHover : kButton;
-      if (image && image->shown) c = Times(c, image->colour);
-      Quad(box, c);
-      Flush(0, 0);
+      const bool held = pointer.held == button && over;
+      const GLuint picture = image && image->shown ? SpriteTexture(image->sprite.name) : 0;
+      if (picture) {
+        const Colour state = dimmed ? kPictureOff : held ? kPictureHeld : over ? kPictureHover : Colour::White();
+        Quad(box, Times(image->colour, state), 0, 1, 1, 0);
+        Flush(dimmed ? kGreyPicture : kPicture, picture);
+      } else {
+        Colour c = dimmed ? kButtonOff : held ? kButtonHeld : over ? kButtonHover : kButton;
+        if (image && image->shown) c = Times(c, image->colour);
+        Quad(box, c);
+        Flush(kFlat, 0);
+      }
     } else if (image && image->shown) {
       const float fill = std::clamp(image->fill, 0.0f, 1.0f);
-      Quad(box, kBarTrack);
-      Flush(0, 0);
-      // A camera's picture has GL's rows, bottom first: it is drawn the right way up.
+      // Pictures and camera views both hold GL's rows, bottom first: v = 1 is the top.
       const auto drawn = cameraTextures.find(image->sprite.name);
-      const bool fromCamera = drawn != cameraTextures.end();
-      const GLuint sprite = fromCamera ? drawn->second : SpriteTexture(image->sprite.name);
+      const GLuint sprite = drawn != cameraTextures.end() ? drawn->second : SpriteTexture(image->sprite.name);
+      // The dark track shows what is still to fill; a full picture needs none behind it.
+      if (!sprite || fill < 1) {
+        Quad(box, kBarTrack);
+        Flush(kFlat, 0);
+      }
       Rect filled = box;
       filled.width *= fill;
       if (filled.width > 0) {
         Colour c = image->colour;
         if (!sprite) c = Times(c, Colour{0.98f, 0.76f, 0.18f, 1});  // a bar without a picture is amber
-        Quad(filled, c, 0, fromCamera ? 1 : 0, fill, fromCamera ? 0 : 1);
-        Flush(sprite ? 2 : 0, sprite);
+        Quad(filled, c, 0, 1, fill, 0);
+        Flush(sprite ? kPicture : kFlat, sprite);
       }
     }
     if (ColourPickerWidget* picker = node.GetScript<ColourPickerWidget>(); picker && pickers)
@@ -220,7 +240,7 @@ void InterfaceRenderer::DrawAd(int width, int height, const PointerState& pointe
   const Rect close = AdCloseButton(width, height);
   const bool over = pointer.inside && Contains(close, pointer.pixel);
   Quad(close, over ? Colour{0.85f, 0.85f, 0.88f, 1} : Colour{0.60f, 0.62f, 0.66f, 1});
-  Flush(0, 0);
+  Flush(kFlat, 0);
   const float line = panel.height * 0.16f;
   Text("IKLAN", {panel.x, panel.y + line * 0.4f, panel.width, line}, Colour{0.10f, 0.10f, 0.12f, 1}, scale);
   Text("Muatan: kayu dan apel, truk dan cat", {panel.x, panel.y + line * 1.8f, panel.width, line},

@@ -36,7 +36,7 @@ class InterfaceRenderer {
 
   // What the widgets' views draw with. Between Begin and End, quads gather in a batch that Flush
   // draws in one of the shader's modes; Text draws at once.
-  enum Mode { kFlat = 0, kGlyphs = 1, kPicture = 2, kPickerSquare = 3 };
+  enum Mode { kFlat = 0, kGlyphs = 1, kPicture = 2, kPickerSquare = 3, kGreyPicture = 4 };
   void Begin(int width, int height);
   void End();
   void Quad(Rect r, Colour c, float u0 = 0, float v0 = 0, float u1 = 1, float v1 = 1);

@@ -1,6 +1,6 @@
-// The game's own assets as the player meets them: every mesh, material and picture that a scene
-// or prefab names resolves; the roads of the timber and apple maps lie on the ground and join
-// every mission point; nothing solid stands on a road or in a mission point's zone, and markers
+// The game's own assets as the player meets them: every mesh, material, picture and interface
+// sprite that a scene or prefab names resolves; the roads of the timber and apple maps lie on the
+// ground and join every mission point; nothing solid stands on a road or in a mission point's zone, and markers
 // are not solid; model parts keep the triangle budget of a phone.
 
 #include <gtest/gtest.h>
@@ -79,6 +79,29 @@ void ExpectResolves(Engine& engine, SceneNode& n, const std::string& where) {
   }
 }
 
+// Every interface picture a tree names, by an image or a script's sprite field, is a picture in
+// assets/textures/ that reads; a camera's target texture is drawn, not read.
+void ExpectSpritesResolve(Engine& engine, const std::vector<SceneNode*>& roots, const std::string& where) {
+  std::set<std::string> drawn;
+  for (SceneNode* root : roots)
+    Walk(*root, [&](SceneNode& n) {
+      if (const auto* camera = n.Get<Camera>(); camera && !camera->targetTexture.empty()) drawn.insert(camera->targetTexture);
+    });
+  auto expectPicture = [&](const std::string& name, const SceneNode& n) {
+    if (name.empty() || drawn.count(name)) return;
+    Result<TextureRef> picture = engine.GetAssets().Texture("textures/" + name + ".png");
+    EXPECT_TRUE(picture) << where << ":" << n.Path() << " names the sprite " << name << ": " << picture.Error();
+  };
+  for (SceneNode* root : roots)
+    Walk(*root, [&](SceneNode& n) {
+      if (const auto* image = n.Get<FillImage>()) expectPicture(image->sprite.name, n);
+      for (const ScriptPtr& script : n.Scripts())
+        for (const FieldInfo& field : script->Class().fields)
+          if (field.name.starts_with("sprite"))
+            for (const std::string& name : field.get(*script).assetNames) expectPicture(name, n);
+    });
+}
+
 TEST(GameAssets, EveryMeshMaterialAndPictureThatAFileNamesResolves) {
   for (const std::string& scene : NamesIn("scenes")) {
     SCOPED_TRACE("scene " + scene);
@@ -86,6 +109,9 @@ TEST(GameAssets, EveryMeshMaterialAndPictureThatAFileNamesResolves) {
     ASSERT_TRUE(game.engine->LoadSceneNow(scene));
     EXPECT_EQ(game.Errors(), std::vector<std::string>{});
     WalkScene(*game.engine->FindScene(scene), [&](SceneNode& n) { ExpectResolves(*game.engine, n, scene); });
+    std::vector<SceneNode*> roots;
+    for (const auto& root : game.engine->FindScene(scene)->Roots()) roots.push_back(root.get());
+    ExpectSpritesResolve(*game.engine, roots, scene);
   }
   // Each prefab on its own, but for those that prefabs copy: a truck's base names nodes its
   // copies add, and is checked inside them.
@@ -103,6 +129,7 @@ TEST(GameAssets, EveryMeshMaterialAndPictureThatAFileNamesResolves) {
     ASSERT_TRUE(copy.Get()) << ::testing::PrintToString(game.Errors());
     EXPECT_EQ(game.Errors(), std::vector<std::string>{});
     Walk(*copy.Get(), [&](SceneNode& n) { ExpectResolves(*game.engine, n, prefab); });
+    ExpectSpritesResolve(*game.engine, {copy.Get()}, prefab);
   }
 }
 

@@ -1,5 +1,5 @@
 // Component properties and script fields through the registries, from the console: set prop,
-// expect prop, expect field with list entries, and the comparisons every number expectation takes.
+// set field, expect prop, expect field with list entries, and the comparisons every number expectation takes.
 
 #include <gtest/gtest.h>
 
@@ -71,6 +71,21 @@ TEST_F(ConsolePropsTest, PropertiesFieldsAndComparisons) {
       {"a reference to another node", "expect field TimeManager.sunTransform /Clock\n", 1, "found /Sun"},
       {"!= on a number that is equal", "expect field TimeManager.max_value != 1\n", 1, "expected TimeManager.max_value != 1"},
       {"a field of a class nobody registered", "expect field Nobody.x 1\n", 1, "no script class \"Nobody\""},
+      {"a script field set on its node",
+       "set field @TimeManager TimeManager.max_value 3.5\nexpect field TimeManager.max_value 3.5\n", 0, ""},
+      {"a colour field set by hex", "set field @TimeManager TimeManager.color_malam 336699\n"
+       "expect field TimeManager.color_malam 336699FF\n", 0, ""},
+      {"a list field set whole", "set field @TimeManager TimeManager.index_sky_transition 1 2 3\n"
+       "expect field TimeManager.index_sky_transition[2] 3\n", 0, ""},
+      {"a reference field set by path", "set field @TimeManager TimeManager.sunTransform /Clock\n"
+       "expect field TimeManager.sunTransform /Clock\n", 0, ""},
+      {"a field takes its own kind of value", "set field @TimeManager TimeManager.max_value many\n", 2,
+       "TimeManager.max_value: "},
+      {"one entry of a list field is not set alone", "set field @TimeManager TimeManager.index_sky_transition[0] 1\n",
+       2, "sets a whole field"},
+      {"a node without that script", "set field /Sun TimeManager.max_value 1\n", 2, "/Sun has no script TimeManager"},
+      {"a field the class lacks", "set field @TimeManager TimeManager.glow 1\n", 2, "has no field \"glow\""},
+      {"set names what it sets", "set field @TimeManager max_value 1\n", 2, "expected CLASS.FIELD"},
       {"prefs compared as numbers",
        "pref set-int Uang 5000\nexpect pref Uang >= 1000\nexpect pref Uang != 1000\nexpect pref Uang < 5001\n"
        "expect pref Uang 5000\n",

@@ -1,6 +1,7 @@
 // The in-game inspector: its prompt runs console commands and keeps what they print, its property
-// boxes set values through the console's `set prop` (with its checks), its paths name one node
-// each, and the pointer over its windows is its own, never the game's.
+// and field boxes set values through the console's `set prop` and `set field` (with their
+// checks), its paths name one node each, and the pointer over its windows is its own, never the
+// game's.
 
 #include "frontend/inspector.h"
 
@@ -9,6 +10,7 @@
 #include <algorithm>
 
 #include "app/game.h"
+#include "console/console_values.h"
 #include "frontend/gl_surface.h"
 
 namespace muatan {
@@ -107,6 +109,50 @@ TEST_F(InspectorTest, PropertyBoxesSetValuesAsTheConsoleDoes) {
   EXPECT_FLOAT_EQ(lamp->Get<LightSource>()->intensity, 2.5f) << "a node whose name has a space is reached";
   EXPECT_EQ(lamp->Get<LightSource>()->type, LightType::Point);
   EXPECT_TRUE(InHistory("error: ")) << "a refused value says why";
+}
+
+TEST_F(InspectorTest, FieldBoxesSetScriptFieldsAsTheConsoleDoes) {
+  ASSERT_TRUE(engine().LoadSceneNow("MainScene"));
+  engine().RunFrame();
+  const Scene& scene = *engine().FindScene("MainScene");
+  auto scriptOn = [&](const char* path) -> SceneScript& {
+    SceneNode* n = engine().FindNode(scene, path);
+    if (!n) n = engine().KeptScene().Find(path);
+    EXPECT_TRUE(n && !n->Scripts().empty()) << path;
+    return *n->Scripts().back();
+  };
+  struct Case {
+    const char* path;
+    const char* field;
+    const char* words;
+    bool ok;
+    const char* shownAfter;  // how the console shows the field afterwards
+  } cases[] = {
+      {"/Hujan", "index_hujan", "2", true, "2"},
+      {"/Hujan", "index_hujan", "dua", false, "2"},
+      {"/Clock", "longtime", "0.25", true, "0.25"},
+      {"/Clock", "color_malam", "336699", true, "336699FF"},
+      {"/Clock", "m_textTimeCurr", "\"07:30 pagi\"", true, "\"07:30 pagi\""},
+      {"/Clock", "kondisi_malam", "true", true, "true"},
+      {"/Clock", "kondisi_malam", "maybe", false, "true"},
+      {"/AdManager", "interstitialRealAdID", "iklan-2", true, "\"iklan-2\""},
+      {"/GameManager", "rotasispawn", "0 90 0", true, "0 90 0"},
+  };
+  for (const Case& c : cases) {
+    SceneScript& script = scriptOn(c.path);
+    const FieldInfo* field = script.Class().FindField(c.field);
+    ASSERT_TRUE(field) << c.field;
+    EXPECT_TRUE(Inspector::Editable(field->get(script))) << c.field;
+    const ConsoleResult r = inspector->SetField(script.Node(), script, *field, c.words);
+    EXPECT_EQ(r.kind == ConsoleResult::Kind::Ok, c.ok) << c.field << " " << c.words << ": " << r.message;
+    EXPECT_EQ(ShowView(field->get(script)), c.shownAfter) << c.field << " " << c.words;
+  }
+  EXPECT_TRUE(InHistory("> set field MainScene:/Clock TimeManager.longtime 0.25"));
+  EXPECT_TRUE(InHistory("error: ")) << "a refused value says why";
+  // References and lists are shown, not edited.
+  SceneScript& clock = scriptOn("/Clock");
+  for (const char* shownOnly : {"sunTransform", "sun_intensity", "skybox_mat", "index_sky_transition"})
+    EXPECT_FALSE(Inspector::Editable(clock.Class().FindField(shownOnly)->get(clock))) << shownOnly;
 }
 
 TEST_F(InspectorTest, PathsNameOneNodeEach) {

@@ -132,31 +132,51 @@ TEST_F(RenderTest, TimberMapAtNightShowsItsLampsLikeItsReference) {
 }
 
 TEST_F(RenderTest, ButtonsShowHoverPressAndBeingOff) {
-  Play("frames 1\n");
-  SceneNode* play = game.GetEngine().FindNode(*game.GetEngine().FindScene("MenuAwal"), "/Canvas/PanelMenuAwal/TombolPlay");
-  ASSERT_TRUE(play);
-  UiButton& button = *play->Get<UiButton>();
-  Rect box;
-  for (const InterfaceItem& i : LayoutInterface(game.GetEngine(), kWidth, kHeight))
-    if (i.node == play) box = i.rect;
-  // A pixel of the button's face, clear of its text.
-  const Vec2 corner{box.x + 4, box.y + 4};
-  auto faceOf = [&](const ImageTexture& p) {
-    const size_t at = (static_cast<size_t>(corner.y) * static_cast<size_t>(p.width) + static_cast<size_t>(corner.x)) * 4;
-    return std::array<int, 3>{p.rgba[at], p.rgba[at + 1], p.rgba[at + 2]};
+  // A plain button in the interface's blue, and one with a blue picture of its own.
+  struct Case {
+    const char* scene;
+    const char* path;
+    bool picture;
+  } cases[] = {
+      {"MenuAwal", "/Canvas/PanelMenuAwal/TombolPlay", false},
+      {"SceneWheel", "/Canvas/TombolSebelum", true},
   };
-  const PointerState over{true, Centre(box), nullptr};
-  const PointerState held{true, over.pixel, &button};
-  const auto plain = faceOf(renderer->Capture());
-  const auto hovered = faceOf(renderer->Capture(over));
-  const auto pressed = faceOf(renderer->Capture(held));
-  button.interactable = false;
-  const auto off = faceOf(renderer->Capture(over));
-  EXPECT_GT(hovered[2], plain[2]) << "hover lightens";
-  EXPECT_LT(pressed[2], plain[2]) << "a press darkens";
-  EXPECT_LT(off[2], plain[2]) << "not interactable: greyed";
-  EXPECT_NEAR(off[0], off[2], 24) << "not interactable: grey, not blue";
-  EXPECT_EQ(faceOf(renderer->Capture({true, {1, 1}, nullptr})), off) << "hover elsewhere changes nothing";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    ASSERT_TRUE(game.GetEngine().LoadSceneNow(c.scene));
+    Play("frames 1\n");
+    SceneNode* node = game.GetEngine().FindNode(*game.GetEngine().FindScene(c.scene), c.path);
+    ASSERT_TRUE(node);
+    UiButton& button = *node->Get<UiButton>();
+    Rect box;
+    for (const InterfaceItem& i : LayoutInterface(game.GetEngine(), kWidth, kHeight))
+      if (i.node == node) box = i.rect;
+    // Pixels of the button's face, clear of its text and its picture's rounded corners.
+    auto faceAt = [&](const ImageTexture& p, float down) {
+      const Vec2 at{box.x + box.width * 0.12f, box.y + box.height * down};
+      const size_t i = (static_cast<size_t>(at.y) * static_cast<size_t>(p.width) + static_cast<size_t>(at.x)) * 4;
+      return std::array<int, 3>{p.rgba[i], p.rgba[i + 1], p.rgba[i + 2]};
+    };
+    auto faceOf = [&](const ImageTexture& p) { return faceAt(p, 0.5f); };
+    const PointerState over{true, Centre(box), nullptr};
+    const PointerState held{true, over.pixel, &button};
+    const ImageTexture shown = renderer->Capture();
+    const auto plain = faceOf(shown);
+    const auto hovered = faceOf(renderer->Capture(over));
+    const auto pressed = faceOf(renderer->Capture(held));
+    button.interactable = false;
+    const auto off = faceOf(renderer->Capture(over));
+    EXPECT_GT(plain[2], plain[0] + 40) << "blue";
+    EXPECT_GT(hovered[2], plain[2]) << "hover lightens";
+    EXPECT_LT(pressed[2], plain[2]) << "a press darkens";
+    EXPECT_LT(off[2], plain[2]) << "not interactable: greyed";
+    EXPECT_NEAR(off[0], off[2], 24) << "not interactable: grey, not blue";
+    EXPECT_EQ(faceOf(renderer->Capture({true, {1, 1}, nullptr})), off) << "hover elsewhere changes nothing";
+    // The picture is lit from above and its lip is at the bottom: it stands the right way up.
+    if (c.picture) {
+      EXPECT_GT(faceAt(shown, 0.2f)[2], faceAt(shown, 0.85f)[2]);
+    }
+  }
 }
 
 TEST_F(RenderTest, AlteredViewsFailAndKeepTheirPictures) {
