@@ -67,6 +67,17 @@ void InterfaceRenderer::Quad(Rect r, Colour c, float u0, float v0, float u1, flo
   batch_.insert(batch_.end(), {a, b, d, a, d, e});
 }
 
+void InterfaceRenderer::TurnLastQuad(Vec2 centre, float degrees) {
+  if (degrees == 0 || batch_.size() < 6) return;
+  const float c = std::cos(degrees * kDegToRad), s = std::sin(degrees * kDegToRad);
+  // Window pixels grow downward, so anticlockwise on screen turns +x toward -y.
+  for (auto v = batch_.end() - 6; v != batch_.end(); ++v) {
+    const float dx = v->x - centre.x, dy = v->y - centre.y;
+    v->x = centre.x + dx * c + dy * s;
+    v->y = centre.y - dx * s + dy * c;
+  }
+}
+
 void InterfaceRenderer::Flush(int mode, GLuint texture) {
   if (batch_.empty()) return;
   glUniform1i(glGetUniformLocation(program_, "u_mode"), mode);
@@ -159,6 +170,7 @@ void InterfaceRenderer::Draw(const std::vector<InterfaceItem>& items, int width,
     } else if (image && image->shown) {
       const float fill = std::clamp(image->fill, 0.0f, 1.0f);
       Quad(box, kBarTrack);
+      TurnLastQuad(Centre(box), image->rotationDeg);
       Flush(0, 0);
       // A camera's picture has GL's rows, bottom first: it is drawn the right way up.
       const auto drawn = cameraTextures.find(image->sprite.name);
@@ -170,6 +182,7 @@ void InterfaceRenderer::Draw(const std::vector<InterfaceItem>& items, int width,
         Colour c = image->colour;
         if (!sprite) c = Times(c, Colour{0.98f, 0.76f, 0.18f, 1});  // a bar without a picture is amber
         Quad(filled, c, 0, fromCamera ? 1 : 0, fill, fromCamera ? 0 : 1);
+        TurnLastQuad(Centre(box), image->rotationDeg);
         Flush(sprite ? 2 : 0, sprite);
       }
     }
