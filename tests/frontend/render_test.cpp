@@ -1,6 +1,6 @@
 // Fixed views drawn off screen and compared with reference pictures of our own kept beside this
 // file: the main menu, the mission panel, the loading bar at half and the advert over it, the timber map at noon and
-// at night, the city map, and the inspector open. A failed comparison leaves the actual and the
+// at night, the city map, the HUD while driving, and the inspector open. A failed comparison leaves the actual and the
 // difference pictures in the build folder and prints where. MUATAN_WRITE_REFERENCES=1 rewrites
 // the references from what is drawn (look at them before committing).
 
@@ -128,6 +128,24 @@ TEST_F(RenderTest, TimberMapAtNightShowsItsLampsLikeItsReference) {
   DriveTo("19:00");
   Play("expect active @LampuMalamManager.lampu_malam true\n");
   const Verdict v = CompareWithReference(renderer->Capture(), "map1_night");
+  EXPECT_TRUE(v.matches) << v.message;
+}
+
+// Seen from the chase camera while driving: the arrow turned toward the timber pick-up point
+// with its distance, the speedometer reading the speed, and the minimap with the point's marker
+// on its edge.
+TEST_F(RenderTest, DrivingHudLooksLikeItsReference) {
+  DriveToNoon();
+  Play(
+      "axis Vertical 1\n"
+      "axis Horizontal -0.4\n"
+      "seconds 3\n"
+      "axis Horizontal 0\n"
+      "frames 1\n"
+      "expect active @HudArah.penanda[0] true\n"
+      "expect active @HudArah.arah true\n"
+      "expect field HudArah.kecepatanKmh > 15\n");
+  const Verdict v = CompareWithReference(renderer->Capture(), "driving_hud");
   EXPECT_TRUE(v.matches) << v.message;
 }
 
