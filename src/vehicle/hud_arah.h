@@ -56,8 +56,9 @@ class HudArah : public SceneScript {
   int jarakM = 0;     // whole metres to it
   float kecepatanKmh = 0;
 
-  // After every frame hook, so the arrow and markers read the truck's and the minimap camera's
-  // pose of this frame.
+  // After every frame hook, so the arrow reads the truck's pose of this frame. The minimap camera
+  // moves in its own late hook, which may run after this one: the markers may then use its pose
+  // of the frame before, a frame's drive apart, which the eye cannot tell.
   void OnLateFrame() override;
 
  private:
