@@ -509,7 +509,8 @@ def speedometer():
     m = s / 2
     c.fill(c.circle(m, m, m - 2), (0.06, 0.07, 0.1), 0.88)
     c.fill(np.abs(c.circle(m, m, m - 5)) - 2.5, SILVER)
-    start, sweep = math.radians(135), math.radians(270)
+    # The needle sweeps 120 degrees either side of straight up, so the scale does too.
+    start, sweep = math.radians(150), math.radians(240)
     steps = 40
     for i in range(steps + 1):
         t = start + sweep * i / steps
@@ -520,6 +521,26 @@ def speedometer():
                          2.6 if major else 1.3), colour)
     c.fill(c.circle(m, m, 12), (0.3, 0.31, 0.34))
     c.fill(c.circle(m, m, 5), (0.9, 0.3, 0.1))
+    return c
+
+
+def speedometer_needle():
+    """The needle, drawn the size of the dial and pointing up from its centre, so it turns about it."""
+    s = 256
+    c = Canvas(s, s)
+    m = s / 2
+    c.fill(c.polygon([(m - 5, m + 14), (m - 1.5, 34), (m + 1.5, 34), (m + 5, m + 14)]) - 1.5, INK, 0.7)
+    c.fill(c.polygon([(m - 4, m + 12), (m - 1, 36), (m + 1, 36), (m + 4, m + 12)]), (0.95, 0.28, 0.12))
+    c.fill(c.circle(m, m, 9), (0.3, 0.31, 0.34))
+    return c
+
+
+def map_marker():
+    """The active point on the minimap: a bright dot in a dark ring, seen over grass and road."""
+    c = Canvas(64, 64)
+    c.fill(c.circle(32, 32, 28), INK, 0.8)
+    c.fill(c.circle(32, 32, 22), (1.0, 0.78, 0.2))
+    c.fill(c.circle(32, 32, 9), (0.95, 0.3, 0.1))
     return c
 
 
@@ -635,6 +656,8 @@ def sprites():
         "pedal_rem": lambda: pedal(256, 192, 4),
         "panah_arah": lambda: arrow_up(),
         "speedometer": speedometer,
+        "jarum_speedometer": speedometer_needle,
+        "penanda_peta": map_marker,
     }
     for kind, category_name in (("depan", "kategori_depan"), ("belakang", "kategori_belakang"), ("skirt", "kategori_skirt"),
                                 ("spion", "kategori_spion"), ("neon", "kategori_neon")):

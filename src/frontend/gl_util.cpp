@@ -40,14 +40,15 @@ Vec3 Normalize(Vec3 v) {
 }
 }  // namespace
 
-Mat4 LookAt(Vec3 eye, Vec3 target) {
+Mat4 LookAt(Vec3 eye, Vec3 target, Vec3 up) {
   const Vec3 forward = Normalize(target - eye);
-  Vec3 right = Cross(Vec3{0, 1, 0}, forward);
+  Vec3 right = Cross(up, forward);
+  if (right.Length() < 1e-5f) right = Cross(Vec3{0, 1, 0}, forward);
   if (right.Length() < 1e-5f) right = Vec3{1, 0, 0};  // looking straight up or down
   right = Normalize(right);
-  const Vec3 up = Cross(forward, right);
+  const Vec3 screenUp = Cross(forward, right);
   Mat4 r;
-  const Vec3 rows[3] = {right, up, forward};
+  const Vec3 rows[3] = {right, screenUp, forward};
   for (int row = 0; row < 3; ++row) {
     r.At(row, 0) = rows[row].x;
     r.At(row, 1) = rows[row].y;

@@ -23,7 +23,7 @@ struct Mat4 {
 // Translation, rotation and scale of a node in world space.
 Mat4 ModelMatrix(Vec3 position, Quat rotation, Vec3 scale);
 // A camera at `eye` looking at `target` (Y up, the camera looks along its +Z as nodes do).
-Mat4 LookAt(Vec3 eye, Vec3 target);
+Mat4 LookAt(Vec3 eye, Vec3 target, Vec3 up = {0, 1, 0});
 // Perspective for that view; depth from near to far maps to -1..1.
 Mat4 Perspective(float fieldOfViewDeg, float aspect, float nearM, float farM);
 // The inverse transpose of the upper 3x3, for normals; column-major.

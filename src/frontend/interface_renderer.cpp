@@ -86,6 +86,17 @@ void InterfaceRenderer::Outline(Rect r, float thickness, Colour c) {
   Quad({r.x + r.width - thickness, r.y + thickness, thickness, r.height - 2 * thickness}, c);
 }
 
+void InterfaceRenderer::TurnLastQuad(Vec2 centre, float degrees) {
+  if (degrees == 0 || batch_.size() < 6) return;
+  const float c = std::cos(degrees * kDegToRad), s = std::sin(degrees * kDegToRad);
+  // Window pixels grow downward, so anticlockwise on screen turns +x toward -y.
+  for (auto v = batch_.end() - 6; v != batch_.end(); ++v) {
+    const float dx = v->x - centre.x, dy = v->y - centre.y;
+    v->x = centre.x + dx * c + dy * s;
+    v->y = centre.y - dx * s + dy * c;
+  }
+}
+
 void InterfaceRenderer::Flush(int mode, GLuint texture) {
   if (batch_.empty()) return;
   glUniform1i(glGetUniformLocation(program_, "u_mode"), mode);
@@ -189,6 +200,7 @@ void InterfaceRenderer::Draw(const std::vector<InterfaceItem>& items, int width,
       // The dark track shows what is still to fill; a full picture needs none behind it.
       if (!sprite || fill < 1) {
         Quad(box, kBarTrack);
+        TurnLastQuad(Centre(box), image->rotationDeg);
         Flush(kFlat, 0);
       }
       Rect filled = box;
@@ -197,6 +209,7 @@ void InterfaceRenderer::Draw(const std::vector<InterfaceItem>& items, int width,
         Colour c = image->colour;
         if (!sprite) c = Times(c, Colour{0.98f, 0.76f, 0.18f, 1});  // a bar without a picture is amber
         Quad(filled, c, 0, 1, fill, 0);
+        TurnLastQuad(Centre(box), image->rotationDeg);
         Flush(sprite ? kPicture : kFlat, sprite);
       }
     }

@@ -40,6 +40,8 @@ class InterfaceRenderer {
   void Begin(int width, int height);
   void End();
   void Quad(Rect r, Colour c, float u0 = 0, float v0 = 0, float u1 = 1, float v1 = 1);
+  // Turns the last quad queued about `centre`, anticlockwise on screen.
+  void TurnLastQuad(Vec2 centre, float degrees);
   // A quad whose colour runs from `top` to `bottom`.
   void Gradient(Rect r, Colour top, Colour bottom);
   // The edges of `r`, `thickness` pixels wide, inside it.

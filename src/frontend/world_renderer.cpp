@@ -61,6 +61,7 @@ ViewSetup ViewOf(const Camera& camera) {
   ViewSetup view;
   view.eye = camera.node->Position();
   view.target = view.eye + camera.node->Forward();
+  view.up = camera.node->Rotation() * Vec3{0, 1, 0};
   view.fieldOfViewDeg = camera.fieldOfViewDeg;
   view.nearClipM = camera.nearClipM;
   view.farClipM = camera.farClipM;
@@ -349,7 +350,7 @@ WorldRenderer::RenderTexture& WorldRenderer::TargetFor(const std::string& name) 
 
 void WorldRenderer::DrawView(Engine& engine, const ViewSetup& view, int width, int height) {
   const float aspect = height > 0 ? static_cast<float>(width) / static_cast<float>(height) : 1.0f;
-  const Mat4 viewProjection = Perspective(view.fieldOfViewDeg, aspect, view.nearClipM, view.farClipM) * LookAt(view.eye, view.target);
+  const Mat4 viewProjection = Perspective(view.fieldOfViewDeg, aspect, view.nearClipM, view.farClipM) * LookAt(view.eye, view.target, view.up);
 
   Colour clear = view.clearColour;
   std::vector<Item> opaque, blended, offView;

@@ -22,6 +22,7 @@ namespace muatan {
 struct ViewSetup {
   Vec3 eye{0, 30, -60};
   Vec3 target{0, 0, 0};
+  Vec3 up{0, 1, 0};  // toward the top of the picture (a camera's own up: a top-down view turns with it)
   float fieldOfViewDeg = 60, nearClipM = 0.3f, farClipM = 3000;
   Colour clearColour{0.10f, 0.12f, 0.16f, 1};  // where no sky covers the view
 };

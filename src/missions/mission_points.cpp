@@ -1,5 +1,7 @@
 #include "missions/mission_points.h"
 
+#include <cmath>
+#include <limits>
 #include <string>
 
 #include "engine/engine.h"
@@ -17,6 +19,23 @@ bool IsPlayer(const SceneNode& other) { return other.CompareTag("Player"); }
 int NextPickUpIndex(int stored) {
   // Compared before adding, so the largest stored value wraps instead of overflowing.
   return stored >= 11 ? 0 : stored + 1;
+}
+
+SceneNode* ActiveMissionPoint(const Engine& engine, Vec3 from) {
+  SceneNode* nearest = nullptr;
+  float nearestM = std::numeric_limits<float>::infinity();
+  for (SceneScript* s : engine.AllScripts()) {
+    const bool point = dynamic_cast<PickUpPoint*>(s) || dynamic_cast<FactoryPoint*>(s) ||
+                       dynamic_cast<PointMisiKeBalokKayu*>(s) || dynamic_cast<PointMisiKayuBalok*>(s);
+    if (!point || !s->Running()) continue;
+    const Vec3 d = s->Node().Position() - from;
+    const float m = std::hypot(d.x, d.z);
+    if (m < nearestM) {
+      nearest = &s->Node();
+      nearestM = m;
+    }
+  }
+  return nearest;
 }
 
 // ---- pick-up points ----

@@ -21,6 +21,10 @@ class Engine;
 // 0; a negative one counts up by one.
 int NextPickUpIndex(int stored);
 
+// The point the player is to drive to now: of the mission points shown, the one nearest `from`
+// along the ground; nullptr when none shows (a map without missions, or none loaded).
+SceneNode* ActiveMissionPoint(const Engine& engine, Vec3 from);
+
 // A pick-up point: on entry it shows its factory point and hides its own point group.
 class PickUpPoint : public SceneScript {
  public:

@@ -1,6 +1,7 @@
 #include "vehicle/register.h"
 
 #include "console/console.h"
+#include "vehicle/hud_arah.h"
 #include "vehicle/kamera_ikut.h"
 #include "vehicle/kendaraan.h"
 #include "vehicle/pencatat_jarak.h"
@@ -15,6 +16,7 @@ void RegisterVehicleScripts(ClassRegistry& registry) {
   registry.Add<PencatatJarak>();
   registry.Add<KameraIkut>();
   registry.Add<SuaraMesin>();
+  registry.Add<HudArah>();
 }
 
 void RegisterVehicleConsole(ConsoleFamilies& families) { families.Add("vehicle", AddVehicleCommands); }

@@ -1,6 +1,6 @@
 // Fixed views drawn off screen and compared with reference pictures of our own kept beside this
 // file: the main menu, the mission panel, the loading bar at half and the advert over it, the timber map at noon and
-// at night, the city map, and the inspector open. A failed comparison leaves the actual and the
+// at night, the city map, the HUD while driving, and the inspector open. A failed comparison leaves the actual and the
 // difference pictures in the build folder and prints where. MUATAN_WRITE_REFERENCES=1 rewrites
 // the references from what is drawn (look at them before committing).
 
@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <optional>
 #include <sstream>
 
 #include "app/game.h"
@@ -15,6 +16,7 @@
 #include "frontend/inspector.h"
 #include "frontend/picture.h"
 #include "frontend/world_renderer.h"
+#include "vehicle/hud_arah.h"
 
 namespace muatan {
 namespace {
@@ -128,6 +130,24 @@ TEST_F(RenderTest, TimberMapAtNightShowsItsLampsLikeItsReference) {
   DriveTo("19:00");
   Play("expect active @LampuMalamManager.lampu_malam true\n");
   const Verdict v = CompareWithReference(renderer->Capture(), "map1_night");
+  EXPECT_TRUE(v.matches) << v.message;
+}
+
+// Seen from the chase camera while driving: the arrow turned toward the timber pick-up point
+// with its distance, the speedometer reading the speed, and the minimap with the point's marker
+// on its edge.
+TEST_F(RenderTest, DrivingHudLooksLikeItsReference) {
+  DriveToNoon();
+  Play(
+      "axis Vertical 1\n"
+      "axis Horizontal -0.4\n"
+      "seconds 3\n"
+      "axis Horizontal 0\n"
+      "frames 1\n"
+      "expect active @HudArah.penanda[0] true\n"
+      "expect active @HudArah.arah true\n"
+      "expect field HudArah.kecepatanKmh > 15\n");
+  const Verdict v = CompareWithReference(renderer->Capture(), "driving_hud");
   EXPECT_TRUE(v.matches) << v.message;
 }
 
@@ -343,6 +363,74 @@ TEST_F(RenderTest, CamerasChooseTheWindowsViewAndFillTheirTextures) {
   engine.RunFrame();
   frame = renderer->Capture();
   EXPECT_FALSE(is(at(frame, 480, 200), yellow)) << "without cameras the window shows its own view";
+}
+
+// A camera looking straight down turns its picture with its heading (the minimap turns with the
+// truck), and the HUD's marker lands where the renderer draws the point.
+TEST_F(RenderTest, ATopDownCameraTurnsWithItsHeadingWhereTheMarkerExpects) {
+  Engine& engine = game.GetEngine();
+  Play("frames 1\n");
+  SceneNode* stage = engine.FindNode(*engine.FindScene("MenuAwal"), "/KameraPanggung");
+  SceneNode* buttons = engine.FindNode(*engine.FindScene("MenuAwal"), "/Canvas/PanelMenuAwal");
+  ASSERT_TRUE(stage && stage->Get<Camera>() && buttons);
+  stage->Get<Camera>()->enabled = false;
+  buttons->SetActive(false);
+  // A glowing red tile 2 m wide on the ground, far from the menu's stage.
+  const Vec3 centre{5000, 0, 5000}, tile = centre + Vec3{20, 0, 10};
+  auto flat = std::make_shared<Mesh>();
+  flat->name = "TestTile";
+  flat->positions = {{-1, 0, -1}, {1, 0, -1}, {1, 0, 1}, {-1, 0, 1}};
+  flat->normals.assign(4, Vec3{0, 1, 0});
+  flat->indices = {0, 1, 2, 0, 2, 3};
+  flat->RecalculateBounds();
+  auto red = std::make_shared<RenderMaterial>();
+  red->name = "Glow";
+  red->shader = "Standard";
+  red->colour = {1, 0, 0, 1};
+  red->SetFloat("_Emission", 1);
+  NodeRef marked = engine.CreateNode("Tile");
+  marked->SetPosition(tile);
+  MeshRenderer& r = marked->Add<MeshRenderer>();
+  r.mesh = flat;
+  r.materials = {red};
+  NodeRef eye = engine.CreateNode("TopDown");
+  eye->SetPosition(centre + Vec3{0, 80, 0});
+  Camera& camera = eye->Add<Camera>();
+  camera.depth = 5;
+  camera.clearColour = {0, 0, 0, 1};
+
+  // Where the red pixels lie, as a share of the view's half height from its middle (y up).
+  auto redCentre = [&]() -> std::optional<Vec2> {
+    const ImageTexture p = renderer->Capture();
+    double sx = 0, sy = 0, n = 0;
+    for (int y = 0; y < p.height; ++y)
+      for (int x = 0; x < p.width; ++x) {
+        const size_t i = (static_cast<size_t>(y) * static_cast<size_t>(p.width) + static_cast<size_t>(x)) * 4;
+        if (p.rgba[i] > 200 && p.rgba[i + 1] < 60 && p.rgba[i + 2] < 60) sx += x, sy += y, n += 1;
+      }
+    if (n == 0) return std::nullopt;
+    const float half = static_cast<float>(p.height) / 2;
+    return Vec2{static_cast<float>(sx / n + 0.5 - p.width / 2.0) / half, static_cast<float>(p.height / 2.0 - sy / n - 0.5) / half};
+  };
+  struct Case {
+    const char* why;
+    float headingDeg;
+    Vec2 roughly;  // x right, y up
+  } const cases[] = {
+      {"heading north: the tile north-east shows up and to the right", 0, {0.43f, 0.22f}},
+      {"heading east: the tile shows up and a little to the left", 90, {-0.22f, 0.43f}},
+      {"heading south: down and to the left", 180, {-0.43f, -0.22f}},
+  };
+  for (const Case& c : cases) {
+    eye->SetEulerAngles({90, c.headingDeg, 0});
+    const std::optional<Vec2> seen = redCentre();
+    ASSERT_TRUE(seen) << c.why;
+    const Vec2 marker = PointOnPicture(eye->Position(), eye->Rotation(), camera.fieldOfViewDeg, tile);
+    EXPECT_NEAR(seen->x, c.roughly.x, 0.05f) << c.why;
+    EXPECT_NEAR(seen->y, c.roughly.y, 0.05f) << c.why;
+    EXPECT_NEAR(marker.x, seen->x, 0.02f) << c.why << ": the marker sits on the drawn tile";
+    EXPECT_NEAR(marker.y, seen->y, 0.02f) << c.why << ": the marker sits on the drawn tile";
+  }
 }
 
 TEST_F(RenderTest, InspectorOpenOverTheMainMenuLooksLikeItsReference) {
