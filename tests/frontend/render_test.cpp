@@ -1,12 +1,16 @@
 // Fixed views drawn off screen and compared with reference pictures of our own kept beside this
-// file: the main menu, the mission panel, the loading bar at half and the advert over it, the timber map at noon and
-// at night, the city map, and the inspector open. A failed comparison leaves the actual and the
-// difference pictures in the build folder and prints where. MUATAN_WRITE_REFERENCES=1 rewrites
-// the references from what is drawn (look at them before committing).
+// file: the main menu, the mission panel, the loading bar at half and the advert over it, the
+// timber map at noon and at night, the city map, each map seen along its road, and the inspector
+// open. A failed comparison leaves the actual and the difference pictures in the build folder and
+// prints where. MUATAN_WRITE_REFERENCES=1 rewrites the references from what is drawn (look at
+// them before committing). Beside them, pixel checks of what the world renderer must keep apart
+// and together: cameras and their textures, alike nodes drawn in one call, a model's parts each in
+// its own material.
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <sstream>
@@ -457,6 +461,64 @@ TEST_F(RenderTest, EachPartOfAModelShowsInItsOwnMaterial) {
   }
   DestroyMade();
 }
+
+// Each map as a driver sees it from its road at noon, the interface hidden: the road ahead with
+// what stands along it. The eye stands 2.2 m over the road's own surface (read from its mesh, as
+// the timber and orchard roads follow their hills), looking along it.
+struct RoadView {
+  const char* reference;
+  const char* mission;  // what the mission panel would choose
+  const char* then;     // console lines once the map has loaded
+  const char* road;     // the map's road mesh
+  Vec2 eye, ahead;      // on the road, x and z
+};
+
+class RoadViewTest : public RenderTest, public ::testing::WithParamInterface<RoadView> {};
+
+TEST_P(RoadViewTest, LooksLikeItsReference) {
+  const RoadView& c = GetParam();
+  Play(std::string("seed 1\npref set-string Loading game\npref set-string PilihMisi ") + c.mission +
+       "\nload LoadingScene\nuntil active-scene MainScene within 200\n" + c.then + "until clock 12:00 within 400000\nframes 1\n");
+  Engine& engine = game.GetEngine();
+  const MeshRef road = engine.GetAssets().Mesh(c.road);
+  ASSERT_TRUE(road && !road->positions.empty());
+  // The road's height where a point of it lies nearest.
+  auto onRoad = [&](Vec2 at) {
+    Vec3 best = road->positions.front();
+    for (const Vec3& p : road->positions)
+      if (std::hypot(p.x - at.x, p.z - at.y) < std::hypot(best.x - at.x, best.z - at.y)) best = p;
+    return Vec3{at.x, best.y, at.y};
+  };
+  const Vec3 eye = onRoad(c.eye) + Vec3{0, 2.2f, 0}, ahead = onRoad(c.ahead) + Vec3{0, 1.5f, 0};
+  const Vec3 d = ahead - eye;
+  const float yawDeg = std::atan2(d.x, d.z) / kDegToRad, pitchDeg = -std::atan2(d.y, std::hypot(d.x, d.z)) / kDegToRad;
+  AddCamera("Pengemudi", eye, {pitchDeg, yawDeg, 0}, 100, {0, 0, 0, 1}).farClipM = 3000;
+  // Every interface, the scenes' and the truck's controls.
+  std::function<void(const std::vector<std::unique_ptr<SceneNode>>&)> hide = [&](const auto& nodes) {
+    for (const auto& n : nodes) {
+      if (n->Name() == "Canvas") n->SetActive(false);
+      hide(n->Children());
+    }
+  };
+  for (const auto& scene : engine.LoadedScenes()) hide(scene->Roots());
+  hide(engine.KeptScene().Roots());
+  const Verdict v = CompareWithReference(renderer->Capture(), c.reference);
+  EXPECT_TRUE(v.matches) << v.message;
+  DestroyMade();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryMap, RoadViewTest,
+    ::testing::Values(
+        // On the ring through the timber yards, coming up to yard 1 with its log piles.
+        RoadView{"road_map1", "kayu", "", "models/jalan_map1.glb#Jalan", {187.3f, 463.6f}, {279.6f, 414.5f}},
+        // On the ring past the orchards.
+        RoadView{"road_map2", "apel", "", "models/jalan_map2.glb#Jalan", {78.2f, 443.4f}, {180.0f, 412.7f}},
+        // The city across the timber map's transfer zone: on the street in from its gate, the town ahead.
+        RoadView{"road_map_kota", "kayu", "unload Map1\nload-additive \"Map Kota\"\n", "models/jalan_kota.glb#Jalan", {-200, 200}, {-60, 60}},
+        // Down the middle street of the town, buildings on both sides.
+        RoadView{"road_map3", "kota", "", "models/jalan_map3.glb#Jalan", {-88, 0}, {90, 0}}),
+    [](const ::testing::TestParamInfo<RoadView>& view) { return std::string(view.param.reference); });
 
 TEST_F(RenderTest, InspectorOpenOverTheMainMenuLooksLikeItsReference) {
   Play("frames 2\n");
