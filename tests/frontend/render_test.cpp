@@ -276,10 +276,12 @@ TEST_F(RenderTest, MeshesAndPicturesGoToTheGpuOnce) {
 TEST_F(RenderTest, MalformedMeshIsSkippedWithAWarning) {
   struct Case {
     std::vector<uint32_t> indices;
+    std::vector<SubMesh> parts;
     const char* why;
   } cases[] = {
-      {{0, 1, 3}, "a vertex past the end"},
-      {{0, 1, 2, 0}, "a triangle cut short"},
+      {{0, 1, 3}, {}, "a vertex past the end"},
+      {{0, 1, 2, 0}, {}, "a triangle cut short"},
+      {{0, 1, 2}, {{0, 3, nullptr}, {3, 3, nullptr}}, "a part past the triangles"},
   };
   Engine& engine = game.GetEngine();
   for (const Case& c : cases) {
@@ -289,6 +291,7 @@ TEST_F(RenderTest, MalformedMeshIsSkippedWithAWarning) {
     mesh->name = std::string("Broken: ") + c.why;
     mesh->positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
     mesh->indices = c.indices;
+    mesh->subMeshes = c.parts;
     NodeRef node = engine.CreateNode("Broken");
     MeshRenderer& r = node->Add<MeshRenderer>();
     r.mesh = mesh;
