@@ -443,11 +443,14 @@ void WorldRenderer::DrawView(Engine& engine, const ViewSetup& view, int width, i
   // Scene meshes come from several sources with either winding; draw both faces.
   glDisable(GL_CULL_FACE);
 
-  // Alike items side by side, so that each run of them is one instanced call.
-  std::sort(opaque.begin(), opaque.end(), [](const Item& a, const Item& b) {
-    return std::tie(a.program, a.material, a.mesh, a.firstIndex, a.indexCount, a.receiveShadows) <
-           std::tie(b.program, b.material, b.mesh, b.firstIndex, b.indexCount, b.receiveShadows);
-  });
+  // Alike items side by side, so that each run of them is one instanced call. Forest chunks, each
+  // a mesh of its own, go nearest first, so that the trees behind fail the depth test early.
+  auto order = [&](const Item& i) {
+    const float nearness = i.program == forest_ ? (i.centre - view.eye).Length() : 0.0f;  // chunks sit at the origin
+    return std::make_tuple(i.program, i.material, nearness, i.mesh, i.firstIndex, i.indexCount,
+                           i.receiveShadows);
+  };
+  std::sort(opaque.begin(), opaque.end(), [&](const Item& a, const Item& b) { return order(a) < order(b); });
   std::sort(blended.begin(), blended.end(), [](const Item& a, const Item& b) { return a.distance > b.distance; });
   glDisable(GL_BLEND);
   glDepthMask(GL_TRUE);
