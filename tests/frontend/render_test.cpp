@@ -476,6 +476,8 @@ struct RoadView {
   Vec2 eye, ahead;      // on the road, x and z
 };
 
+void PrintTo(const RoadView& view, std::ostream* out) { *out << view.reference; }
+
 class RoadViewTest : public RenderTest, public ::testing::WithParamInterface<RoadView> {};
 
 TEST_P(RoadViewTest, LooksLikeItsReference) {
