@@ -447,8 +447,7 @@ void WorldRenderer::DrawView(Engine& engine, const ViewSetup& view, int width, i
   // a mesh of its own, go nearest first, so that the trees behind fail the depth test early.
   auto order = [&](const Item& i) {
     const float nearness = i.program == forest_ ? (i.centre - view.eye).Length() : 0.0f;  // chunks sit at the origin
-    return std::make_tuple(i.program, i.material, nearness, i.mesh, i.firstIndex, i.indexCount,
-                           i.receiveShadows);
+    return std::make_tuple(i.program, i.material, nearness, i.mesh, i.firstIndex, i.indexCount, i.receiveShadows);
   };
   std::sort(opaque.begin(), opaque.end(), [&](const Item& a, const Item& b) { return order(a) < order(b); });
   std::sort(blended.begin(), blended.end(), [](const Item& a, const Item& b) { return a.distance > b.distance; });

@@ -368,7 +368,8 @@ TEST_F(RenderTest, AlikeNodesAreDrawnTogetherEachInItsPlace) {
   // eye sees 20.5 m either side at that distance, so their middles lie 94 pixels apart.
   const MeshRef wall = Wall();
   const MaterialRef red = Glowing({1, 0, 0, 1});
-  for (int i = 0; i < 5; ++i) AddMesh("Post", {292.0f + 4.0f * static_cast<float>(i), 0, 20}, wall, {red}).node->SetLocalScale({0.2f, 0.2f, 1});
+  for (int i = 0; i < 5; ++i)
+    AddMesh("Post", {292.0f + 4.0f * static_cast<float>(i), 0, 20}, wall, {red}).node->SetLocalScale({0.2f, 0.2f, 1});
   ImageTexture frame = renderer->Capture();
   EXPECT_EQ(renderer->Stats().drawCalls - bare.drawCalls, 1);
   EXPECT_EQ(renderer->Stats().partsDrawn - bare.partsDrawn, 5);
