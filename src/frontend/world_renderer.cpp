@@ -611,8 +611,10 @@ void WorldRenderer::DrawItems(const std::vector<Item>& items, const Mat4& viewPr
       glBindTexture(GL_TEXTURE_2D, item.texture ? item.texture : white_);
       if (program == standard_) {
         glUniform1i(at("u_hasTexture"), item.texture ? 1 : 0);
-        // A painted body lays its livery picture on its second texture set.
-        glUniform1i(at("u_secondUv"), material->floats.contains("_MainTexSet") && material->GetFloat("_MainTexSet") >= 1 ? 1 : 0);
+        // A painted body lays its livery picture on its second texture set, and a model file may
+        // put its picture there.
+        auto onSecondSet = [&](const char* property) { return material->floats.contains(property) && material->GetFloat(property) >= 1; };
+        glUniform1i(at("u_secondUv"), onSecondSet("_MainTexSet") || onSecondSet("_TexCoord") ? 1 : 0);
         const float emission = material->floats.contains("_Emission") ? material->GetFloat("_Emission") : 0.0f;
         const Colour e = material->colours.contains("_EmissionColor") ? material->GetColour("_EmissionColor") : c;
         SetColour3(at("u_emission"), e, emission);

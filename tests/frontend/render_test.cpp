@@ -403,19 +403,21 @@ TEST_F(RenderTest, AlikeNodesAreDrawnTogetherEachInItsPlace) {
   DestroyMade();
 }
 
-// A model's mesh of two parts, one glowing red, one with a blue picture, seen from above: each
-// part shows in its own material unless the renderer names another for its place.
+// A model's mesh of two parts, one glowing red, one with a picture on its second texture set, seen
+// from above: each part shows in its own material unless the renderer names another for its place.
 TEST_F(RenderTest, EachPartOfAModelShowsInItsOwnMaterial) {
   ASSERT_NO_FATAL_FAILURE(ClearTheStage());
   testing::GlbFixture file;
-  const ImageTexture picture = ImageTexture::Filled(2, 2, 0x0000FFFF);
+  // Blue above, green below: the second set reaches only the blue half.
+  ImageTexture picture = ImageTexture::Filled(4, 4, 0x0000FFFF);
+  for (size_t i = picture.rgba.size() / 2; i < picture.rgba.size(); i += 4) picture.rgba[i + 1] = 255, picture.rgba[i + 2] = 0;
   Result<std::vector<uint8_t>> png = EncodePng(picture);
   ASSERT_TRUE(png);
   file.doc["images"] = nlohmann::json::array({{{"bufferView", file.View(png->data(), png->size())}, {"mimeType", "image/png"}}});
   file.doc["textures"] = nlohmann::json::array({{{"source", 0}}});
   file.doc["materials"] = nlohmann::json::array(
       {{{"name", "Glow"}, {"pbrMetallicRoughness", {{"baseColorFactor", {0, 0, 0, 1}}}}, {"emissiveFactor", {1, 0, 0}}},
-       {{"name", "Picture"}, {"pbrMetallicRoughness", {{"baseColorTexture", {{"index", 0}}}}}}});
+       {{"name", "Picture"}, {"pbrMetallicRoughness", {{"baseColorTexture", {{"index", 0}, {"texCoord", 1}}}}}}});
   // Two triangles of 1 m on the ground, 1.4 m apart along x.
   const int glowing = file.Triangle(0), pictured = file.Triangle(1);
   file.doc["nodes"] = nlohmann::json::array({{{"name", "Pair"}, {"children", {1, 2}}},
@@ -432,7 +434,7 @@ TEST_F(RenderTest, EachPartOfAModelShowsInItsOwnMaterial) {
   MeshRenderer& pair = AddMesh("Pair", {300, 0, 0}, mesh, {});
   pair.node->SetLocalScale({10, 10, 10});
 
-  const Rgb red{255, 0, 0}, blue{0, 0, 255}, yellow{255, 255, 0}, cyan{0, 255, 255};
+  const Rgb red{255, 0, 0}, blue{0, 0, 255}, green{0, 255, 0}, yellow{255, 255, 0}, cyan{0, 255, 255};
   // Of that colour in whatever light: bright where it is full, dark where it is none.
   auto looks = [](Rgb p, Rgb want) {
     for (size_t k = 0; k < 3; ++k)
@@ -452,16 +454,18 @@ TEST_F(RenderTest, EachPartOfAModelShowsInItsOwnMaterial) {
   for (const Case& c : cases) {
     pair.materials = c.materials;
     const ImageTexture frame = renderer->Capture();
-    int left = 0, right = 0;
+    int left = 0, right = 0, greenOnTheRight = 0;
     for (int y = 0; y < frame.height; ++y)
       for (int x = 0; x < frame.width; ++x) {
         const Rgb p = At(frame, x, y);
         left += x < frame.width / 2 && looks(p, c.left);
         right += x >= frame.width / 2 && looks(p, c.right);
+        greenOnTheRight += x >= frame.width / 2 && looks(p, green);
       }
     // Each triangle covers some thousands of pixels.
     EXPECT_GT(left, 2000) << c.why;
     EXPECT_GT(right, 2000) << c.why;
+    EXPECT_EQ(greenOnTheRight, 0) << c.why << ": the picture's first texture set would reach its green half";
   }
   DestroyMade();
 }
