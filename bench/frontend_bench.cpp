@@ -1,8 +1,8 @@
 // Off screen on the software renderer, side by side in one run: a drawn frame of the timber map
-// with its forests against the same view with the trees left out (draw calls reported), the
-// main menu against clearing the surface alone, and the time from a process's start to its first
-// drawn main-menu frame against a process that opens the same surface and context and draws one
-// empty frame (this program started again as either child).
+// with its forests against the same view with the trees left out (draw calls and the mesh parts
+// they drew reported), the main menu against clearing the surface alone, and the time from a
+// process's start to its first drawn main-menu frame against a process that opens the same
+// surface and context and draws one empty frame (this program started again as either child).
 
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
@@ -70,6 +70,7 @@ void BM_TimberMapFrame(benchmark::State& state) {
   g.Frame();  // uploads
   for (auto _ : state) g.Frame();
   state.counters["draw_calls"] = g.renderer->Stats().drawCalls;
+  state.counters["parts_drawn"] = g.renderer->Stats().partsDrawn;  // the nodes' mesh parts those calls drew
   state.SetLabel(trees ? "with forests" : "trees left out");
 }
 BENCHMARK(BM_TimberMapFrame)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);

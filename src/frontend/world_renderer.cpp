@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <tuple>
 
 #include "base/log.h"
 #include "frontend/picture.h"
@@ -88,6 +89,7 @@ ViewSetup ChooseView(Engine& engine) {
 struct WorldRenderer::Item {
   const RenderMaterial* material;
   const GpuMesh* mesh;
+  uint32_t firstIndex, indexCount;  // the part of the mesh this material covers
   GLuint program;
   GLuint texture;
   Mat4 model;
@@ -98,6 +100,11 @@ struct WorldRenderer::Item {
 };
 
 namespace {
+
+// Per drawn item: its model matrix (4 columns) and normal matrix (3 columns), as the shaders'
+// instance attributes read them.
+constexpr GLuint kModelLocation = 4, kNormalMatrixLocation = 8;
+constexpr size_t kInstanceFloats = 16 + 9;
 
 // The six planes of a view's frustum (Gribb and Hartmann), from its view-projection matrix.
 struct Frustum {
@@ -145,6 +152,7 @@ WorldRenderer::~WorldRenderer() {
   }
   for (auto& [key, t] : textures_) glDeleteTextures(1, &t.texture);
   if (white_) glDeleteTextures(1, &white_);
+  if (instanceBuffer_) glDeleteBuffers(1, &instanceBuffer_);
   if (standard_) glDeleteProgram(standard_);
   if (shadow_) glDeleteProgram(shadow_);
   if (shadowFramebuffer_) glDeleteFramebuffers(1, &shadowFramebuffer_);
@@ -189,6 +197,7 @@ bool WorldRenderer::Init(std::string& error) {
   white.width = white.height = 1;
   white.rgba = {255, 255, 255, 255};
   white_ = UploadTexture(white);
+  glGenBuffers(1, &instanceBuffer_);
   return true;
 }
 
@@ -205,18 +214,20 @@ const WorldRenderer::GpuMesh* WorldRenderer::MeshFor(const MeshRef& mesh) {
   if (n == 0 || mesh->indices.empty()) return nullptr;
   // A triangle naming a vertex the mesh does not have would read past the GPU's buffers.
   const uint32_t largest = *std::max_element(mesh->indices.begin(), mesh->indices.end());
-  if (largest >= n || mesh->indices.size() % 3 != 0) {
+  const bool partsFit = std::all_of(mesh->subMeshes.begin(), mesh->subMeshes.end(), [&](const SubMesh& sub) {
+    return sub.firstIndex <= mesh->indices.size() && sub.indexCount <= mesh->indices.size() - sub.firstIndex;
+  });
+  if (largest >= n || mesh->indices.size() % 3 != 0 || !partsFit) {
     std::weak_ptr<const Mesh>& reported = refused_[mesh.get()];
     if (reported.lock() != mesh) {
       reported = mesh;
       log_.Warning("the mesh " + mesh->name + " is not drawn: its triangles name vertex " + std::to_string(largest) + " of " +
-                   std::to_string(n) + " or do not come in threes");
+                   std::to_string(n) + ", do not come in threes or its parts reach past them");
     }
     return nullptr;
   }
   GpuMesh g;
   g.source = mesh;
-  g.indexCount = static_cast<GLsizei>(mesh->indices.size());
   glGenVertexArrays(1, &g.vao);
   glBindVertexArray(g.vao);
   glGenBuffers(5, g.buffers);
@@ -358,29 +369,39 @@ void WorldRenderer::DrawView(Engine& engine, const ViewSetup& view, int width, i
   ForEachActiveNode(engine, [&](SceneNode& node) {
     const MeshRenderer* r = node.Get<MeshRenderer>();
     if (!r || !r->enabled || !r->mesh) return;
-    const MaterialRef material = r->Material();
-    if (!material) return;
-    if (IsSky(*material)) {
-      clear = material->GetColour("_Tint");
+    const MaterialRef first = r->Material();
+    if (first && IsSky(*first)) {
+      clear = first->GetColour("_Tint");
       return;
     }
     const GpuMesh* mesh = MeshFor(r->mesh);
     if (!mesh) return;
-    const bool forest = material->shader == kForestShader;
     const Vec3 scale = node.LossyScale();
     const Mat4 model = ModelMatrix(node.Position(), node.Rotation(), scale);
     const Bounds& b = r->mesh->bounds;
     const float largestScale = std::max({std::abs(scale.x), std::abs(scale.y), std::abs(scale.z)});
-    const float radius = b.extents == Vec3{} ? -1.0f : b.extents.Length() * largestScale + (forest ? kTreeMarginM : 0.0f);
     const Vec3 centre = node.Position() + node.Rotation() * Vec3{b.centre.x * scale.x, b.centre.y * scale.y, b.centre.z * scale.z};
-    Item item{material.get(), mesh, forest ? forest_ : standard_, TextureFor(material->mainTexture), model,
-              (node.Position() - view.eye).Length(), r->castShadows, r->receiveShadows, centre, radius};
-    // What the view cannot see may still cast a shadow into it; the shadow pass culls by its own view.
-    if (!viewFrustum.Sees(centre, radius)) {
-      if (item.castShadows) offView.push_back(item);
-      return;
+    const float distance = (node.Position() - view.eye).Length();
+    auto addPart = [&](const MaterialRef& material, uint32_t firstIndex, uint32_t indexCount) {
+      if (!material || indexCount == 0) return;
+      const bool forest = material->shader == kForestShader;
+      const float radius = b.extents == Vec3{} ? -1.0f : b.extents.Length() * largestScale + (forest ? kTreeMarginM : 0.0f);
+      Item item{material.get(), mesh, firstIndex, indexCount, forest ? forest_ : standard_, TextureFor(material->mainTexture),
+                model, distance, r->castShadows, r->receiveShadows, centre, radius};
+      // What the view cannot see may still cast a shadow into it; the shadow pass culls by its own view.
+      if (!viewFrustum.Sees(centre, radius)) {
+        if (item.castShadows) offView.push_back(item);
+        return;
+      }
+      (material->colour.a < 0.999f && !forest ? blended : opaque).push_back(item);
+    };
+    const std::vector<SubMesh>& parts = r->mesh->subMeshes;
+    if (parts.empty()) addPart(first, 0, static_cast<uint32_t>(r->mesh->indices.size()));
+    // Each part in the renderer's material at its place, else in the one its file gives it.
+    for (size_t i = 0; i < parts.size(); ++i) {
+      MaterialRef material = i < r->materials.size() ? r->materials[i] : nullptr;
+      addPart(material ? material : parts[i].material ? parts[i].material : first, parts[i].firstIndex, parts[i].indexCount);
     }
-    (material->colour.a < 0.999f && !forest ? blended : opaque).push_back(item);
   });
 
   // The lights of the frame: the first sun, and the lamps nearest the eye.
@@ -411,7 +432,7 @@ void WorldRenderer::DrawView(Engine& engine, const ViewSetup& view, int width, i
     for (const std::vector<Item>* list : {&opaque, &offView})
       for (const Item& i : *list)
         if (i.castShadows && sunView.Sees(i.centre, i.radius)) casters.push_back(i);
-    DrawShadowMap(casters, lights, sunEye);
+    DrawShadowMap(std::move(casters), lights, sunEye);
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
     glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
   }
@@ -423,9 +444,13 @@ void WorldRenderer::DrawView(Engine& engine, const ViewSetup& view, int width, i
   // Scene meshes come from several sources with either winding; draw both faces.
   glDisable(GL_CULL_FACE);
 
-  std::sort(opaque.begin(), opaque.end(), [](const Item& a, const Item& b) {
-    return std::tie(a.program, a.material, a.mesh) < std::tie(b.program, b.material, b.mesh);
-  });
+  // Alike items side by side, so that each run of them is one instanced call. Forest chunks, each
+  // a mesh of its own, go nearest first, so that the trees behind fail the depth test early.
+  auto order = [&](const Item& i) {
+    const float nearness = i.program == forest_ ? (i.centre - view.eye).Length() : 0.0f;  // chunks sit at the origin
+    return std::make_tuple(i.program, i.material, nearness, i.mesh, i.firstIndex, i.indexCount, i.receiveShadows);
+  };
+  std::sort(opaque.begin(), opaque.end(), [&](const Item& a, const Item& b) { return order(a) < order(b); });
   std::sort(blended.begin(), blended.end(), [](const Item& a, const Item& b) { return a.distance > b.distance; });
   glDisable(GL_BLEND);
   glDepthMask(GL_TRUE);
@@ -439,15 +464,69 @@ void WorldRenderer::DrawView(Engine& engine, const ViewSetup& view, int width, i
   glBindVertexArray(0);
 }
 
-void WorldRenderer::DrawShadowMap(const std::vector<Item>& casters, const Lights& lights, Vec3 sunEye) {
+void WorldRenderer::UploadInstances(const std::vector<Item>& items) {
+  std::vector<float> data;
+  data.reserve(items.size() * kInstanceFloats);
+  for (const Item& item : items) {
+    data.insert(data.end(), item.model.m.begin(), item.model.m.end());
+    const auto normal = NormalMatrix(item.model);
+    data.insert(data.end(), normal.begin(), normal.end());
+  }
+  glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
+  // A fresh store each time, so the driver need not wait for the last pass to finish reading.
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(), GL_STREAM_DRAW);
+}
+
+void WorldRenderer::DrawRun(const Item& item, size_t first, size_t count) {
+  glBindVertexArray(item.mesh->vao);
+  glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
+  constexpr GLsizei stride = static_cast<GLsizei>(kInstanceFloats * sizeof(float));
+  const size_t start = first * kInstanceFloats * sizeof(float);
+  auto column = [&](GLuint location, int components, size_t floatsIn) {
+    glEnableVertexAttribArray(location);
+    glVertexAttribPointer(location, components, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(start + floatsIn * sizeof(float)));
+    glVertexAttribDivisor(location, 1);
+  };
+  for (GLuint c = 0; c < 4; ++c) column(kModelLocation + c, 4, c * 4);
+  for (GLuint c = 0; c < 3; ++c) column(kNormalMatrixLocation + c, 3, 16 + c * 3);
+  glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(item.indexCount), GL_UNSIGNED_INT,
+                          reinterpret_cast<const void*>(static_cast<size_t>(item.firstIndex) * sizeof(uint32_t)),
+                          static_cast<GLsizei>(count));
+  ++stats_.drawCalls;
+  stats_.partsDrawn += static_cast<int>(count);
+}
+
+namespace {
+
+// Calls `draw(first, count)` for each run of neighbours that `alike` finds the same.
+template <class Item, class Alike, class Draw>
+void ForEachRun(const std::vector<Item>& items, Alike&& alike, Draw&& draw) {
+  for (size_t first = 0; first < items.size();) {
+    size_t end = first + 1;
+    while (end < items.size() && alike(items[first], items[end])) ++end;
+    draw(first, end - first);
+    first = end;
+  }
+}
+
+}  // namespace
+
+void WorldRenderer::DrawShadowMap(std::vector<Item> casters, const Lights& lights, Vec3 sunEye) {
   glBindFramebuffer(GL_FRAMEBUFFER, shadowFramebuffer_);
   glViewport(0, 0, kShadowMapSize, kShadowMapSize);
   glEnable(GL_DEPTH_TEST);
   glDepthMask(GL_TRUE);
   glClear(GL_DEPTH_BUFFER_BIT);
   glDisable(GL_CULL_FACE);
+  // Depth alone: only the trees' cut-outs need their material.
+  auto key = [this](const Item& i) {
+    return std::make_tuple(i.program, i.program == forest_ ? i.material : nullptr, i.mesh, i.firstIndex, i.indexCount);
+  };
+  std::sort(casters.begin(), casters.end(), [&](const Item& a, const Item& b) { return key(a) < key(b); });
+  UploadInstances(casters);
   GLuint program = 0;
-  for (const Item& item : casters) {
+  ForEachRun(casters, [&](const Item& a, const Item& b) { return key(a) == key(b); }, [&](size_t first, size_t count) {
+    const Item& item = casters[first];
     // Trees keep their own shader here, so their quads face the sun and their cut-outs show.
     const GLuint wanted = item.program == forest_ ? forest_ : shadow_;
     if (wanted != program) {
@@ -466,16 +545,11 @@ void WorldRenderer::DrawShadowMap(const std::vector<Item>& casters, const Lights
       glBindTexture(GL_TEXTURE_2D, item.texture ? item.texture : white_);
       glUniform1f(glGetUniformLocation(program, "u_cutoff"),
                   item.material->floats.contains("_Cutoff") ? item.material->GetFloat("_Cutoff") : 0.5f);
-    } else {
-      glUniformMatrix4fv(glGetUniformLocation(program, "u_model"), 1, GL_FALSE, item.model.m.data());
     }
-    glBindVertexArray(item.mesh->vao);
-    glDrawElements(GL_TRIANGLES, item.mesh->indexCount, GL_UNSIGNED_INT, nullptr);
-    ++stats_.drawCalls;
-  }
+    DrawRun(item, first, count);
+  });
   glBindVertexArray(0);
 }
-
 void WorldRenderer::DrawItems(const std::vector<Item>& items, const Mat4& viewProjection, Engine& engine, Vec3 eye,
                               const Lights& lights) {
   const RenderSettings& render = engine.Render();
@@ -486,7 +560,13 @@ void WorldRenderer::DrawItems(const std::vector<Item>& items, const Mat4& viewPr
   GLuint program = 0;
   const RenderMaterial* material = nullptr;
   auto at = [&](const char* name) { return glGetUniformLocation(program, name); };
-  for (const Item& item : items) {
+  auto alike = [](const Item& a, const Item& b) {
+    return std::tie(a.program, a.material, a.mesh, a.firstIndex, a.indexCount, a.receiveShadows) ==
+           std::tie(b.program, b.material, b.mesh, b.firstIndex, b.indexCount, b.receiveShadows);
+  };
+  UploadInstances(items);
+  ForEachRun(items, alike, [&](size_t first, size_t count) {
+    const Item& item = items[first];
     if (item.program != program) {
       program = item.program;
       material = nullptr;
@@ -532,8 +612,10 @@ void WorldRenderer::DrawItems(const std::vector<Item>& items, const Mat4& viewPr
       glBindTexture(GL_TEXTURE_2D, item.texture ? item.texture : white_);
       if (program == standard_) {
         glUniform1i(at("u_hasTexture"), item.texture ? 1 : 0);
-        // A painted body lays its livery picture on its second texture set.
-        glUniform1i(at("u_secondUv"), material->floats.contains("_MainTexSet") && material->GetFloat("_MainTexSet") >= 1 ? 1 : 0);
+        // A painted body lays its livery picture on its second texture set, and a model file may
+        // put its picture there.
+        auto onSecondSet = [&](const char* property) { return material->floats.contains(property) && material->GetFloat(property) >= 1; };
+        glUniform1i(at("u_secondUv"), onSecondSet("_MainTexSet") || onSecondSet("_TexCoord") ? 1 : 0);
         const float emission = material->floats.contains("_Emission") ? material->GetFloat("_Emission") : 0.0f;
         const Colour e = material->colours.contains("_EmissionColor") ? material->GetColour("_EmissionColor") : c;
         SetColour3(at("u_emission"), e, emission);
@@ -541,16 +623,9 @@ void WorldRenderer::DrawItems(const std::vector<Item>& items, const Mat4& viewPr
         glUniform1f(at("u_cutoff"), material->floats.contains("_Cutoff") ? material->GetFloat("_Cutoff") : 0.5f);
       }
     }
-    if (program == standard_) {
-      glUniform1i(at("u_shadows"), lights.shadows && item.receiveShadows ? 1 : 0);
-      glUniformMatrix4fv(at("u_model"), 1, GL_FALSE, item.model.m.data());
-      const auto normal = NormalMatrix(item.model);
-      glUniformMatrix3fv(at("u_normalMatrix"), 1, GL_FALSE, normal.data());
-    }
-    glBindVertexArray(item.mesh->vao);
-    glDrawElements(GL_TRIANGLES, item.mesh->indexCount, GL_UNSIGNED_INT, nullptr);
-    ++stats_.drawCalls;
-  }
+    if (program == standard_) glUniform1i(at("u_shadows"), lights.shadows && item.receiveShadows ? 1 : 0);
+    DrawRun(item, first, count);
+  });
 }
 
 }  // namespace muatan

@@ -3,7 +3,9 @@
 // tint, main texture, "_Emission"), the sun and the night lamps, the sky's "_Tint" as the clear
 // colour, the ambient colour and fog from the render settings, and the forests with the
 // "Custom/ForestScatter" shader. Meshes and textures go to the GPU once, cached by the shared
-// asset they came from; draws are sorted by shader and material.
+// asset they came from; a mesh of a model file draws each of its parts in that part's material.
+// Draws are sorted by shader, material and mesh, and the nodes that share all three (lamp posts,
+// fences, crates, markers) are drawn together in one instanced call.
 
 #include <epoxy/gl.h>
 
@@ -38,6 +40,7 @@ ViewSetup ChooseView(Engine& engine);
 
 struct WorldStats {
   int drawCalls = 0;         // the view's, and the shadow map's
+  int partsDrawn = 0;        // mesh parts those calls drew, one per node and material
   int meshesUploaded = 0;    // this frame
   int texturesUploaded = 0;  // this frame
 };
@@ -63,7 +66,6 @@ class WorldRenderer {
   struct GpuMesh {
     std::weak_ptr<const Mesh> source;
     GLuint vao = 0, buffers[5] = {};
-    GLsizei indexCount = 0;
   };
   struct GpuTexture {
     std::weak_ptr<const ImageTexture> source;
@@ -86,7 +88,11 @@ class WorldRenderer {
   const GpuMesh* MeshFor(const MeshRef& mesh);
   GLuint TextureFor(const TextureRef& texture);
   void DrawItems(const std::vector<Item>& items, const Mat4& viewProjection, Engine& engine, Vec3 eye, const Lights& lights);
-  void DrawShadowMap(const std::vector<Item>& casters, const Lights& lights, Vec3 sunEye);
+  void DrawShadowMap(std::vector<Item> casters, const Lights& lights, Vec3 sunEye);
+  // Puts the placements of `items` in the instance buffer, in their order.
+  void UploadInstances(const std::vector<Item>& items);
+  // Draws items [first, first + count) of the last upload: one mesh part, `count` placements.
+  void DrawRun(const Item& item, size_t first, size_t count);
   void ForgetExpired();
 
   Log& log_;
@@ -94,6 +100,7 @@ class WorldRenderer {
   GLuint standard_ = 0, forest_ = 0, shadow_ = 0;
   GLuint shadowFramebuffer_ = 0, shadowDepth_ = 0;
   GLuint white_ = 0;
+  GLuint instanceBuffer_ = 0;  // each drawn item's model and normal matrices
   std::map<const Mesh*, GpuMesh> meshes_;
   std::map<const ImageTexture*, GpuTexture> textures_;
   std::map<std::string, std::shared_ptr<ImageTexture>> decoded_;

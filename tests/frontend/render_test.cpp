@@ -1,21 +1,28 @@
 // Fixed views drawn off screen and compared with reference pictures of our own kept beside this
-// file: the main menu, the mission panel, the loading bar at half and the advert over it, the timber map at noon and
-// at night, the city map, the HUD while driving, and the inspector open. A failed comparison leaves the actual and the
-// difference pictures in the build folder and prints where. MUATAN_WRITE_REFERENCES=1 rewrites
-// the references from what is drawn (look at them before committing).
+// file: the main menu, the mission panel, the loading bar at half and the advert over it, the
+// timber map at noon and at night, the city map, the HUD while driving, each map seen along its
+// road, and the inspector open. A failed comparison leaves the actual and the difference pictures
+// in the build folder and prints where. MUATAN_WRITE_REFERENCES=1 rewrites the references from
+// what is drawn (look at them before committing). Beside them, pixel checks of what the world renderer must keep apart
+// and together: cameras and their textures, alike nodes drawn in one call, a model's parts each in
+// its own material.
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <sstream>
 
 #include "app/game.h"
+#include "engine/gltf_model.h"
 #include "frontend/frontend.h"
 #include "frontend/inspector.h"
 #include "frontend/picture.h"
 #include "frontend/world_renderer.h"
+#include "support/glb_fixture.h"
 #include "vehicle/hud_arah.h"
 
 namespace muatan {
@@ -87,11 +94,79 @@ class RenderTest : public ::testing::Test {
   }
   void DriveToNoon() { DriveTo("12:00"); }
 
+  // The main menu with only what a test makes in view: the stage's own camera off and the
+  // menu's buttons hidden.
+  void ClearTheStage() {
+    Engine& engine = game.GetEngine();
+    Play("frames 1\n");
+    SceneNode* stage = engine.FindNode(*engine.FindScene("MenuAwal"), "/KameraPanggung");
+    SceneNode* buttons = engine.FindNode(*engine.FindScene("MenuAwal"), "/Canvas/PanelMenuAwal");
+    ASSERT_TRUE(stage && stage->Get<Camera>() && buttons);
+    stage->Get<Camera>()->enabled = false;
+    buttons->SetActive(false);
+  }
+  // A camera at `at` turned by `eulerDeg`, made here and destroyed with the test's nodes.
+  Camera& AddCamera(const char* name, Vec3 at, Vec3 eulerDeg, int depth, Colour clear, std::string target = "") {
+    NodeRef n = game.GetEngine().CreateNode(name);
+    n->SetPosition(at);
+    n->SetEulerAngles(eulerDeg);
+    Camera& c = n->Add<Camera>();
+    c.depth = depth;
+    c.clearColour = clear;
+    c.targetTexture = std::move(target);
+    made.push_back(n);
+    return c;
+  }
+  MeshRenderer& AddMesh(const char* name, Vec3 at, MeshRef mesh, std::vector<MaterialRef> materials) {
+    NodeRef n = game.GetEngine().CreateNode(name);
+    n->SetPosition(at);
+    MeshRenderer& r = n->Add<MeshRenderer>();
+    r.mesh = std::move(mesh);
+    r.materials = std::move(materials);
+    made.push_back(n);
+    return r;
+  }
+  void DestroyMade() {
+    for (NodeRef& n : made) n->Destroy();
+    made.clear();
+    game.GetEngine().RunFrame();
+  }
+  // A wall 10 m wide and 5 m high standing on its bottom edge, facing -z.
+  static MeshRef Wall() {
+    auto quad = std::make_shared<Mesh>();
+    quad->name = "TestQuad";
+    quad->positions = {{-5, 0, 0}, {5, 0, 0}, {5, 5, 0}, {-5, 5, 0}};
+    quad->normals.assign(4, Vec3{0, 0, -1});
+    quad->indices = {0, 1, 2, 0, 2, 3};
+    quad->RecalculateBounds();
+    return quad;
+  }
+  // A material that shows its colour whatever the light.
+  static MaterialRef Glowing(Colour c) {
+    auto m = std::make_shared<RenderMaterial>();
+    m->name = "Glow";
+    m->shader = "Standard";
+    m->colour = c;
+    m->SetFloat("_Emission", 1);
+    return m;
+  }
+  using Rgb = std::array<int, 3>;
+  static Rgb At(const ImageTexture& p, int x, int y) {
+    const size_t i = (static_cast<size_t>(y) * static_cast<size_t>(p.width) + static_cast<size_t>(x)) * 4;
+    return {p.rgba[i], p.rgba[i + 1], p.rgba[i + 2]};
+  }
+  static bool Is(Rgb c, Rgb want) {
+    for (size_t k = 0; k < 3; ++k)
+      if (std::abs(c[k] - want[k]) > 40) return false;
+    return true;
+  }
+
   Game game{Options()};
   std::ostringstream out;
   Console console{game.GetEngine(), out, game.ConsoleCommands()};
   std::unique_ptr<GlSurface> surface;
   std::unique_ptr<FrameRenderer> renderer;
+  std::vector<NodeRef> made;
 };
 
 TEST_F(RenderTest, MainMenuLooksLikeItsReference) {
@@ -123,7 +198,10 @@ TEST_F(RenderTest, TimberMapAtNoonLooksLikeItsReference) {
   DriveToNoon();
   const Verdict v = CompareWithReference(renderer->Capture(), "map1_noon");
   EXPECT_TRUE(v.matches) << v.message;
-  // How many draw calls the view takes is a figure of speed: bench/frontend_bench reports it.
+  // The forests, the yards' alike pieces and the truck's parts in few calls, the shadow map's
+  // among them.
+  EXPECT_LE(renderer->Stats().drawCalls, 100);
+  EXPECT_GT(renderer->Stats().partsDrawn, renderer->Stats().drawCalls) << "alike nodes share their calls";
 }
 
 TEST_F(RenderTest, TimberMapAtNightShowsItsLampsLikeItsReference) {
@@ -238,10 +316,12 @@ TEST_F(RenderTest, MeshesAndPicturesGoToTheGpuOnce) {
 TEST_F(RenderTest, MalformedMeshIsSkippedWithAWarning) {
   struct Case {
     std::vector<uint32_t> indices;
+    std::vector<SubMesh> parts;
     const char* why;
   } cases[] = {
-      {{0, 1, 3}, "a vertex past the end"},
-      {{0, 1, 2, 0}, "a triangle cut short"},
+      {{0, 1, 3}, {}, "a vertex past the end"},
+      {{0, 1, 2, 0}, {}, "a triangle cut short"},
+      {{0, 1, 2}, {{0, 3, nullptr}, {3, 3, nullptr}}, "a part past the triangles"},
   };
   Engine& engine = game.GetEngine();
   for (const Case& c : cases) {
@@ -251,6 +331,7 @@ TEST_F(RenderTest, MalformedMeshIsSkippedWithAWarning) {
     mesh->name = std::string("Broken: ") + c.why;
     mesh->positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
     mesh->indices = c.indices;
+    mesh->subMeshes = c.parts;
     NodeRef node = engine.CreateNode("Broken");
     MeshRenderer& r = node->Add<MeshRenderer>();
     r.mesh = mesh;
@@ -281,88 +362,37 @@ TEST_F(RenderTest, SoftShadowModeCastsTheSunsShadows) {
 // image whose sprite names it, the right way up; with no camera the window falls back to its own
 // view.
 TEST_F(RenderTest, CamerasChooseTheWindowsViewAndFillTheirTextures) {
-  Engine& engine = game.GetEngine();
-  Play("frames 1\n");
-  // Only the cameras made here, with no menu over their view: the menu stage's own camera is
-  // switched off and the menu's buttons hidden.
-  SceneNode* stage = engine.FindNode(*engine.FindScene("MenuAwal"), "/KameraPanggung");
-  SceneNode* buttons = engine.FindNode(*engine.FindScene("MenuAwal"), "/Canvas/PanelMenuAwal");
-  ASSERT_TRUE(stage && stage->Get<Camera>() && buttons);
-  stage->Get<Camera>()->enabled = false;
-  buttons->SetActive(false);
-  auto quad = std::make_shared<Mesh>();
-  quad->name = "TestQuad";
-  quad->positions = {{-5, 0, 0}, {5, 0, 0}, {5, 5, 0}, {-5, 5, 0}};
-  quad->normals.assign(4, Vec3{0, 0, -1});
-  quad->indices = {0, 1, 2, 0, 2, 3};
-  quad->RecalculateBounds();
-  auto glowing = [](Colour c) {
-    auto m = std::make_shared<RenderMaterial>();
-    m->name = "Glow";
-    m->shader = "Standard";
-    m->colour = c;
-    m->SetFloat("_Emission", 1);
-    return m;
-  };
+  ClearTheStage();
   // A red wall ahead of the window's camera, covering the upper half of its view; a green one far
   // off to the side ahead of the map camera.
-  std::vector<NodeRef> nodes;
-  auto wall = [&](Vec3 at, Colour c) {
-    NodeRef n = engine.CreateNode("Wall");
-    n->SetPosition(at);
-    MeshRenderer& r = n->Add<MeshRenderer>();
-    r.mesh = quad;
-    r.materials = {glowing(c)};
-    nodes.push_back(n);
-  };
-  wall({0, 0, 6}, {1, 0, 0, 1});
-  wall({200, 0, 6}, {0, 1, 0, 1});
-  auto camera = [&](const char* name, Vec3 at, float yawDeg, int depth, Colour clear, std::string target = "") -> Camera& {
-    NodeRef n = engine.CreateNode(name);
-    n->SetPosition(at);
-    n->SetEulerAngles({0, yawDeg, 0});
-    Camera& c = n->Add<Camera>();
-    c.depth = depth;
-    c.clearColour = clear;
-    c.targetTexture = std::move(target);
-    nodes.push_back(n);
-    return c;
-  };
-  Camera& front = camera("Front", {0, 0, 0}, 0, 1, {0, 0, 1, 1});
-  camera("Behind", {0, 0, 0}, 180, 0, {1, 1, 0, 1});
-  camera("Off", {0, 0, 0}, 180, 9, {1, 0, 1, 1}).enabled = false;
-  camera("Map", {200, 0, 0}, 0, 0, {0, 0, 0, 1}, "PetaUji");
-  NodeRef image = engine.CreateNode("Peta");
+  const MeshRef wall = Wall();
+  AddMesh("Wall", {0, 0, 6}, wall, {Glowing({1, 0, 0, 1})});
+  AddMesh("Wall", {200, 0, 6}, wall, {Glowing({0, 1, 0, 1})});
+  Camera& front = AddCamera("Front", {0, 0, 0}, {}, 1, {0, 0, 1, 1});
+  AddCamera("Behind", {0, 0, 0}, {0, 180, 0}, 0, {1, 1, 0, 1});
+  AddCamera("Off", {0, 0, 0}, {0, 180, 0}, 9, {1, 0, 1, 1}).enabled = false;
+  AddCamera("Map", {200, 0, 0}, {}, 0, {0, 0, 0, 1}, "PetaUji");
+  NodeRef image = game.GetEngine().CreateNode("Peta");
   image->Add<FillImage>().sprite.name = "PetaUji";
   RectTransform& rect = image->Add<RectTransform>();
   rect.anchorMin = rect.anchorMax = rect.pivot = {0, 0};
   rect.sizeDelta = {400, 400};  // the bottom-left 200 x 200 pixels of the 960 x 540 view
-  nodes.push_back(image);
+  made.push_back(image);
 
-  auto at = [](const ImageTexture& p, int x, int y) {
-    const size_t i = (static_cast<size_t>(y) * static_cast<size_t>(p.width) + static_cast<size_t>(x)) * 4;
-    return std::array<int, 3>{p.rgba[i], p.rgba[i + 1], p.rgba[i + 2]};
-  };
-  auto is = [](std::array<int, 3> c, std::array<int, 3> want) {
-    for (int k = 0; k < 3; ++k)
-      if (std::abs(c[k] - want[k]) > 40) return false;
-    return true;
-  };
-  const std::array<int, 3> red{255, 0, 0}, green{0, 255, 0}, blue{0, 0, 255}, yellow{255, 255, 0}, black{0, 0, 0};
+  const Rgb red{255, 0, 0}, green{0, 255, 0}, blue{0, 0, 255}, yellow{255, 255, 0}, black{0, 0, 0};
   ImageTexture frame = renderer->Capture();
-  EXPECT_TRUE(is(at(frame, 480, 200), red)) << "the front camera sees the wall above the middle";
-  EXPECT_TRUE(is(at(frame, 480, 420), blue)) << "and its own clear colour below it";
-  EXPECT_TRUE(is(at(frame, 100, 360), green)) << "the map camera's picture, top half: its wall";
-  EXPECT_TRUE(is(at(frame, 100, 500), black)) << "the map camera's picture, bottom half: its clear colour";
+  EXPECT_TRUE(Is(At(frame, 480, 200), red)) << "the front camera sees the wall above the middle";
+  EXPECT_TRUE(Is(At(frame, 480, 420), blue)) << "and its own clear colour below it";
+  EXPECT_TRUE(Is(At(frame, 100, 360), green)) << "the map camera's picture, top half: its wall";
+  EXPECT_TRUE(Is(At(frame, 100, 500), black)) << "the map camera's picture, bottom half: its clear colour";
 
   front.enabled = false;
   frame = renderer->Capture();
-  EXPECT_TRUE(is(at(frame, 480, 200), yellow)) << "the next camera by depth looks away from the wall";
+  EXPECT_TRUE(Is(At(frame, 480, 200), yellow)) << "the next camera by depth looks away from the wall";
 
-  for (NodeRef& n : nodes) n->Destroy();
-  engine.RunFrame();
+  DestroyMade();
   frame = renderer->Capture();
-  EXPECT_FALSE(is(at(frame, 480, 200), yellow)) << "without cameras the window shows its own view";
+  EXPECT_FALSE(Is(At(frame, 480, 200), yellow)) << "without cameras the window shows its own view";
 }
 
 // A camera looking straight down turns its picture with its heading (the minimap turns with the
@@ -432,6 +462,181 @@ TEST_F(RenderTest, ATopDownCameraTurnsWithItsHeadingWhereTheMarkerExpects) {
     EXPECT_NEAR(marker.y, seen->y, 0.02f) << c.why << ": the marker sits on the drawn tile";
   }
 }
+
+// Nodes that share a mesh and a material are drawn together, each where it stands; a node with
+// a material of its own, or one that takes no shadows where its neighbours do, is drawn apart.
+TEST_F(RenderTest, AlikeNodesAreDrawnTogetherEachInItsPlace) {
+  ASSERT_NO_FATAL_FAILURE(ClearTheStage());
+  // Away from the menu's stage and its truck.
+  AddCamera("Front", {300, 0, 0}, {}, 1, {0, 0, 1, 1});
+  renderer->Draw();
+  const WorldStats bare = renderer->Stats();
+
+  // Five posts 2 m wide and 1 m high in a row 20 m ahead, 4 m apart: in the 960 x 540 view the
+  // eye sees 20.5 m either side at that distance, so their middles lie 94 pixels apart.
+  const MeshRef wall = Wall();
+  const MaterialRef red = Glowing({1, 0, 0, 1});
+  for (int i = 0; i < 5; ++i)
+    AddMesh("Post", {292.0f + 4.0f * static_cast<float>(i), 0, 20}, wall, {red}).node->SetLocalScale({0.2f, 0.2f, 1});
+  ImageTexture frame = renderer->Capture();
+  EXPECT_EQ(renderer->Stats().drawCalls - bare.drawCalls, 1);
+  EXPECT_EQ(renderer->Stats().partsDrawn - bare.partsDrawn, 5);
+  const Rgb redRgb{255, 0, 0}, blue{0, 0, 255}, green{0, 255, 0};
+  for (int i = 0; i < 5; ++i) {
+    const int x = 480 + (i - 2) * 94;
+    EXPECT_TRUE(Is(At(frame, x, 258), redRgb)) << "post " << i;
+    EXPECT_TRUE(Is(At(frame, x + 47, 258), blue)) << "the gap after post " << i;
+  }
+
+  struct Case {
+    const char* why;
+    std::function<void(MeshRenderer&)> change;  // done to the middle post
+    Rgb middle;
+  } cases[] = {
+      {"a material of its own", [](MeshRenderer& r) { r.materials = {Glowing({0, 1, 0, 1})}; }, green},
+      {"no shadows taken", [](MeshRenderer& r) { r.receiveShadows = false; }, redRgb},
+  };
+  for (const Case& c : cases) {
+    MeshRenderer& middle = *made[made.size() - 3]->Get<MeshRenderer>();
+    const MeshRenderer before = middle;
+    c.change(middle);
+    frame = renderer->Capture();
+    EXPECT_EQ(renderer->Stats().drawCalls - bare.drawCalls, 2) << c.why;
+    EXPECT_EQ(renderer->Stats().partsDrawn - bare.partsDrawn, 5) << c.why;
+    EXPECT_TRUE(Is(At(frame, 480, 258), c.middle)) << c.why;
+    EXPECT_TRUE(Is(At(frame, 480 - 94, 258), redRgb)) << c.why;
+    middle.materials = before.materials;
+    middle.receiveShadows = before.receiveShadows;
+  }
+  DestroyMade();
+}
+
+// A model's mesh of two parts, one glowing red, one with a picture on its second texture set, seen
+// from above: each part shows in its own material unless the renderer names another for its place.
+TEST_F(RenderTest, EachPartOfAModelShowsInItsOwnMaterial) {
+  ASSERT_NO_FATAL_FAILURE(ClearTheStage());
+  testing::GlbFixture file;
+  // Blue above, green below: the second set reaches only the blue half.
+  ImageTexture picture = ImageTexture::Filled(4, 4, 0x0000FFFF);
+  for (size_t i = picture.rgba.size() / 2; i < picture.rgba.size(); i += 4) picture.rgba[i + 1] = 255, picture.rgba[i + 2] = 0;
+  Result<std::vector<uint8_t>> png = EncodePng(picture);
+  ASSERT_TRUE(png);
+  file.doc["images"] = nlohmann::json::array({{{"bufferView", file.View(png->data(), png->size())}, {"mimeType", "image/png"}}});
+  file.doc["textures"] = nlohmann::json::array({{{"source", 0}}});
+  file.doc["materials"] = nlohmann::json::array(
+      {{{"name", "Glow"}, {"pbrMetallicRoughness", {{"baseColorFactor", {0, 0, 0, 1}}}}, {"emissiveFactor", {1, 0, 0}}},
+       {{"name", "Picture"}, {"pbrMetallicRoughness", {{"baseColorTexture", {{"index", 0}, {"texCoord", 1}}}}}}});
+  // Two triangles of 1 m on the ground, 1.4 m apart along x.
+  const int glowing = file.Triangle(0), pictured = file.Triangle(1);
+  file.doc["nodes"] = nlohmann::json::array({{{"name", "Pair"}, {"children", {1, 2}}},
+                                             {{"name", "Left"}, {"mesh", glowing}, {"translation", {-1.2, 0, 0}}},
+                                             {{"name", "Right"}, {"mesh", pictured}, {"translation", {0.2, 0, 0}}}});
+  file.doc["scenes"] = nlohmann::json::array({{{"nodes", {0}}}});
+  const std::vector<uint8_t> bytes = file.Bytes();
+  const GlbModel model = ParseGlbModel(bytes, "models/pair.glb");
+  const MeshRef mesh = model.BuildMesh(model.FindNode("Pair"), "models/pair.glb#Pair");
+  ASSERT_EQ(mesh->subMeshes.size(), 2u);
+
+  // The pair 10 times its size, in the menu stage's light, seen from 20 m straight above.
+  AddCamera("Above", {300, 20, 5}, {90, 0, 0}, 1, {0, 0, 0, 1});
+  MeshRenderer& pair = AddMesh("Pair", {300, 0, 0}, mesh, {});
+  pair.node->SetLocalScale({10, 10, 10});
+
+  const Rgb red{255, 0, 0}, blue{0, 0, 255}, green{0, 255, 0}, yellow{255, 255, 0}, cyan{0, 255, 255};
+  // Of that colour in whatever light: bright where it is full, dark where it is none.
+  auto looks = [](Rgb p, Rgb want) {
+    for (size_t k = 0; k < 3; ++k)
+      if (want[k] ? p[k] < 110 : p[k] > 50) return false;
+    return true;
+  };
+  struct Case {
+    const char* why;
+    std::vector<MaterialRef> materials;
+    Rgb left, right;
+  } cases[] = {
+      {"the file's own materials", {}, red, blue},
+      {"the first place named, the second the file's", {Glowing({1, 1, 0, 1})}, yellow, blue},
+      {"both places named", {Glowing({1, 1, 0, 1}), Glowing({0, 1, 1, 1})}, yellow, cyan},
+      {"a place left empty keeps the file's", {nullptr, Glowing({0, 1, 1, 1})}, red, cyan},
+  };
+  for (const Case& c : cases) {
+    pair.materials = c.materials;
+    const ImageTexture frame = renderer->Capture();
+    int left = 0, right = 0, greenOnTheRight = 0;
+    for (int y = 0; y < frame.height; ++y)
+      for (int x = 0; x < frame.width; ++x) {
+        const Rgb p = At(frame, x, y);
+        left += x < frame.width / 2 && looks(p, c.left);
+        right += x >= frame.width / 2 && looks(p, c.right);
+        greenOnTheRight += x >= frame.width / 2 && looks(p, green);
+      }
+    // Each triangle covers some thousands of pixels.
+    EXPECT_GT(left, 2000) << c.why;
+    EXPECT_GT(right, 2000) << c.why;
+    EXPECT_EQ(greenOnTheRight, 0) << c.why << ": the picture's first texture set would reach its green half";
+  }
+  DestroyMade();
+}
+
+// Each map as a driver sees it from its road at noon, the interface hidden: the road ahead with
+// what stands along it. The eye stands 2.2 m over the road's own surface (read from its mesh, as
+// the timber and orchard roads follow their hills), looking along it.
+struct RoadView {
+  const char* reference;
+  const char* mission;  // what the mission panel would choose
+  const char* then;     // console lines once the map has loaded
+  const char* road;     // the map's road mesh
+  Vec2 eye, ahead;      // on the road, x and z
+};
+
+void PrintTo(const RoadView& view, std::ostream* out) { *out << view.reference; }
+
+class RoadViewTest : public RenderTest, public ::testing::WithParamInterface<RoadView> {};
+
+TEST_P(RoadViewTest, LooksLikeItsReference) {
+  const RoadView& c = GetParam();
+  Play(std::string("seed 1\npref set-string Loading game\npref set-string PilihMisi ") + c.mission +
+       "\nload LoadingScene\nuntil active-scene MainScene within 200\n" + c.then + "until clock 12:00 within 400000\nframes 1\n");
+  Engine& engine = game.GetEngine();
+  const MeshRef road = engine.GetAssets().Mesh(c.road);
+  ASSERT_TRUE(road && !road->positions.empty());
+  // The road's height where a point of it lies nearest.
+  auto onRoad = [&](Vec2 at) {
+    Vec3 best = road->positions.front();
+    for (const Vec3& p : road->positions)
+      if (std::hypot(p.x - at.x, p.z - at.y) < std::hypot(best.x - at.x, best.z - at.y)) best = p;
+    return Vec3{at.x, best.y, at.y};
+  };
+  const Vec3 eye = onRoad(c.eye) + Vec3{0, 2.2f, 0}, ahead = onRoad(c.ahead) + Vec3{0, 1.5f, 0};
+  const Vec3 d = ahead - eye;
+  const float yawDeg = std::atan2(d.x, d.z) / kDegToRad, pitchDeg = -std::atan2(d.y, std::hypot(d.x, d.z)) / kDegToRad;
+  AddCamera("Pengemudi", eye, {pitchDeg, yawDeg, 0}, 100, {0, 0, 0, 1}).farClipM = 3000;
+  // Every interface, the scenes' and the truck's controls.
+  std::function<void(const std::vector<std::unique_ptr<SceneNode>>&)> hide = [&](const auto& nodes) {
+    for (const auto& n : nodes) {
+      if (n->Name() == "Canvas") n->SetActive(false);
+      hide(n->Children());
+    }
+  };
+  for (const auto& scene : engine.LoadedScenes()) hide(scene->Roots());
+  hide(engine.KeptScene().Roots());
+  const Verdict v = CompareWithReference(renderer->Capture(), c.reference);
+  EXPECT_TRUE(v.matches) << v.message;
+  DestroyMade();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryMap, RoadViewTest,
+    ::testing::Values(
+        // On the ring through the timber yards, coming up to yard 1 with its log piles.
+        RoadView{"road_map1", "kayu", "", "models/jalan_map1.glb#Jalan", {187.3f, 463.6f}, {279.6f, 414.5f}},
+        // On the ring past the orchards.
+        RoadView{"road_map2", "apel", "", "models/jalan_map2.glb#Jalan", {78.2f, 443.4f}, {180.0f, 412.7f}},
+        // The city across the timber map's transfer zone: on the street in from its gate, the town ahead.
+        RoadView{"road_map_kota", "kayu", "unload Map1\nload-additive \"Map Kota\"\n", "models/jalan_kota.glb#Jalan", {-200, 200}, {-60, 60}},
+        // Down the middle street of the town, buildings on both sides.
+        RoadView{"road_map3", "kota", "", "models/jalan_map3.glb#Jalan", {-88, 0}, {90, 0}}),
+    [](const ::testing::TestParamInfo<RoadView>& view) { return std::string(view.param.reference); });
 
 TEST_F(RenderTest, InspectorOpenOverTheMainMenuLooksLikeItsReference) {
   Play("frames 2\n");
