@@ -3,12 +3,75 @@
 #include <SDL2/SDL_gamecontroller.h>
 #include <SDL2/SDL_touch.h>
 
+#include <cmath>
+
+#include "engine/steering_wheel.h"
 #include "frontend/ad_overlay.h"
 
 namespace muatan {
 
 WindowEvents::~WindowEvents() {
   for (auto& [id, pad] : pads_) SDL_GameControllerClose(pad);
+}
+
+bool WindowEvents::GrabAt(int64_t pointer, Vec2 pixel, Engine& engine, const Drawable& drawable) {
+  if (AdOnScreen(engine)) return false;
+  const std::vector<InterfaceItem> items = LayoutInterface(engine, drawable.width, drawable.height);
+  Grab grab;
+  if (SceneNode* control = ControlAt(items, pixel)) {
+    grab.control = control->Self();
+    if (SteeringWheel* wheel = control->Get<SteeringWheel>()) {
+      for (const InterfaceItem& i : items)
+        if (i.node == control) grab.centre = Centre(i.rect);
+      grab.pointerDegrees = std::atan2(pixel.y - grab.centre.y, pixel.x - grab.centre.x) * kRadToDeg;
+      grab.wheelDegrees = wheel->angleDegrees;
+      engine.ScreenControls().Turn(*control, grab.wheelDegrees);
+    } else {
+      engine.ScreenControls().Hold(*control);
+    }
+  } else if (!ButtonAt(items, pixel)) {
+    grab.stage = true;
+    grab.lastX = pixel.x;
+  } else {
+    return false;
+  }
+  LetGo(pointer, engine);
+  grabs_[pointer] = grab;
+  return true;
+}
+
+void WindowEvents::MoveGrab(int64_t pointer, Vec2 pixel, Engine& engine, const Drawable& drawable) {
+  auto it = grabs_.find(pointer);
+  if (it == grabs_.end()) return;
+  Grab& g = it->second;
+  if (g.stage) {
+    const float scale = CanvasScale(drawable.width, drawable.height);
+    if (scale > 0) engine.ScreenControls().DragStage((pixel.x - g.lastX) / scale);
+    g.lastX = pixel.x;
+    return;
+  }
+  SceneNode* node = g.control.Get();
+  SteeringWheel* wheel = node ? node->Get<SteeringWheel>() : nullptr;
+  if (!wheel) return;
+  // Round and round adds up; against the lock the wheel stops, and turning back moves it at once.
+  const float degrees = std::atan2(pixel.y - g.centre.y, pixel.x - g.centre.x) * kRadToDeg;
+  g.wheelDegrees += TurnBetween(g.pointerDegrees, degrees);
+  g.pointerDegrees = degrees;
+  engine.ScreenControls().Turn(*node, g.wheelDegrees);
+  g.wheelDegrees = wheel->angleDegrees;
+}
+
+bool WindowEvents::LetGo(int64_t pointer, Engine& engine) {
+  auto it = grabs_.find(pointer);
+  if (it == grabs_.end()) return false;
+  const bool control = !it->second.stage;
+  if (SceneNode* node = it->second.control.Get()) engine.ScreenControls().Release(*node);
+  grabs_.erase(it);
+  return control;
+}
+
+void WindowEvents::ReleaseControls(Engine& engine) {
+  while (!grabs_.empty()) LetGo(grabs_.begin()->first, engine);
 }
 
 void WindowEvents::PointerDown(Vec2 pixel, Engine& engine, const Drawable& drawable) {
@@ -50,7 +113,10 @@ void WindowEvents::Handle(const SDL_Event& e, Engine& engine, const Drawable& dr
     case SDL_WINDOWEVENT:
       if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) minimised_ = true;
       else if (e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_SHOWN) minimised_ = false;
-      else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) keyboard_.ReleaseAll(engine.GetInput());
+      else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+        keyboard_.ReleaseAll(engine.GetInput());
+        ReleaseControls(engine);
+      }
       else if (e.window.event == SDL_WINDOWEVENT_LEAVE) pointer_.inside = false;
       break;
     case SDL_KEYDOWN:
@@ -84,21 +150,37 @@ void WindowEvents::Handle(const SDL_Event& e, Engine& engine, const Drawable& dr
       if (e.motion.which == SDL_TOUCH_MOUSEID) break;
       pointer_.inside = true;
       pointer_.pixel = pixelAt(e.motion.x, e.motion.y);
+      MoveGrab(kMousePointer, pointer_.pixel, engine, drawable);
       break;
-    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONDOWN: {
       if (e.button.button != SDL_BUTTON_LEFT || e.button.which == SDL_TOUCH_MOUSEID) break;
-      PointerDown(pixelAt(e.button.x, e.button.y), engine, drawable);
+      const Vec2 at = pixelAt(e.button.x, e.button.y);
+      GrabAt(kMousePointer, at, engine, drawable);
+      PointerDown(at, engine, drawable);
       break;
+    }
     case SDL_MOUSEBUTTONUP:
       if (e.button.button != SDL_BUTTON_LEFT || e.button.which == SDL_TOUCH_MOUSEID) break;
-      PointerUp(pixelAt(e.button.x, e.button.y), engine, drawable);
+      if (LetGo(kMousePointer, engine)) {
+        pointer_.pixel = pixelAt(e.button.x, e.button.y);
+        held_.Reset();
+      } else {
+        PointerUp(pixelAt(e.button.x, e.button.y), engine, drawable);
+      }
       break;
-    case SDL_FINGERDOWN:
-      if (finger_) break;  // the first finger down presses; others wait
+    // Each finger holds a control of its own (a pedal and the wheel together); the first finger
+    // down that holds none is the one whose tap presses a button.
+    case SDL_FINGERDOWN: {
+      const Vec2 at = fingerAt(e.tfinger.x, e.tfinger.y);
+      if (GrabAt(e.tfinger.fingerId, at, engine, drawable) && grabs_[e.tfinger.fingerId].control) break;
+      if (finger_) break;
       finger_ = e.tfinger.fingerId;
-      PointerDown(fingerAt(e.tfinger.x, e.tfinger.y), engine, drawable);
+      PointerDown(at, engine, drawable);
       break;
+    }
+    case SDL_FINGERMOTION: MoveGrab(e.tfinger.fingerId, fingerAt(e.tfinger.x, e.tfinger.y), engine, drawable); break;
     case SDL_FINGERUP:
+      LetGo(e.tfinger.fingerId, engine);
       if (!finger_ || *finger_ != e.tfinger.fingerId) break;
       finger_.reset();
       PointerUp(fingerAt(e.tfinger.x, e.tfinger.y), engine, drawable);
