@@ -21,8 +21,8 @@ class OnScreenInput {
   // Went down in this frame.
   virtual bool GetKeyDown(std::string_view key) const = 0;
 
-  // The fastest turn "hor" gives, degrees a second.
-  static constexpr float kMaxStageTurnDegreesPerSecond = 3600;
+  // The fastest turn "hor" gives, degrees a second: a flick across the screen in one frame.
+  static constexpr float kMaxStageTurnDegreesPerSecond = 36000;
 };
 
 class LocalOnScreenInput : public OnScreenInput {
