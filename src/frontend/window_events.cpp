@@ -15,6 +15,7 @@ WindowEvents::~WindowEvents() {
 }
 
 bool WindowEvents::GrabAt(int64_t pointer, Vec2 pixel, Engine& engine, const Drawable& drawable) {
+  LetGo(pointer, engine);  // a press the window never saw end
   if (AdOnScreen(engine)) return false;
   const std::vector<InterfaceItem> items = LayoutInterface(engine, drawable.width, drawable.height);
   Grab grab;
@@ -35,7 +36,6 @@ bool WindowEvents::GrabAt(int64_t pointer, Vec2 pixel, Engine& engine, const Dra
   } else {
     return false;
   }
-  LetGo(pointer, engine);
   grabs_[pointer] = grab;
   return true;
 }
