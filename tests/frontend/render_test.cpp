@@ -1,7 +1,8 @@
 // Fixed views drawn off screen and compared with reference pictures of our own kept beside this
 // file: the main menu, the mission panel, the loading bar at half and the advert over it, the timber map at noon and
-// at night, the city map, and the inspector open; the steering wheel's picture turns with it. A failed comparison leaves the actual and the
-// difference pictures in the build folder and prints where. MUATAN_WRITE_REFERENCES=1 rewrites
+// at night, the city map, and the inspector open; and the steering wheel's picture turning with
+// it. A failed comparison leaves the actual and the difference pictures in the build folder and
+// prints where. MUATAN_WRITE_REFERENCES=1 rewrites
 // the references from what is drawn (look at them before committing).
 
 #include <gtest/gtest.h>
