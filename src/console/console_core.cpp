@@ -169,6 +169,13 @@ void AddActionCommands(Console& console) {
     if (a.size() != 1) return Usage("press PATH");
     MUATAN_NODE_OR_ERROR(node, c, a[0]);
     UiButton* button = node->Get<UiButton>();
+    // An on-screen control is tapped: held for the next frame and let go after it.
+    if (!button && OnScreenControls::IsControl(*node)) {
+      if (!node->ActiveInHierarchy()) return R::Error(node->Path() + " is not active");
+      c.GetEngine().ScreenControls().Hold(*node);
+      c.GetEngine().ScreenControls().Release(*node);
+      return R::Ok();
+    }
     if (!button) return R::Error(node->Path() + " is not a button");
     if (!node->ActiveInHierarchy()) return R::Error(node->Path() + " is not active");
     if (!button->interactable) return R::Error(node->Path() + " is not interactable");
