@@ -8,7 +8,8 @@ void FillImage::Register(ComponentBuilder<FillImage>& c) {
   c.Property("fill", &FillImage::fill)
       .Property("sprite", &FillImage::sprite)
       .Property("shown", &FillImage::shown)
-      .Property("colour", &FillImage::colour);
+      .Property("colour", &FillImage::colour)
+      .Property("rotationDeg", &FillImage::rotationDeg);
 }
 
 }  // namespace muatan

@@ -15,6 +15,7 @@ struct FillImage : Component {
   SpriteRef sprite;
   bool shown = true;
   Colour colour = Colour::White();
+  float rotationDeg = 0;  // the picture turned about its rect's centre, anticlockwise on screen (a button's face never turns)
   static void Register(ComponentBuilder<FillImage>& c);
 };
 

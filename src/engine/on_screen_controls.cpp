@@ -5,6 +5,7 @@
 #include <map>
 
 #include "engine/axis_button.h"
+#include "engine/fill_image.h"
 #include "engine/key_button.h"
 #include "engine/steering_wheel.h"
 #include "engine/ui_button.h"
@@ -77,6 +78,8 @@ void OnScreenControls::BeginFrame(float deltaSeconds, Input& input) {
     SteeringWheel* w = ref.Get();
     if (!w) return true;
     if (!Held(*w->node) || !Usable(*w->node)) w->SpringBack(deltaSeconds);
+    // Its picture turns with it (the turn is clockwise, a picture's anticlockwise).
+    if (FillImage* picture = w->node->Get<FillImage>()) picture->rotationDeg = -w->angleDegrees;
     const float v = w->AxisValue();
     if (std::abs(v) > std::abs(wheels[w->axis])) wheels[w->axis] = v;
     return w->angleDegrees == 0 && !Held(*w->node);

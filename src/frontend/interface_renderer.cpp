@@ -5,7 +5,6 @@
 #include <cstddef>
 
 #include "base/log.h"
-#include "engine/steering_wheel.h"
 #include "frontend/ad_overlay.h"
 #include "frontend/gl_util.h"
 #include "frontend/picture.h"
@@ -61,21 +60,22 @@ bool InterfaceRenderer::Init(std::string& error) {
   return true;
 }
 
-void InterfaceRenderer::Quad(Rect r, Colour c, float u0, float v0, float u1, float v1, float turnDegrees) {
+void InterfaceRenderer::Quad(Rect r, Colour c, float u0, float v0, float u1, float v1) {
   const float right = r.x + r.width, bottom = r.y + r.height;
-  Vertex a{r.x, r.y, u0, v0, c.r, c.g, c.b, c.a}, b{right, r.y, u1, v0, c.r, c.g, c.b, c.a},
+  const Vertex a{r.x, r.y, u0, v0, c.r, c.g, c.b, c.a}, b{right, r.y, u1, v0, c.r, c.g, c.b, c.a},
       d{right, bottom, u1, v1, c.r, c.g, c.b, c.a}, e{r.x, bottom, u0, v1, c.r, c.g, c.b, c.a};
-  if (turnDegrees != 0) {
-    // Clockwise on screen (y down) about the rect's middle.
-    const Vec2 mid = Centre(r);
-    const float cs = std::cos(turnDegrees * kDegToRad), sn = std::sin(turnDegrees * kDegToRad);
-    for (Vertex* v : {&a, &b, &d, &e}) {
-      const float x = v->x - mid.x, y = v->y - mid.y;
-      v->x = mid.x + x * cs - y * sn;
-      v->y = mid.y + x * sn + y * cs;
-    }
-  }
   batch_.insert(batch_.end(), {a, b, d, a, d, e});
+}
+
+void InterfaceRenderer::TurnLastQuad(Vec2 centre, float degrees) {
+  if (degrees == 0 || batch_.size() < 6) return;
+  const float c = std::cos(degrees * kDegToRad), s = std::sin(degrees * kDegToRad);
+  // Window pixels grow downward, so anticlockwise on screen turns +x toward -y.
+  for (auto v = batch_.end() - 6; v != batch_.end(); ++v) {
+    const float dx = v->x - centre.x, dy = v->y - centre.y;
+    v->x = centre.x + dx * c + dy * s;
+    v->y = centre.y - dx * s + dy * c;
+  }
 }
 
 void InterfaceRenderer::Flush(int mode, GLuint texture) {
@@ -169,11 +169,9 @@ void InterfaceRenderer::Draw(const std::vector<InterfaceItem>& items, int width,
       Flush(0, 0);
     } else if (image && image->shown) {
       const float fill = std::clamp(image->fill, 0.0f, 1.0f);
-      const SteeringWheel* wheel = node.Get<SteeringWheel>();
-      if (!wheel) {  // a turned wheel would show the track's corners
-        Quad(box, kBarTrack);
-        Flush(0, 0);
-      }
+      Quad(box, kBarTrack);
+      TurnLastQuad(Centre(box), image->rotationDeg);
+      Flush(0, 0);
       // A camera's picture has GL's rows, bottom first: it is drawn the right way up.
       const auto drawn = cameraTextures.find(image->sprite.name);
       const bool fromCamera = drawn != cameraTextures.end();
@@ -183,7 +181,8 @@ void InterfaceRenderer::Draw(const std::vector<InterfaceItem>& items, int width,
       if (filled.width > 0) {
         Colour c = image->colour;
         if (!sprite) c = Times(c, Colour{0.98f, 0.76f, 0.18f, 1});  // a bar without a picture is amber
-        Quad(filled, c, 0, fromCamera ? 1 : 0, fill, fromCamera ? 0 : 1, wheel ? wheel->angleDegrees : 0);
+        Quad(filled, c, 0, fromCamera ? 1 : 0, fill, fromCamera ? 0 : 1);
+        TurnLastQuad(Centre(box), image->rotationDeg);
         Flush(sprite ? 2 : 0, sprite);
       }
     }

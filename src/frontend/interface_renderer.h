@@ -35,8 +35,9 @@ class InterfaceRenderer {
   struct Vertex {
     float x, y, u, v, r, g, b, a;
   };
-  // `turnDegrees` turns the quad clockwise about its middle (the steering wheel).
-  void Quad(Rect r, Colour c, float u0 = 0, float v0 = 0, float u1 = 1, float v1 = 1, float turnDegrees = 0);
+  void Quad(Rect r, Colour c, float u0 = 0, float v0 = 0, float u1 = 1, float v1 = 1);
+  // Turns the last quad queued about `centre`, anticlockwise on screen.
+  void TurnLastQuad(Vec2 centre, float degrees);
   void Flush(int mode, GLuint texture);
   // `scale`: drawable pixels per reference-canvas unit.
   void Text(const std::string& utf8, Rect box, Colour c, float scale);

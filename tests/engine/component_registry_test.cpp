@@ -151,6 +151,7 @@ const std::vector<std::tuple<std::string, std::string, json>>& SampleValues() {
       {"FillImage", "sprite", "loading_bar"},
       {"FillImage", "shown", false},
       {"FillImage", "colour", "00FF00FF"},
+      {"FillImage", "rotationDeg", -37.5},
       {"UiButton", "interactable", false},
       {"KeyButton", "key", "K"},
       {"AxisButton", "axis", "Vertical"},

@@ -40,7 +40,7 @@ class OnScreenControlsTest : public ::testing::Test {
         {"path": "/Canvas/Horn", "components": {"KeyButton": {"key": "K"}, "UiButton": {}}},
         {"path": "/Canvas/Left", "components": {"AxisButton": {"axis": "Horizontal", "value": -1}}},
         {"path": "/Canvas/Right", "components": {"AxisButton": {"axis": "Horizontal", "value": 1}}},
-        {"path": "/Canvas/Wheel", "components": {"SteeringWheel": {"lockDegrees": 450}}},
+        {"path": "/Canvas/Wheel", "components": {"SteeringWheel": {"lockDegrees": 450}, "FillImage": {}}},
         {"path": "/Canvas/Picture", "components": {"FillImage": {}}}]})");
     Engine& e = world.Start();
     ASSERT_TRUE(e.LoadSceneNow("Drive"));
@@ -148,6 +148,8 @@ TEST_F(OnScreenControlsTest, TheWheelLetGoSpringsBackSmoothlyToTheMiddle) {
   engine().RunFrames(10);
   EXPECT_FLOAT_EQ(wheel.angleDegrees, 450) << "held, it stays where it was turned";
   EXPECT_FLOAT_EQ(reader().horizontal, 1);
+  const FillImage& picture = *node.Get<FillImage>();
+  EXPECT_FLOAT_EQ(picture.rotationDeg, -450) << "its picture turned clockwise with it";
   controls().Release(node);
   float last = wheel.angleDegrees;
   int frames = 0;
@@ -156,6 +158,7 @@ TEST_F(OnScreenControlsTest, TheWheelLetGoSpringsBackSmoothlyToTheMiddle) {
     EXPECT_LT(wheel.angleDegrees, last) << "frame " << frames;
     EXPECT_LT(last - wheel.angleDegrees, 450.0f / 3) << "no jump back, frame " << frames;
     EXPECT_NEAR(reader().horizontal, wheel.angleDegrees / 450, 1e-6) << "the axis follows it, frame " << frames;
+    EXPECT_FLOAT_EQ(picture.rotationDeg, -wheel.angleDegrees) << "and so does its picture, frame " << frames;
     last = wheel.angleDegrees;
   }
   EXPECT_EQ(wheel.angleDegrees, 0);
