@@ -74,6 +74,44 @@ void WindowEvents::ReleaseControls(Engine& engine) {
   while (!grabs_.empty()) LetGo(grabs_.begin()->first, engine);
 }
 
+bool WindowEvents::TakeForControls(const SDL_Event& e, Engine& engine, const Drawable& drawable) {
+  auto pixelAt = [&](int x, int y) { return drawable.FromPoints(static_cast<float>(x), static_cast<float>(y)); };
+  auto fingerAt = [&](float x, float y) {
+    return Vec2{x * static_cast<float>(drawable.width), y * static_cast<float>(drawable.height)};
+  };
+  auto leftMouse = [&] { return e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID; };
+  switch (e.type) {
+    case SDL_WINDOWEVENT:
+      if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) ReleaseControls(engine);
+      return false;
+    case SDL_MOUSEMOTION:
+      if (e.motion.which != SDL_TOUCH_MOUSEID) MoveGrab(kMousePointer, pixelAt(e.motion.x, e.motion.y), engine, drawable);
+      return false;
+    // The press goes on to the button it lies on as well, so a control with a button face shows
+    // pressed; its release is no click.
+    case SDL_MOUSEBUTTONDOWN:
+      if (leftMouse()) GrabAt(kMousePointer, pixelAt(e.button.x, e.button.y), engine, drawable);
+      return false;
+    case SDL_MOUSEBUTTONUP:
+      if (!leftMouse() || !LetGo(kMousePointer, engine)) return false;
+      pointer_.pixel = pixelAt(e.button.x, e.button.y);
+      held_.Reset();
+      return true;
+    // Each finger holds a control of its own (a pedal and the wheel together); the first finger
+    // down that holds none is the one whose tap presses a button.
+    case SDL_FINGERDOWN:
+      return GrabAt(e.tfinger.fingerId, fingerAt(e.tfinger.x, e.tfinger.y), engine, drawable) &&
+             grabs_[e.tfinger.fingerId].control;
+    case SDL_FINGERMOTION:
+      MoveGrab(e.tfinger.fingerId, fingerAt(e.tfinger.x, e.tfinger.y), engine, drawable);
+      return false;
+    case SDL_FINGERUP:
+      LetGo(e.tfinger.fingerId, engine);
+      return false;
+    default: return false;
+  }
+}
+
 void WindowEvents::PointerDown(Vec2 pixel, Engine& engine, const Drawable& drawable) {
   pointer_.inside = true;
   pointer_.pixel = pixel;
@@ -108,15 +146,13 @@ void WindowEvents::Handle(const SDL_Event& e, Engine& engine, const Drawable& dr
   auto fingerAt = [&](float x, float y) {
     return Vec2{x * static_cast<float>(drawable.width), y * static_cast<float>(drawable.height)};
   };
+  if (TakeForControls(e, engine, drawable)) return;
   switch (e.type) {
     case SDL_QUIT: out.close = true; break;
     case SDL_WINDOWEVENT:
       if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) minimised_ = true;
       else if (e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_SHOWN) minimised_ = false;
-      else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
-        keyboard_.ReleaseAll(engine.GetInput());
-        ReleaseControls(engine);
-      }
+      else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) keyboard_.ReleaseAll(engine.GetInput());
       else if (e.window.event == SDL_WINDOWEVENT_LEAVE) pointer_.inside = false;
       break;
     case SDL_KEYDOWN:
@@ -150,37 +186,21 @@ void WindowEvents::Handle(const SDL_Event& e, Engine& engine, const Drawable& dr
       if (e.motion.which == SDL_TOUCH_MOUSEID) break;
       pointer_.inside = true;
       pointer_.pixel = pixelAt(e.motion.x, e.motion.y);
-      MoveGrab(kMousePointer, pointer_.pixel, engine, drawable);
       break;
-    case SDL_MOUSEBUTTONDOWN: {
+    case SDL_MOUSEBUTTONDOWN:
       if (e.button.button != SDL_BUTTON_LEFT || e.button.which == SDL_TOUCH_MOUSEID) break;
-      const Vec2 at = pixelAt(e.button.x, e.button.y);
-      GrabAt(kMousePointer, at, engine, drawable);
-      PointerDown(at, engine, drawable);
+      PointerDown(pixelAt(e.button.x, e.button.y), engine, drawable);
       break;
-    }
     case SDL_MOUSEBUTTONUP:
       if (e.button.button != SDL_BUTTON_LEFT || e.button.which == SDL_TOUCH_MOUSEID) break;
-      if (LetGo(kMousePointer, engine)) {
-        pointer_.pixel = pixelAt(e.button.x, e.button.y);
-        held_.Reset();
-      } else {
-        PointerUp(pixelAt(e.button.x, e.button.y), engine, drawable);
-      }
+      PointerUp(pixelAt(e.button.x, e.button.y), engine, drawable);
       break;
-    // Each finger holds a control of its own (a pedal and the wheel together); the first finger
-    // down that holds none is the one whose tap presses a button.
-    case SDL_FINGERDOWN: {
-      const Vec2 at = fingerAt(e.tfinger.x, e.tfinger.y);
-      if (GrabAt(e.tfinger.fingerId, at, engine, drawable) && grabs_[e.tfinger.fingerId].control) break;
-      if (finger_) break;
+    case SDL_FINGERDOWN:
+      if (finger_) break;  // the first finger down presses; others wait
       finger_ = e.tfinger.fingerId;
-      PointerDown(at, engine, drawable);
+      PointerDown(fingerAt(e.tfinger.x, e.tfinger.y), engine, drawable);
       break;
-    }
-    case SDL_FINGERMOTION: MoveGrab(e.tfinger.fingerId, fingerAt(e.tfinger.x, e.tfinger.y), engine, drawable); break;
     case SDL_FINGERUP:
-      LetGo(e.tfinger.fingerId, engine);
       if (!finger_ || *finger_ != e.tfinger.fingerId) break;
       finger_.reset();
       PointerUp(fingerAt(e.tfinger.x, e.tfinger.y), engine, drawable);

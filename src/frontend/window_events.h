@@ -61,6 +61,8 @@ class WindowEvents {
   void MoveGrab(int64_t pointer, Vec2 pixel, Engine& engine, const Drawable& drawable);
   // True when the pointer held a control (its release is no click).
   bool LetGo(int64_t pointer, Engine& engine);
+  // The on-screen controls' share of an event; true when the event is theirs alone.
+  bool TakeForControls(const SDL_Event& e, Engine& engine, const Drawable& drawable);
 
   InputFeed keyboard_;
   std::map<SDL_JoystickID, SDL_GameController*> pads_;  // open, closed when they go or at the end
