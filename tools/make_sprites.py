@@ -198,6 +198,18 @@ def lamp(c, x0, y0, s, colour):
         c.fill(c.segment(x0 + s * 0.72, y0 + s * v, x0 + s * 0.88, y0 + s * (v + (v - 0.5) * 0.35), s * 0.04), colour)
 
 
+def turn_over(c, x0, y0, s, colour):
+    """Back on the wheels: three quarters of a circle ending in an arrow head."""
+    cx, cy, r = x0 + s * 0.5, y0 + s * 0.52, s * 0.34
+    steps = 24
+    for i in range(steps):
+        a, b = (math.radians(-60 + 270 * i / steps), math.radians(-60 + 270 * (i + 1) / steps))
+        c.fill(c.segment(cx + r * math.cos(a), cy + r * math.sin(a), cx + r * math.cos(b), cy + r * math.sin(b), s * 0.055), colour)
+    end = math.radians(-60)
+    tip = (cx + r * math.cos(end), cy + r * math.sin(end))
+    c.fill(c.polygon([(tip[0] - s * 0.16, tip[1] - s * 0.02), (tip[0] + s * 0.1, tip[1] - s * 0.12), (tip[0] + s * 0.04, tip[1] + s * 0.16)]), colour)
+
+
 def eye(c, x0, y0, s, colour, background, slashed=True):
     """An eye (struck through: hide the controls)."""
     m = x0 + s / 2, y0 + s / 2
@@ -642,6 +654,7 @@ def sprites():
         "tombol_klakson": lambda: hud(128, lambda c, x, y, s: horn(c, x, y, s, WHITE)),
         "tombol_lampu": lambda: hud(128, lambda c, x, y, s: lamp(c, x, y, s, WHITE)),
         "tombol_sembunyi": lambda: hud(128, lambda c, x, y, s: eye(c, x, y, s, WHITE, HUD)),
+        "tombol_balikkan": lambda: hud(128, lambda c, x, y, s: turn_over(c, x, y, s, WHITE)),
         "keypad_dasar": lambda: panel(256, 107, HUD, 0.5, 18),
         "setir": steering_wheel,
         "tanda_pilih": lambda: badge(64, WHITE, lambda c, x, y, s: check(c, x + s * 0.02, y, s, GREEN, thick=0.085)),

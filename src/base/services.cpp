@@ -1,22 +1,31 @@
 #include "base/services.h"
 
 #include <algorithm>
+#include <cmath>
 #include <ctime>
 
 namespace muatan {
 
+bool Input::GetKey(std::string_view key) const { return held_[0].contains(key) || held_[1].contains(key); }
+
 float Input::GetAxis(std::string_view axis) const {
-  auto it = axes_.find(std::string(axis));
-  return it == axes_.end() ? 0.0f : it->second;
+  float value = 0;
+  for (const auto& source : axes_) {
+    auto it = source.find(std::string(axis));
+    if (it != source.end() && std::abs(it->second) > std::abs(value)) value = it->second;
+  }
+  return value;
 }
 
-void Input::PressKey(const std::string& key) {
-  if (held_.insert(key).second) down_.insert(key);
-  releaseAfterFrame_.erase(key);
+void Input::PressKey(const std::string& key, InputSource source) {
+  const bool wasHeld = GetKey(key);
+  held_[Index(source)].insert(key);
+  if (!wasHeld) down_.insert(key);
+  if (source == InputSource::Device) releaseAfterFrame_.erase(key);
 }
 
-void Input::ReleaseKey(const std::string& key) {
-  if (held_.erase(key)) up_.insert(key);
+void Input::ReleaseKey(const std::string& key, InputSource source) {
+  if (held_[Index(source)].erase(key) && !GetKey(key)) up_.insert(key);
 }
 
 void Input::TapKey(const std::string& key) {

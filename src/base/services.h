@@ -34,26 +34,36 @@ struct EngineTime {
   uint64_t frameCount = 0;
 };
 
-// Keys and axes. Headless, the console feeds them; a front end will feed the same calls.
+// Where a key or an axis value comes from. The keyboard, the gamepad and the console are the
+// device; the on-screen controls (buttons, the steering wheel, a drag on the stage) are the
+// screen. A key is held while either source holds it; an axis reads the source whose value has
+// the larger magnitude, so a released pedal never cancels the keyboard's throttle.
+enum class InputSource { Device, Screen };
+
+// Keys and axes. Headless, the console feeds them; a front end feeds the same calls.
 class Input {
  public:
-  bool GetKey(std::string_view key) const { return held_.contains(std::string(key)); }
-  bool GetKeyDown(std::string_view key) const { return down_.contains(std::string(key)); }
-  bool GetKeyUp(std::string_view key) const { return up_.contains(std::string(key)); }
+  bool GetKey(std::string_view key) const;
+  bool GetKeyDown(std::string_view key) const { return down_.contains(key); }
+  bool GetKeyUp(std::string_view key) const { return up_.contains(key); }
   float GetAxis(std::string_view axis) const;
 
-  void PressKey(const std::string& key);
-  void ReleaseKey(const std::string& key);
+  // The key goes down when its first source presses it and up when its last one lets go.
+  void PressKey(const std::string& key, InputSource source = InputSource::Device);
+  void ReleaseKey(const std::string& key, InputSource source = InputSource::Device);
   // Down in the next frame, released after it.
   void TapKey(const std::string& key);
-  void SetAxis(const std::string& axis, float value) { axes_[axis] = value; }
+  void SetAxis(const std::string& axis, float value, InputSource source = InputSource::Device) {
+    axes_[Index(source)][axis] = value;
+  }
 
   // Called by the engine at the end of each frame: the down and up edges last one frame.
   void EndFrame();
 
  private:
-  std::set<std::string, std::less<>> held_, down_, up_, releaseAfterFrame_;
-  std::unordered_map<std::string, float> axes_;
+  static size_t Index(InputSource s) { return s == InputSource::Device ? 0 : 1; }
+  std::set<std::string, std::less<>> held_[2], down_, up_, releaseAfterFrame_;
+  std::unordered_map<std::string, float> axes_[2];
 };
 
 // The one random-number source; scenarios fix it with a seed.

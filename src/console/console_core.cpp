@@ -1,5 +1,6 @@
-// The core commands: frames and time, scenes, buttons and methods, input, nodes, the save store,
-// the random source and clock, the expectations on them, and the listings.
+// The core commands: frames and time, scenes, buttons and methods, input and the on-screen
+// controls, nodes, the save store, the random source and clock, the expectations on them, and the
+// listings.
 
 #include <algorithm>
 #include <cfloat>
@@ -10,6 +11,7 @@
 
 #include "console/console.h"
 #include "console/console_values.h"
+#include "engine/steering_wheel.h"
 
 namespace muatan {
 
@@ -26,6 +28,9 @@ std::string Num(double v) {
 std::string Vec(Vec3 v) { return Num(v.x) + " " + Num(v.y) + " " + Num(v.z); }
 
 std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
+
+constexpr double kMaxWheelDegrees = 3600;
+constexpr double kMaxDragPixels = 1920;
 
 R Usage(const char* usage) { return R::Error(std::string("usage: ") + usage); }
 
@@ -164,10 +169,55 @@ void AddActionCommands(Console& console) {
     if (a.size() != 1) return Usage("press PATH");
     MUATAN_NODE_OR_ERROR(node, c, a[0]);
     UiButton* button = node->Get<UiButton>();
+    // An on-screen control is tapped: held for the next frame and let go after it.
+    if (!button && OnScreenControls::IsControl(*node)) {
+      if (!node->ActiveInHierarchy()) return R::Error(node->Path() + " is not active");
+      c.GetEngine().ScreenControls().Hold(*node);
+      c.GetEngine().ScreenControls().Release(*node);
+      return R::Ok();
+    }
     if (!button) return R::Error(node->Path() + " is not a button");
     if (!node->ActiveInHierarchy()) return R::Error(node->Path() + " is not active");
     if (!button->interactable) return R::Error(node->Path() + " is not interactable");
     c.GetEngine().Press(*button);
+    return R::Ok();
+  });
+  // The on-screen controls, held as a finger holds them: the frames that follow read the key or
+  // axis, and a wheel let go springs back.
+  console.AddCommand("hold", "hold PATH", [](Console& c, const ConsoleArgs& a) {
+    if (a.size() != 1) return Usage("hold PATH (a key or axis button, or a steering wheel)");
+    MUATAN_NODE_OR_ERROR(node, c, a[0]);
+    if (!OnScreenControls::IsControl(*node)) return R::Error(node->Path() + " is not an on-screen control");
+    if (!node->ActiveInHierarchy()) return R::Error(node->Path() + " is not active");
+    c.GetEngine().ScreenControls().Hold(*node);
+    return R::Ok();
+  });
+  console.AddCommand("release", "release PATH|all", [](Console& c, const ConsoleArgs& a) {
+    if (a.size() != 1) return Usage("release PATH|all");
+    if (a[0] == "all") {
+      c.GetEngine().ScreenControls().ReleaseAll();
+      return R::Ok();
+    }
+    MUATAN_NODE_OR_ERROR(node, c, a[0]);
+    if (!c.GetEngine().ScreenControls().Held(*node)) return R::Error(node->Path() + " is not held");
+    c.GetEngine().ScreenControls().Release(*node);
+    return R::Ok();
+  });
+  console.AddCommand("turn", "turn PATH DEGREES", [](Console& c, const ConsoleArgs& a) {
+    double degrees;
+    if (a.size() != 2 || !Console::ParseFloatIn(a[1], -kMaxWheelDegrees, kMaxWheelDegrees, degrees))
+      return Usage("turn PATH DEGREES (a steering wheel; DEGREES from -3600 to 3600, positive to the right)");
+    MUATAN_NODE_OR_ERROR(node, c, a[0]);
+    if (!node->Get<SteeringWheel>()) return R::Error(node->Path() + " is not a steering wheel");
+    if (!node->ActiveInHierarchy()) return R::Error(node->Path() + " is not active");
+    c.GetEngine().ScreenControls().Turn(*node, static_cast<float>(degrees));
+    return R::Ok();
+  });
+  console.AddCommand("drag-stage", "drag-stage PIXELS", [](Console& c, const ConsoleArgs& a) {
+    double pixels;
+    if (a.size() != 1 || !Console::ParseFloatIn(a[0], -kMaxDragPixels, kMaxDragPixels, pixels))
+      return Usage("drag-stage PIXELS (reference-canvas pixels to the right, from -1920 to 1920)");
+    c.GetEngine().ScreenControls().DragStage(static_cast<float>(pixels));
     return R::Ok();
   });
   console.AddCommand("call", "call [PATH] CLASS.METHOD [ARG]", [](Console& c, const ConsoleArgs& a) {
@@ -321,6 +371,22 @@ void AddExpectations(Console& console) {
       return equal != (op == "!=") ? R::Ok() : R::Fail(expected);
     }
     return R::Fail("found " + found);
+  });
+  // What the scripts read: an axis from every source (keys, pad, console, on-screen), a key held.
+  console.AddExpectation("axis", "axis NAME [OP] VALUE", [](Console& c, const ConsoleArgs& a) {
+    double want;
+    if ((a.size() != 2 && !(a.size() == 3 && IsCompareOp(a[1]))) || !Console::ParseFloatIn(a.back(), -1e6, 1e6, want))
+      return Usage("expect axis NAME [OP] VALUE");
+    const std::string op = a.size() == 3 ? a[1] : "";
+    const double found = c.GetEngine().GetInput().GetAxis(a[0]);
+    return CompareNumbers(found, op, want, false)
+               ? R::Ok()
+               : R::Fail("expected axis " + a[0] + (op.empty() ? " " : " " + op + " ") + a.back() + ", found " + Num(found));
+  });
+  console.AddExpectation("key", "key NAME held|up", [](Console& c, const ConsoleArgs& a) {
+    if (a.size() != 2 || (a[1] != "held" && a[1] != "up")) return Usage("expect key NAME held|up");
+    const bool held = c.GetEngine().GetInput().GetKey(a[0]);
+    return held == (a[1] == "held") ? R::Ok() : R::Fail("key " + a[0] + (held ? " is held" : " is up"));
   });
   console.AddExpectation("no-pref", "no-pref KEY", [](Console& c, const ConsoleArgs& a) {
     if (a.size() != 1) return Usage("expect no-pref KEY");

@@ -7,6 +7,9 @@ void RegisterEngineComponents(ComponentRegistry& registry) {
   registry.Add<TextLabel>();
   registry.Add<FillImage>();
   registry.Add<UiButton>();
+  registry.Add<KeyButton>();
+  registry.Add<AxisButton>();
+  registry.Add<SteeringWheel>();
   registry.Add<LightSource>();
   registry.Add<MeshRenderer>();
   registry.Add<AudioSource>();

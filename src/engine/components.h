@@ -4,10 +4,12 @@
 // RegisterEngineComponents.
 
 #include "engine/audio_source.h"
+#include "engine/axis_button.h"
 #include "engine/box_collider.h"
 #include "engine/camera.h"
 #include "engine/component.h"
 #include "engine/fill_image.h"
+#include "engine/key_button.h"
 #include "engine/light_source.h"
 #include "engine/mesh_collider.h"
 #include "engine/mesh_renderer.h"
@@ -15,6 +17,7 @@
 #include "engine/render_assets.h"
 #include "engine/rigid_body.h"
 #include "engine/sphere_collider.h"
+#include "engine/steering_wheel.h"
 #include "engine/text_label.h"
 #include "engine/ui_button.h"
 

@@ -93,6 +93,7 @@ void Engine::AdvanceFrame(float seconds) {
   time_.time += time_.deltaTime;
   ++time_.frameCount;
   audio_.BeginFrame(static_cast<int64_t>(time_.frameCount), time_.unscaledTime);
+  screenControls_.BeginFrame(time_.unscaledDeltaTime, input_);
 
   RunStarts();
   mainThread_.RunPending();

@@ -36,6 +36,7 @@
 #include "engine/component_registry.h"
 #include "base/log.h"
 #include "engine/node.h"
+#include "engine/on_screen_controls.h"
 #include "engine/physics.h"
 #include "store/pref_store.h"
 #include "engine/registry.h"
@@ -137,6 +138,8 @@ class Engine {
   const ComponentRegistry& Components() const { return *components_; }
   EngineTime& Time() { return time_; }
   Input& GetInput() { return input_; }
+  // The on-screen buttons and wheels held now; they feed the Input at the start of each frame.
+  OnScreenControls& ScreenControls() { return screenControls_; }
   RandomSource& Random() { return random_; }
   LocalClock& Clock() { return clock_; }
   DisplaySettings& Display() { return display_; }
@@ -244,6 +247,7 @@ class Engine {
   AudioSystem audio_;
   EngineTime time_;
   Input input_;
+  OnScreenControls screenControls_;
   RandomSource random_;
   LocalClock clock_;
   DisplaySettings display_;

@@ -57,12 +57,6 @@ float Share(float at, float start, float length) {
   return length > 0 ? std::clamp((at - start) / length, 0.0f, 1.0f) : 0.0f;
 }
 
-const InterfaceItem* TopmostAt(const std::vector<InterfaceItem>& items, Vec2 p) {
-  for (auto it = items.rbegin(); it != items.rend(); ++it)
-    if (Contains(it->rect, p)) return &*it;
-  return nullptr;
-}
-
 }  // namespace
 
 Hsv ColourPickerView::Shown(ColourPickerWidget& picker) {

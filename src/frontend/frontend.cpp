@@ -297,12 +297,17 @@ int RunWindow(Engine& engine, const ConsoleFamilies& families, const FrontEndOpt
     while (SDL_PollEvent(&e)) {
       // What the open inspector takes (the pointer over it, keys typed into it) the game never sees.
       const bool f1 = e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F1 && !e.key.repeat;
-      if (!f1 && inspector && inspector->TakesEvent(e)) continue;
+      if (!f1 && inspector && inspector->TakesEvent(e)) {
+        // A control held before the pointer went over the inspector is still let go.
+        if (e.type == SDL_MOUSEBUTTONUP) events.ReleaseControls(engine);
+        continue;
+      }
       events.Handle(e, engine, drawable, requests);
     }
     if (requests.toggleInspector && inspector) {
       inspector->SetOpen(!inspector->IsOpen());
       events.ReleaseKeys(engine);
+      events.ReleaseControls(engine);
     }
     running = !requests.close;
     if (requests.toggleFullscreen) {

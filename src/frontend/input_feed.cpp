@@ -25,6 +25,12 @@ constexpr std::array<std::pair<int, const char*>, 10> kKeys{{
     {SDLK_SPACE, "Space"},
 }};
 
+// A stick's travel beyond its dead zone, -1 to 1.
+float OutsideDeadZone(float v) {
+  const float travel = (std::abs(v) - InputFeed::kStickDeadZone) / (1 - InputFeed::kStickDeadZone);
+  return travel > 0 ? std::copysign(travel, v) : 0.0f;
+}
+
 }  // namespace
 
 std::string EngineKeyName(int sdlKeycode) {
@@ -52,11 +58,8 @@ bool InputFeed::Key(int sdlKeycode, bool down, Input& input) {
 bool InputFeed::PadAxis(int sdlAxis, int value, Input& input) {
   const float v = std::clamp(static_cast<float>(value) / 32767.0f, -1.0f, 1.0f);
   switch (sdlAxis) {
-    case SDL_CONTROLLER_AXIS_LEFTX: {
-      const float travel = (std::abs(v) - kStickDeadZone) / (1 - kStickDeadZone);
-      stick_ = travel > 0 ? std::copysign(travel, v) : 0.0f;
-      break;
-    }
+    case SDL_CONTROLLER_AXIS_LEFTX: stick_ = OutsideDeadZone(v); break;
+    case SDL_CONTROLLER_AXIS_RIGHTX: rightStick_ = OutsideDeadZone(v); break;
     case SDL_CONTROLLER_AXIS_TRIGGERRIGHT: forward_ = std::max(v, 0.0f); break;
     case SDL_CONTROLLER_AXIS_TRIGGERLEFT: back_ = std::max(v, 0.0f); break;
     default: return false;
@@ -79,20 +82,20 @@ void InputFeed::ReleaseAll(Input& input) {
     if (input.GetKey(name)) input.ReleaseKey(name);
   left_ = right_ = a_ = d_ = false;
   padBack_ = false;
-  stick_ = forward_ = back_ = 0;
+  stick_ = rightStick_ = forward_ = back_ = 0;
   UpdateAxes(input);
 }
 
 void InputFeed::ReleasePad(Input& input) {
   if (padBack_) PadButton(SDL_CONTROLLER_BUTTON_BACK, false, input);
-  stick_ = forward_ = back_ = 0;
+  stick_ = rightStick_ = forward_ = back_ = 0;
   UpdateAxes(input);
 }
 
 void InputFeed::UpdateAxes(Input& input) const {
   const float keys = static_cast<float>((right_ || d_) ? 1 : 0) - static_cast<float>((left_ || a_) ? 1 : 0);
   input.SetAxis("Horizontal", std::clamp(keys + stick_, -1.0f, 1.0f));
-  input.SetAxis("hor", keys);
+  input.SetAxis("hor", std::clamp(keys + rightStick_, -1.0f, 1.0f) * kStageTurnDegreesPerSecond);
   input.SetAxis("Vertical", forward_ - back_);
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // The keyboard and the gamepad as the game's scripts read them: the keys they ask for by name, the
-// axes "Horizontal" and "hor" (-1 left, 1 right) from the arrow keys and A/D; through SDL's
-// game-controller mapping, the left stick also steers ("Horizontal"), the triggers drive
-// ("Vertical": the right one forward, the left one back) and the back button is the back key.
+// axis "Horizontal" (-1 left, 1 right) and the stage's turn "hor" from the arrow keys and A/D;
+// through SDL's game-controller mapping, the left stick also steers ("Horizontal"), the right
+// stick turns the stage ("hor"), the triggers drive ("Vertical": the right one forward, the left
+// one back) and the back button is the back key.
 
 #include <string>
 
@@ -29,11 +30,13 @@ class InputFeed {
 
   // Stick movements inside this share of its travel are the stick at rest.
   static constexpr float kStickDeadZone = 0.2f;
+  // The stage's turn at full left or right ("hor" is in degrees a second).
+  static constexpr float kStageTurnDegreesPerSecond = 90;
 
  private:
   void UpdateAxes(Input& input) const;
   bool left_ = false, right_ = false, a_ = false, d_ = false;
-  float stick_ = 0, forward_ = 0, back_ = 0;
+  float stick_ = 0, rightStick_ = 0, forward_ = 0, back_ = 0;
   bool padBack_ = false;
 };
 

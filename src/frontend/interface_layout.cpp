@@ -1,5 +1,9 @@
 #include "frontend/interface_layout.h"
 
+#include <algorithm>
+
+#include "engine/components.h"
+#include "engine/on_screen_controls.h"
 #include "platform/colour_picker_widget.h"
 
 namespace muatan {
@@ -42,6 +46,12 @@ std::vector<InterfaceItem> LayoutInterface(Engine& engine, int width, int height
   return items;
 }
 
+const InterfaceItem* TopmostAt(const std::vector<InterfaceItem>& items, Vec2 p) {
+  for (auto it = items.rbegin(); it != items.rend(); ++it)
+    if (Contains(it->rect, p)) return &*it;
+  return nullptr;
+}
+
 UiButton* ButtonAt(const std::vector<InterfaceItem>& items, Vec2 p) {
   for (auto it = items.rbegin(); it != items.rend(); ++it) {
     if (!Contains(it->rect, p)) continue;
@@ -54,6 +64,23 @@ UiButton* ButtonAt(const std::vector<InterfaceItem>& items, Vec2 p) {
       for (const InterfaceItem& item : items)
         if (item.node == up && Contains(item.rect, p)) return owner;
       break;
+    }
+    return nullptr;
+  }
+  return nullptr;
+}
+
+SceneNode* ControlAt(const std::vector<InterfaceItem>& items, Vec2 p) {
+  auto laidOutUnder = [&](const SceneNode* n) {
+    return std::any_of(items.begin(), items.end(), [&](const InterfaceItem& i) { return i.node == n && Contains(i.rect, p); });
+  };
+  for (auto it = items.rbegin(); it != items.rend(); ++it) {
+    if (!Contains(it->rect, p)) continue;
+    // The topmost widget, or the control it lies inside (its icon, its label); a button that is
+    // no control shields what it lies in, as it takes the click itself.
+    for (SceneNode* n = it->node; n; n = n->Parent()) {
+      if (OnScreenControls::IsControl(*n)) return n == it->node || laidOutUnder(n) ? n : nullptr;
+      if (n->Get<UiButton>()) return nullptr;
     }
     return nullptr;
   }

@@ -32,9 +32,17 @@ struct InterfaceItem {
 // drawable of `width` x `height` pixels.
 std::vector<InterfaceItem> LayoutInterface(Engine& engine, int width, int height);
 
+// The topmost widget at drawable pixel `p`, if any.
+const InterfaceItem* TopmostAt(const std::vector<InterfaceItem>& items, Vec2 p);
+
 // The button a click at drawable pixel `p` presses: the topmost widget under the point, when it
 // is a button. A button covered there by another widget (a label, an image) is not pressed.
 UiButton* ButtonAt(const std::vector<InterfaceItem>& items, Vec2 p);
+
+// The on-screen control a press at `p` takes hold of (a key or axis button, a steering wheel): the
+// topmost widget there when it is one, or the control it lies inside. None when another widget
+// covers the control there, or for a point on no control.
+SceneNode* ControlAt(const std::vector<InterfaceItem>& items, Vec2 p);
 
 // Where the pointer is, in drawable pixels, and the button held down under it (if any).
 struct PointerState {

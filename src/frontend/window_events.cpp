@@ -3,16 +3,119 @@
 #include <SDL2/SDL_gamecontroller.h>
 #include <SDL2/SDL_touch.h>
 
+#include <cmath>
 #include <utility>
 
+#include "engine/steering_wheel.h"
 #include "frontend/ad_overlay.h"
 #include "frontend/colour_picker_view.h"
 #include "frontend/gallery_view.h"
+#include "platform/colour_picker_widget.h"
 
 namespace muatan {
 
 WindowEvents::~WindowEvents() {
   for (auto& [id, pad] : pads_) SDL_GameControllerClose(pad);
+}
+
+bool WindowEvents::GrabAt(int64_t pointer, Vec2 pixel, Engine& engine, const Drawable& drawable) {
+  LetGo(pointer, engine);  // a press the window never saw end
+  // An ad or the gallery chooser covers the game; a colour picker keeps its drags.
+  if (AdOnScreen(engine) || GalleryOpen()) return false;
+  const std::vector<InterfaceItem> items = LayoutInterface(engine, drawable.width, drawable.height);
+  if (const InterfaceItem* top = TopmostAt(items, pixel); top && top->node->GetScript<ColourPickerWidget>()) return false;
+  Grab grab;
+  if (SceneNode* control = ControlAt(items, pixel)) {
+    grab.control = control->Self();
+    if (SteeringWheel* wheel = control->Get<SteeringWheel>()) {
+      for (const InterfaceItem& i : items)
+        if (i.node == control) grab.centre = Centre(i.rect);
+      grab.pointerDegrees = std::atan2(pixel.y - grab.centre.y, pixel.x - grab.centre.x) * kRadToDeg;
+      grab.wheelDegrees = wheel->angleDegrees;
+      engine.ScreenControls().Turn(*control, grab.wheelDegrees);
+    } else {
+      engine.ScreenControls().Hold(*control);
+    }
+  } else if (!ButtonAt(items, pixel)) {
+    grab.stage = true;
+    grab.lastX = pixel.x;
+  } else {
+    return false;
+  }
+  grabs_[pointer] = grab;
+  return true;
+}
+
+void WindowEvents::MoveGrab(int64_t pointer, Vec2 pixel, Engine& engine, const Drawable& drawable) {
+  auto it = grabs_.find(pointer);
+  if (it == grabs_.end()) return;
+  Grab& g = it->second;
+  if (g.stage) {
+    const float scale = CanvasScale(drawable.width, drawable.height);
+    if (scale > 0) engine.ScreenControls().DragStage((pixel.x - g.lastX) / scale);
+    g.lastX = pixel.x;
+    return;
+  }
+  SceneNode* node = g.control.Get();
+  SteeringWheel* wheel = node ? node->Get<SteeringWheel>() : nullptr;
+  if (!wheel) return;
+  // Round and round adds up; against the lock the wheel stops, and turning back moves it at once.
+  const float degrees = std::atan2(pixel.y - g.centre.y, pixel.x - g.centre.x) * kRadToDeg;
+  g.wheelDegrees += TurnBetween(g.pointerDegrees, degrees);
+  g.pointerDegrees = degrees;
+  engine.ScreenControls().Turn(*node, g.wheelDegrees);
+  g.wheelDegrees = wheel->angleDegrees;
+}
+
+bool WindowEvents::LetGo(int64_t pointer, Engine& engine) {
+  auto it = grabs_.find(pointer);
+  if (it == grabs_.end()) return false;
+  const bool control = !it->second.stage;
+  if (SceneNode* node = it->second.control.Get()) engine.ScreenControls().Release(*node);
+  grabs_.erase(it);
+  return control;
+}
+
+void WindowEvents::ReleaseControls(Engine& engine) {
+  while (!grabs_.empty()) LetGo(grabs_.begin()->first, engine);
+}
+
+bool WindowEvents::TakeForControls(const SDL_Event& e, Engine& engine, const Drawable& drawable) {
+  auto pixelAt = [&](int x, int y) { return drawable.FromPoints(static_cast<float>(x), static_cast<float>(y)); };
+  auto fingerAt = [&](float x, float y) {
+    return Vec2{x * static_cast<float>(drawable.width), y * static_cast<float>(drawable.height)};
+  };
+  auto leftMouse = [&] { return e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID; };
+  switch (e.type) {
+    case SDL_WINDOWEVENT:
+      if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) ReleaseControls(engine);
+      return false;
+    case SDL_MOUSEMOTION:
+      if (e.motion.which != SDL_TOUCH_MOUSEID) MoveGrab(kMousePointer, pixelAt(e.motion.x, e.motion.y), engine, drawable);
+      return false;
+    // The press goes on to the button it lies on as well, so a control with a button face shows
+    // pressed; its release is no click.
+    case SDL_MOUSEBUTTONDOWN:
+      if (leftMouse()) GrabAt(kMousePointer, pixelAt(e.button.x, e.button.y), engine, drawable);
+      return false;
+    case SDL_MOUSEBUTTONUP:
+      if (!leftMouse() || !LetGo(kMousePointer, engine)) return false;
+      pointer_.pixel = pixelAt(e.button.x, e.button.y);
+      held_.Reset();
+      return true;
+    // Each finger holds a control of its own (a pedal and the wheel together); the first finger
+    // down that holds none is the one whose tap presses a button.
+    case SDL_FINGERDOWN:
+      return GrabAt(e.tfinger.fingerId, fingerAt(e.tfinger.x, e.tfinger.y), engine, drawable) &&
+             grabs_[e.tfinger.fingerId].control;
+    case SDL_FINGERMOTION:
+      MoveGrab(e.tfinger.fingerId, fingerAt(e.tfinger.x, e.tfinger.y), engine, drawable);
+      return false;
+    case SDL_FINGERUP:
+      LetGo(e.tfinger.fingerId, engine);
+      return false;
+    default: return false;
+  }
 }
 
 void WindowEvents::PointerDown(Vec2 pixel, Engine& engine, const Drawable& drawable) {
@@ -70,6 +173,7 @@ void WindowEvents::Handle(const SDL_Event& e, Engine& engine, const Drawable& dr
   auto fingerAt = [&](float x, float y) {
     return Vec2{x * static_cast<float>(drawable.width), y * static_cast<float>(drawable.height)};
   };
+  if (TakeForControls(e, engine, drawable)) return;
   switch (e.type) {
     case SDL_QUIT: out.close = true; break;
     case SDL_WINDOWEVENT:

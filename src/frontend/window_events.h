@@ -2,12 +2,14 @@
 // The window's events as the game takes them: keys and gamepads to the engine's Input, a click or
 // a tap (down and up on the same button) pressed through Engine::Press as the console's press
 // does, a drag on a colour picker, the gallery chooser's clicks while it is open (the back key
-// cancels it), the pointer for hover, and what the window itself must do (close, screenshot, full
-// screen, the inspector, pause).
+// cancels it), the on-screen controls held by the mouse or by each finger on its own (a key or axis
+// button held, the steering wheel dragged round, a drag across the stage), the pointer for hover,
+// and what the window itself must do (close, screenshot, full screen, the inspector, pause).
 
 #include <SDL2/SDL_events.h>
 #include <SDL2/SDL_gamecontroller.h>
 
+#include <cstdint>
 #include <map>
 #include <optional>
 
@@ -42,16 +44,39 @@ class WindowEvents {
   void UseWidgets(ColourPickerView* pickers, GalleryView* gallery) { pickers_ = pickers, gallery_ = gallery; }
   // Lets go of every key the game holds (the inspector took the keyboard).
   void ReleaseKeys(Engine& engine) { keyboard_.ReleaseAll(engine.GetInput()); }
+  // Lets go of every on-screen control the pointer and the fingers hold.
+  void ReleaseControls(Engine& engine);
 
  private:
+  // What one pointer (the mouse, or one finger) holds from its press to its release.
+  struct Grab {
+    NodeRef control;     // a key or axis button, or a steering wheel
+    bool stage = false;  // dragging across the stage
+    Vec2 centre;         // a wheel's middle, drawable pixels
+    float pointerDegrees = 0;  // the pointer's direction from that middle at the last move
+    float wheelDegrees = 0;    // the turn the drag has given the wheel
+    float lastX = 0;           // the stage drag's last pixel
+  };
+  static constexpr int64_t kMousePointer = -1;
+
   void PointerDown(Vec2 pixel, Engine& engine, const Drawable& drawable);
   void PointerUp(Vec2 pixel, Engine& engine, const Drawable& drawable, double seconds);
   void PointerMove(Vec2 pixel, Engine& engine, const Drawable& drawable);
   bool GalleryOpen() const;
+  void PointerUp(Vec2 pixel, Engine& engine, const Drawable& drawable);
+  // A press that takes hold of a control, or begins a drag across the stage when it is over no
+  // button. True when it did either.
+  bool GrabAt(int64_t pointer, Vec2 pixel, Engine& engine, const Drawable& drawable);
+  void MoveGrab(int64_t pointer, Vec2 pixel, Engine& engine, const Drawable& drawable);
+  // True when the pointer held a control (its release is no click).
+  bool LetGo(int64_t pointer, Engine& engine);
+  // The on-screen controls' share of an event; true when the event is theirs alone.
+  bool TakeForControls(const SDL_Event& e, Engine& engine, const Drawable& drawable);
 
   InputFeed keyboard_;
   std::map<SDL_JoystickID, SDL_GameController*> pads_;  // open, closed when they go or at the end
   std::optional<SDL_FingerID> finger_;                  // the finger whose tap is under way
+  std::map<int64_t, Grab> grabs_;                       // by pointer: kMousePointer or a finger
   PointerState pointer_;
   Ref<UiButton> held_;
   bool adCloseHeld_ = false;      // the press began on the ad's close button

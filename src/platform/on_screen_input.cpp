@@ -7,7 +7,8 @@ namespace muatan {
 
 float LocalOnScreenInput::GetAxis(std::string_view axis) const {
   const float v = input_.GetAxis(axis);
-  return std::isfinite(v) ? std::clamp(v, -1.0f, 1.0f) : 0.0f;
+  const float range = axis == "hor" ? kMaxStageTurnDegreesPerSecond : 1.0f;
+  return std::isfinite(v) ? std::clamp(v, -range, range) : 0.0f;
 }
 
 }  // namespace muatan

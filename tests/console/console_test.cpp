@@ -31,6 +31,13 @@ TEST_F(ConsoleTest, ExitCodesTellHeldFromFailedFromBrokenScripts) {
       {"quit\nexpect active-scene Nowhere\n", 0, ""},
       {"until active-scene MainScene within 3\n", 1, "not within 3 frames"},
       {"press /Canvas/Title\n", 2, "is not a button"},
+      {"hold /Canvas/Title\n", 2, "is not an on-screen control"},
+      {"release /Canvas/Title\n", 2, "is not held"},
+      {"turn /Canvas/Title 30\n", 2, "is not a steering wheel"},
+      {"turn /Canvas/Title 1e9\n", 2, "usage: turn PATH DEGREES"},
+      {"drag-stage 20\nframes 1\nexpect axis hor < 0\nframes 1\nexpect axis hor 0.5\n", 1,
+       "expected axis hor 0.5, found 0"},
+      {"expect key K held\n", 1, "key K is up"},
       {"call NoClass.Method\n", 2, "no script class \"NoClass\""},
   };
   for (const Case& c : cases) {

@@ -1,7 +1,7 @@
 // Where the interface's widgets sit and which button a click presses: rects nest by their
 // RectTransforms in the reference canvas matched to the drawable's height, a node without one
 // fills its parent, hidden nodes lay out nothing, a label on a button belongs to it, and a widget
-// lying over a button shields it.
+// lying over a button shields it; the same for the on-screen controls a press takes hold of.
 
 #include "frontend/interface_layout.h"
 
@@ -105,6 +105,47 @@ TEST_F(InterfaceLayoutTest, ClicksPressTheTopmostButtonOnly) {
   cover.rect = ItemOf(items, "/Canvas/Panel/Shop")->rect;
   items.push_back(cover);
   EXPECT_EQ(ButtonAt(items, Centre(cover.rect)), nullptr);
+}
+
+TEST(ControlAt, TheControlUnderThePointUnlessAnotherWidgetCoversIt) {
+  // Side by side: a horn button with its icon, a wheel, a pedal half under a panel drawn after it,
+  // and a plain button.
+  testing::TestWorld world;
+  world.assets.Scene("Drive", R"({"nodes": [
+    {"path": "/Canvas"},
+    {"path": "/Canvas/Horn", "components": {"KeyButton": {"key": "K"}, "UiButton": {}, "RectTransform": {
+      "anchorMin": [0, 0], "anchorMax": [0, 0], "pivot": [0, 0], "anchoredPosition": [0, 0], "sizeDelta": [200, 200]}}},
+    {"path": "/Canvas/Horn/Icon", "components": {"FillImage": {}, "RectTransform": {
+      "anchorMin": [0.5, 0.5], "anchorMax": [0.5, 0.5], "pivot": [0.5, 0.5], "sizeDelta": [100, 100]}}},
+    {"path": "/Canvas/Wheel", "components": {"SteeringWheel": {}, "FillImage": {}, "RectTransform": {
+      "anchorMin": [0, 0], "anchorMax": [0, 0], "pivot": [0, 0], "anchoredPosition": [300, 0], "sizeDelta": [200, 200]}}},
+    {"path": "/Canvas/Gas", "components": {"AxisButton": {"axis": "Vertical"}, "FillImage": {}, "RectTransform": {
+      "anchorMin": [0, 0], "anchorMax": [0, 0], "pivot": [0, 0], "anchoredPosition": [600, 0], "sizeDelta": [200, 200]}}},
+    {"path": "/Canvas/Panel", "components": {"FillImage": {}, "RectTransform": {
+      "anchorMin": [0, 0], "anchorMax": [0, 0], "pivot": [0, 0], "anchoredPosition": [700, 0], "sizeDelta": [200, 200]}}},
+    {"path": "/Canvas/Menu", "components": {"UiButton": {}, "RectTransform": {
+      "anchorMin": [0, 0], "anchorMax": [0, 0], "pivot": [0, 0], "anchoredPosition": [1000, 0], "sizeDelta": [200, 200]}}}
+  ]})");
+  world.Start();
+  ASSERT_TRUE(world.engine->LoadSceneNow("Drive"));
+  const auto items = LayoutInterface(*world.engine, 1920, 1080);
+  struct Case {
+    float x;  // reference pixels from the left, 100 up from the bottom
+    const char* control;  // its path, or empty for none
+    const char* why;
+  } cases[] = {
+      {100, "/Canvas/Horn", "its icon does not shield the button"},
+      {20, "/Canvas/Horn", "beside the icon"},
+      {400, "/Canvas/Wheel", "a wheel needs no button"},
+      {650, "/Canvas/Gas", "the pedal's uncovered half"},
+      {750, "", "the panel drawn over the pedal takes the press"},
+      {1100, "", "a button that is no control"},
+      {1500, "", "nothing there"},
+  };
+  for (const Case& c : cases) {
+    SceneNode* found = ControlAt(items, {c.x, 1080 - 100});
+    EXPECT_EQ(found ? found->Path() : std::string(), c.control) << c.why;
+  }
 }
 
 }  // namespace

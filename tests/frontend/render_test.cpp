@@ -3,9 +3,9 @@
 // timber map at noon and at night, the city map, the HUD while driving, each map seen along its
 // road, and the inspector open. A failed comparison leaves the actual and the difference pictures
 // in the build folder and prints where. MUATAN_WRITE_REFERENCES=1 rewrites the references from
-// what is drawn (look at them before committing). Beside them, pixel checks of what the world renderer must keep apart
-// and together: cameras and their textures, alike nodes drawn in one call, a model's parts each in
-// its own material.
+// what is drawn (look at them before committing). Beside them, pixel checks of what the world
+// renderer must keep apart and together (cameras and their textures, alike nodes drawn in one call,
+// a model's parts each in its own material) and the steering wheel's picture turning with it.
 
 #include <gtest/gtest.h>
 
@@ -275,6 +275,56 @@ TEST_F(RenderTest, ButtonsShowHoverPressAndBeingOff) {
       EXPECT_GT(faceAt(shown, 0.2f)[2], faceAt(shown, 0.85f)[2]);
     }
   }
+}
+
+TEST_F(RenderTest, TheSteeringWheelsPictureTurnsWithIt) {
+  Play("pref set-string SettingSteer steer\nload MainScene\nframes 2\n");
+  const std::string path = "/TrukAPF(Clone)/Kontrol/Canvas/Kemudi/Setir";
+  SceneNode* setir = game.GetEngine().FindNode(*game.GetEngine().FindScene("MainScene"), path);
+  ASSERT_TRUE(setir);
+  Rect box;
+  for (const InterfaceItem& i : LayoutInterface(game.GetEngine(), kWidth, kHeight))
+    if (i.node == setir) box = i.rect;
+  auto pixelOf = [](const ImageTexture& p, Vec2 at) {
+    const size_t i = (static_cast<size_t>(at.y) * static_cast<size_t>(p.width) + static_cast<size_t>(at.x)) * 4;
+    return std::array<int, 3>{p.rgba[i], p.rgba[i + 1], p.rgba[i + 2]};
+  };
+  // Turned by 45 degrees, what was drawn at a point within the wheel's round shows 45 degrees on,
+  // clockwise about the middle; and the picture has changed (a square's corners have moved).
+  const ImageTexture straight = renderer->Capture();
+  Play("turn \"" + path + "\" 45\nframes 1\n");
+  const ImageTexture turned = renderer->Capture();
+  const Vec2 mid = Centre(box);
+  auto near = [](std::array<int, 3> x, std::array<int, 3> y) {
+    for (size_t c = 0; c < 3; ++c)
+      if (std::abs(x[c] - y[c]) > 24) return false;
+    return true;
+  };
+  int differing = 0, compared = 0;
+  for (float share : {0.2f, 0.35f, 0.45f})
+    for (int d = 0; d < 360; d += 30) {
+      const float radius = share * box.width, a = static_cast<float>(d) * kDegToRad, b = a + 45 * kDegToRad;
+      const Vec2 from{mid.x + radius * std::cos(a), mid.y + radius * std::sin(a)};
+      const Vec2 to{mid.x + radius * std::cos(b), mid.y + radius * std::sin(b)};
+      ++compared;
+      // Within a pixel: a narrow mark's edge falls between pixels differently once turned.
+      bool found = false;
+      for (float dy = -1; dy <= 1 && !found; ++dy)
+        for (float dx = -1; dx <= 1 && !found; ++dx) found = near(pixelOf(straight, from), pixelOf(turned, {to.x + dx, to.y + dy}));
+      if (!found) {
+        ++differing;
+        ADD_FAILURE() << "at " << share << " of its width, " << d << " degrees";
+      }
+    }
+  bool changed = false;
+  for (float y = box.y; y < box.y + box.height && !changed; y += 2)
+    for (float x = box.x; x < box.x + box.width && !changed; x += 2)
+      changed = !near(pixelOf(straight, {x, y}), pixelOf(turned, {x, y}));
+  EXPECT_TRUE(changed) << "the picture turned";
+  EXPECT_EQ(differing, 0) << "of " << compared;
+  Play("release \"" + path + "\"\nframes 60\n");
+  const ImageTexture back = renderer->Capture();
+  EXPECT_EQ(pixelOf(back, {box.x + 3, box.y + 3}), pixelOf(straight, {box.x + 3, box.y + 3})) << "sprung back straight";
 }
 
 TEST_F(RenderTest, AlteredViewsFailAndKeepTheirPictures) {

@@ -70,7 +70,7 @@ TEST(KeyboardFeed, KeysAndSteeringAxes) {
   for (const Step& s : steps) {
     EXPECT_TRUE(feed.Key(s.key, s.down, input)) << s.why;
     EXPECT_FLOAT_EQ(input.GetAxis("Horizontal"), s.axis) << s.why;
-    EXPECT_FLOAT_EQ(input.GetAxis("hor"), s.axis) << s.why;
+    EXPECT_FLOAT_EQ(input.GetAxis("hor"), s.axis * InputFeed::kStageTurnDegreesPerSecond) << "the stage turns: " << s.why;
   }
   feed.ReleaseAll(input);
   EXPECT_FLOAT_EQ(input.GetAxis("Horizontal"), 0) << "focus lost";
@@ -112,6 +112,11 @@ TEST(GamepadFeed, StickTriggersAndBackButton) {
     EXPECT_EQ(input.GetKey("Escape"), s.escape) << s.why;
   }
   EXPECT_FALSE(feed.PadAxis(SDL_CONTROLLER_AXIS_RIGHTY, 32767, input)) << "axes the game does not read";
+  EXPECT_TRUE(feed.PadAxis(SDL_CONTROLLER_AXIS_RIGHTX, -32768, input));
+  EXPECT_FLOAT_EQ(input.GetAxis("hor"), -InputFeed::kStageTurnDegreesPerSecond) << "the right stick turns the stage";
+  EXPECT_NEAR(input.GetAxis("Horizontal"), -0.5f, 1e-3) << "and steers nothing";
+  feed.PadAxis(SDL_CONTROLLER_AXIS_RIGHTX, 3000, input);
+  EXPECT_EQ(input.GetAxis("hor"), 0) << "at rest";
   EXPECT_FALSE(feed.PadButton(SDL_CONTROLLER_BUTTON_A, true, input));
 
   // The keys and the stick steer together, within the axis' range.
@@ -121,7 +126,8 @@ TEST(GamepadFeed, StickTriggersAndBackButton) {
   feed.Key(SDLK_LEFT, true, input);
   feed.Key(SDLK_RIGHT, false, input);
   EXPECT_FLOAT_EQ(input.GetAxis("Horizontal"), 0) << "the left key against the stick right";
-  EXPECT_FLOAT_EQ(input.GetAxis("hor"), -1) << "the stage's axis follows the keys alone";
+  EXPECT_FLOAT_EQ(input.GetAxis("hor"), -InputFeed::kStageTurnDegreesPerSecond)
+      << "the stage's axis follows the keys, not the left stick";
 
   // A pad that goes away lets go of what it held; the keyboard keeps its own.
   feed.PadButton(SDL_CONTROLLER_BUTTON_BACK, true, input);

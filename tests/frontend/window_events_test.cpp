@@ -1,12 +1,16 @@
 // The window's events reach the game: a click on PLAY opens the mission panel through the same
-// press as the console's, a click that ends elsewhere presses nothing, and keys feed the Input.
+// press as the console's, a click that ends elsewhere presses nothing, keys feed the Input, and
+// the driving scene's controls and the showroom stage follow the mouse and each finger.
 
 #include "frontend/window_events.h"
 
 #include <gtest/gtest.h>
 
 #include "app/game.h"
+#include "core/sound_manager.h"
+#include "engine/steering_wheel.h"
 #include "frontend/ad_overlay.h"
+#include "garage/modifikasi_manager.h"
 #include "platform/local_ad_network.h"
 
 namespace muatan {
@@ -49,6 +53,13 @@ class WindowEventsTest : public ::testing::Test {
     e.tfinger.fingerId = finger;
     e.tfinger.x = static_cast<float>(p.x) * drawable.pixelsPerPoint / static_cast<float>(drawable.width);
     e.tfinger.y = static_cast<float>(p.y) * drawable.pixelsPerPoint / static_cast<float>(drawable.height);
+    events.Handle(e, engine(), drawable, requests);
+  }
+  void MouseMove(SDL_Point at) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.x = at.x;
+    e.motion.y = at.y;
     events.Handle(e, engine(), drawable, requests);
   }
   void Key(Uint32 type, SDL_Keycode key, Uint16 mod = 0) {
@@ -207,6 +218,146 @@ TEST_F(AdOnScreenTest, TheBackKeyDismissesItAndTheGameDoesNotSeeIt) {
   Key(SDL_KEYUP, SDLK_ESCAPE);
   Key(SDL_KEYDOWN, SDLK_ESCAPE);
   EXPECT_TRUE(engine().GetInput().GetKeyDown("Escape")) << "with no ad on screen the back key is the game's again";
+}
+
+// The driving scene's controls under the mouse and the fingers.
+class DrivingControlsTest : public WindowEventsTest {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(engine().LoadSceneNow("MainScene"));
+    engine().RunFrames(2);
+  }
+  static constexpr const char* kKontrol = "/TrukAPF(Clone)/Kontrol/Canvas";
+  Rect RectOf(const std::string& path) {
+    for (const InterfaceItem& i : LayoutInterface(engine(), drawable.width, drawable.height))
+      if (i.node->Path() == path) return i.rect;
+    ADD_FAILURE() << "no widget at " << path;
+    return {};
+  }
+  // A finger's event at a drawable pixel.
+  void FingerAt(Uint32 type, Vec2 pixel, SDL_FingerID finger) {
+    SDL_Event e{};
+    e.type = type;
+    e.tfinger.fingerId = finger;
+    e.tfinger.x = pixel.x / static_cast<float>(drawable.width);
+    e.tfinger.y = pixel.y / static_cast<float>(drawable.height);
+    events.Handle(e, engine(), drawable, requests);
+  }
+  const Input& input() { return engine().GetInput(); }
+};
+
+TEST_F(DrivingControlsTest, TheMouseHoldsTheHornAndLampButtonsAsTheirKeys) {
+  const std::string horn = std::string(kKontrol) + "/Tombol/Klakson";
+  Mouse(SDL_MOUSEBUTTONDOWN, PointOf(horn.c_str()));
+  engine().RunFrames(2);
+  EXPECT_TRUE(input().GetKey("K")) << "held over frames";
+  Mouse(SDL_MOUSEBUTTONUP, PointOf(horn.c_str()));
+  engine().RunFrame();
+  EXPECT_FALSE(input().GetKey("K"));
+
+  // The lamps switch once for a press however long it is held: L goes down once.
+  const SceneNode& lamps = *engine().FindScript<SoundManager>()->obj_lampu;
+  const bool before = lamps.ActiveSelf();
+  const std::string lampu = std::string(kKontrol) + "/Tombol/Lampu";
+  Mouse(SDL_MOUSEBUTTONDOWN, PointOf(lampu.c_str()));
+  engine().RunFrames(5);
+  Mouse(SDL_MOUSEBUTTONUP, PointOf(lampu.c_str()));
+  engine().RunFrame();
+  EXPECT_NE(lamps.ActiveSelf(), before);
+}
+
+TEST_F(DrivingControlsTest, OneFingerOnThePedalAnotherTurningTheWheel) {
+  const Rect gas = RectOf(std::string(kKontrol) + "/Kemudi/PedalGas");
+  const Rect setir = RectOf(std::string(kKontrol) + "/Kemudi/Setir");
+  const SteeringWheel& wheel = *engine().FindNode(*engine().FindScene("MainScene"), std::string(kKontrol) + "/Kemudi/Setir")
+                                    ->Get<SteeringWheel>();
+  const Vec2 mid = Centre(setir);
+  const float r = setir.width * 0.4f;
+  FingerAt(SDL_FINGERDOWN, Centre(gas), 1);
+  FingerAt(SDL_FINGERDOWN, {mid.x + r, mid.y}, 2);  // the wheel's right side
+  engine().RunFrame();
+  EXPECT_FLOAT_EQ(input().GetAxis("Vertical"), 1) << "the throttle pedal";
+  EXPECT_FLOAT_EQ(input().GetAxis("Horizontal"), 0) << "a wheel only taken hold of is not turned";
+
+  // Round clockwise (y down) a quarter at a time: past the seam at the left, the turn adds up.
+  struct Step {
+    Vec2 at;
+    float degrees;
+  } steps[] = {{{mid.x, mid.y + r}, 90}, {{mid.x - r, mid.y}, 180}, {{mid.x, mid.y - r}, 270}, {{mid.x - r, mid.y}, 180}};
+  for (const Step& s : steps) {
+    FingerAt(SDL_FINGERMOTION, s.at, 2);
+    engine().RunFrame();
+    EXPECT_NEAR(wheel.angleDegrees, s.degrees, 0.01) << s.degrees;
+    EXPECT_NEAR(input().GetAxis("Horizontal"), s.degrees / wheel.lockDegrees, 1e-4) << s.degrees;
+  }
+  FingerAt(SDL_FINGERUP, {mid.x - r, mid.y}, 2);
+  engine().RunFrames(60);
+  EXPECT_EQ(wheel.angleDegrees, 0) << "let go, it sprang back";
+  EXPECT_FLOAT_EQ(input().GetAxis("Vertical"), 1) << "the other finger still on the pedal";
+  FingerAt(SDL_FINGERUP, Centre(gas), 1);
+  engine().RunFrame();
+  EXPECT_FLOAT_EQ(input().GetAxis("Vertical"), 0);
+}
+
+TEST_F(DrivingControlsTest, TheWheelStopsAtItsLockAndTurnsBackAtOnce) {
+  const Rect setir = RectOf(std::string(kKontrol) + "/Kemudi/Setir");
+  const SteeringWheel& wheel = *engine().FindNode(*engine().FindScene("MainScene"), std::string(kKontrol) + "/Kemudi/Setir")
+                                    ->Get<SteeringWheel>();
+  const Vec2 mid = drawable.ToPoints(Centre(setir));
+  const float r = drawable.ToPoints({setir.width * 0.4f, 0}).x;
+  auto at = [&](float degrees) {
+    return SDL_Point{static_cast<int>(std::lround(mid.x + r * std::cos(degrees * kDegToRad))),
+                     static_cast<int>(std::lround(mid.y + r * std::sin(degrees * kDegToRad)))};
+  };
+  Mouse(SDL_MOUSEBUTTONDOWN, at(0));
+  for (int d = 30; d <= 720; d += 30) MouseMove(at(static_cast<float>(d)));
+  EXPECT_FLOAT_EQ(wheel.angleDegrees, wheel.lockDegrees) << "two turns round: held at the lock";
+  MouseMove(at(690));
+  EXPECT_NEAR(wheel.angleDegrees, wheel.lockDegrees - 30, 1) << "turning back moves it at once";
+  Mouse(SDL_MOUSEBUTTONUP, at(690));
+  engine().RunFrames(60);
+  EXPECT_EQ(wheel.angleDegrees, 0);
+}
+
+TEST_F(WindowEventsTest, ADragAcrossTheStageTurnsTheTruckAndAButtonIsNoStage) {
+  ASSERT_TRUE(engine().LoadSceneNow("SceneWheel"));
+  engine().RunFrames(2);
+  const RotateTruckManager* turntable = engine().FindScript<RotateTruckManager>();
+  ASSERT_TRUE(turntable);
+  const float start = turntable->m_orbitX;
+  // Across the middle of the screen, a tenth of its width to the right, in two moves.
+  const SDL_Point from{drawable.width / 4, drawable.height / 4};
+  Mouse(SDL_MOUSEBUTTONDOWN, from);
+  MouseMove({from.x + 50, from.y + 5});
+  MouseMove({from.x + 128, from.y});
+  engine().RunFrame();
+  const float turned = turntable->m_orbitX - start;
+  const float canvasPixels = 128 * drawable.pixelsPerPoint / CanvasScale(drawable.width, drawable.height);
+  EXPECT_NEAR(turned, canvasPixels * OnScreenControls::kStageDegreesPerPixel, 0.05) << "toward larger angles";
+  engine().RunFrame();
+  EXPECT_NEAR(turntable->m_orbitX - start, turned, 1e-4) << "the pointer still: the stage stays";
+  Mouse(SDL_MOUSEBUTTONUP, {from.x + 128, from.y});
+  MouseMove({from.x + 300, from.y});
+  engine().RunFrame();
+  EXPECT_NEAR(turntable->m_orbitX - start, turned, 1e-4) << "let go, moving the pointer turns nothing";
+
+  // A press on a button and a drag from it: no stage turn.
+  const UiButton* button = nullptr;
+  Rect rect;
+  for (const InterfaceItem& i : LayoutInterface(engine(), drawable.width, drawable.height))
+    if (ButtonAt({i}, Centre(i.rect)) && !button) {
+      button = i.node->Get<UiButton>();
+      rect = i.rect;
+    }
+  ASSERT_TRUE(button) << "the workshop has buttons";
+  const Vec2 on = drawable.ToPoints(Centre(rect));
+  const SDL_Point p{static_cast<int>(on.x), static_cast<int>(on.y)};
+  ASSERT_EQ(ButtonAt(LayoutInterface(engine(), drawable.width, drawable.height), drawable.FromPoints(on.x, on.y)), button);
+  Mouse(SDL_MOUSEBUTTONDOWN, p);
+  MouseMove({p.x + 128, p.y});
+  engine().RunFrame();
+  Mouse(SDL_MOUSEBUTTONUP, {p.x + 128, p.y});
+  EXPECT_NEAR(turntable->m_orbitX - start, turned, 1e-4) << "a drag begun on a button";
 }
 
 }  // namespace

@@ -45,14 +45,18 @@ TEST(Turntables, StartAndTurnAsTheirAxesSay) {
 }
 
 TEST(OnScreenInput, AxesAreHeldToTheirRange) {
+  constexpr float kMaxTurn = OnScreenInput::kMaxStageTurnDegreesPerSecond;
   struct Case {
+    const char* axis;
     float fed, read;
   };
-  const Case cases[] = {{0.25f, 0.25f}, {3, 1}, {-7, -1}, {std::nanf(""), 0}};
+  const Case cases[] = {{"Horizontal", 0.25f, 0.25f}, {"Horizontal", 3, 1},       {"Horizontal", -7, -1},
+                        {"Horizontal", std::nanf(""), 0}, {"hor", 500, 500},        {"hor", -1e9f, -kMaxTurn},
+                        {"hor", std::nanf(""), 0}};
   for (const Case& c : cases) {
     Input input;
-    input.SetAxis("Horizontal", c.fed);
-    EXPECT_EQ(LocalOnScreenInput(input).GetAxis("Horizontal"), c.read) << c.fed;
+    input.SetAxis(c.axis, c.fed);
+    EXPECT_EQ(LocalOnScreenInput(input).GetAxis(c.axis), c.read) << c.axis << " " << c.fed;
   }
   Input input;
   EXPECT_EQ(LocalOnScreenInput(input).GetAxis("hor"), 0) << "an axis nobody moves";
