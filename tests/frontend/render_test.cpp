@@ -448,13 +448,7 @@ TEST_F(RenderTest, CamerasChooseTheWindowsViewAndFillTheirTextures) {
 // A camera looking straight down turns its picture with its heading (the minimap turns with the
 // truck), and the HUD's marker lands where the renderer draws the point.
 TEST_F(RenderTest, ATopDownCameraTurnsWithItsHeadingWhereTheMarkerExpects) {
-  Engine& engine = game.GetEngine();
-  Play("frames 1\n");
-  SceneNode* stage = engine.FindNode(*engine.FindScene("MenuAwal"), "/KameraPanggung");
-  SceneNode* buttons = engine.FindNode(*engine.FindScene("MenuAwal"), "/Canvas/PanelMenuAwal");
-  ASSERT_TRUE(stage && stage->Get<Camera>() && buttons);
-  stage->Get<Camera>()->enabled = false;
-  buttons->SetActive(false);
+  ClearTheStage();
   // A glowing red tile 2 m wide on the ground, far from the menu's stage.
   const Vec3 centre{5000, 0, 5000}, tile = centre + Vec3{20, 0, 10};
   auto flat = std::make_shared<Mesh>();
@@ -463,21 +457,9 @@ TEST_F(RenderTest, ATopDownCameraTurnsWithItsHeadingWhereTheMarkerExpects) {
   flat->normals.assign(4, Vec3{0, 1, 0});
   flat->indices = {0, 1, 2, 0, 2, 3};
   flat->RecalculateBounds();
-  auto red = std::make_shared<RenderMaterial>();
-  red->name = "Glow";
-  red->shader = "Standard";
-  red->colour = {1, 0, 0, 1};
-  red->SetFloat("_Emission", 1);
-  NodeRef marked = engine.CreateNode("Tile");
-  marked->SetPosition(tile);
-  MeshRenderer& r = marked->Add<MeshRenderer>();
-  r.mesh = flat;
-  r.materials = {red};
-  NodeRef eye = engine.CreateNode("TopDown");
-  eye->SetPosition(centre + Vec3{0, 80, 0});
-  Camera& camera = eye->Add<Camera>();
-  camera.depth = 5;
-  camera.clearColour = {0, 0, 0, 1};
+  AddMesh("Tile", tile, flat, {Glowing({1, 0, 0, 1})});
+  Camera& camera = AddCamera("TopDown", centre + Vec3{0, 80, 0}, {90, 0, 0}, 5, {0, 0, 0, 1});
+  SceneNode* eye = camera.node;
 
   // Where the red pixels lie, as a share of the view's half height from its middle (y up).
   auto redCentre = [&]() -> std::optional<Vec2> {
