@@ -146,6 +146,10 @@ TEST_F(LiveryKill, AKilledWriteLeavesTheOldPictureOrTheNew) {
       if (begun()) ++duringWrites;
       std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 3000)(random)));
     } else {
+      // Until a session has written a livery there is nothing old to keep: the first one waits
+      // for its livery however slowly the machine runs (sanitizers, a loaded CI) before its kill.
+      const auto giveUp = Clock::now() + std::chrono::seconds(60);
+      while (!fs::exists(livery) && Clock::now() < giveUp) std::this_thread::sleep_for(std::chrono::milliseconds(1));
       std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(20, 1500)(random)));
     }
     kill(pid, SIGKILL);
