@@ -12,23 +12,26 @@ namespace muatan {
 
 namespace {
 
-// Whether a click somewhere on the button would press it: a widget over part of it leaves the rest.
-bool Pressable(const std::vector<InterfaceItem>& items, const InterfaceItem& item, UiButton& button) {
+// Whether a click somewhere on the button, on screen, would press it: a widget over part of it
+// leaves the rest.
+bool Pressable(const std::vector<InterfaceItem>& items, const InterfaceItem& item, UiButton& button, const Rect& screen) {
   for (float down : {0.5f, 1 / 6.0f, 5 / 6.0f})
-    for (float across : {0.5f, 1 / 6.0f, 5 / 6.0f})
-      if (ButtonAt(items, {item.rect.x + item.rect.width * across, item.rect.y + item.rect.height * down}) == &button)
-        return true;
+    for (float across : {0.5f, 1 / 6.0f, 5 / 6.0f}) {
+      const Vec2 p{item.rect.x + item.rect.width * across, item.rect.y + item.rect.height * down};
+      if (Contains(screen, p) && ButtonAt(items, p) == &button) return true;
+    }
   return false;
 }
 
 }  // namespace
 
-std::vector<FocusTarget> FocusTargets(const std::vector<InterfaceItem>& items) {
+std::vector<FocusTarget> FocusTargets(const std::vector<InterfaceItem>& items, int width, int height) {
+  const Rect screen{0, 0, static_cast<float>(width), static_cast<float>(height)};
   std::vector<FocusTarget> found;
   for (const InterfaceItem& item : items) {
     UiButton* button = item.node->Get<UiButton>();
     if (!button || !button->interactable || OnScreenControls::IsControl(*item.node)) continue;
-    if (item.rect.width <= 0 || item.rect.height <= 0 || !Pressable(items, item, *button)) continue;
+    if (item.rect.width <= 0 || item.rect.height <= 0 || !Pressable(items, item, *button, screen)) continue;
     found.push_back({button, item.rect});
   }
   std::stable_sort(found.begin(), found.end(),
@@ -95,27 +98,23 @@ bool MenuFocus::Reveal(const std::vector<FocusTarget>& targets) {
   return !wasShown;
 }
 
-void MenuFocus::Step(const std::vector<InterfaceItem>& items, bool backwards) {
-  const std::vector<FocusTarget> targets = FocusTargets(items);
+void MenuFocus::Step(const std::vector<FocusTarget>& targets, bool backwards) {
   if (Reveal(targets)) return;
   FocusOn(StepFocus(targets, button_.Get(), backwards));
 }
 
-void MenuFocus::Move(const std::vector<InterfaceItem>& items, Vec2 direction) {
-  const std::vector<FocusTarget> targets = FocusTargets(items);
+void MenuFocus::Move(const std::vector<FocusTarget>& targets, Vec2 direction) {
   if (Reveal(targets)) return;
   if (UiButton* next = FocusToward(targets, button_.Get(), direction)) FocusOn(next);
 }
 
-UiButton* MenuFocus::Activate(const std::vector<InterfaceItem>& items) {
-  const std::vector<FocusTarget> targets = FocusTargets(items);
+UiButton* MenuFocus::Activate(const std::vector<FocusTarget>& targets) {
   if (Reveal(targets)) return nullptr;
   return button_.Get();
 }
 
-void MenuFocus::Keep(const std::vector<InterfaceItem>& items) {
+void MenuFocus::Keep(const std::vector<FocusTarget>& targets) {
   if (!shown_) return;
-  const std::vector<FocusTarget> targets = FocusTargets(items);
   if (!Holds(targets, button_.Get())) FocusOn(StepFocus(targets, nullptr, false));
 }
 

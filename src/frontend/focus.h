@@ -20,9 +20,10 @@ struct FocusTarget {
   Rect rect;
 };
 
-// The buttons of `items` that can take the focus, in reading order. Buttons whose middles lie
-// within the height of a row's first button share its row.
-std::vector<FocusTarget> FocusTargets(const std::vector<InterfaceItem>& items);
+// The buttons of `items` that can take the focus in a drawable of `width` x `height` pixels (a
+// button off screen cannot), in reading order. Buttons whose middles lie within the height of a
+// row's first button share its row.
+std::vector<FocusTarget> FocusTargets(const std::vector<InterfaceItem>& items, int width, int height);
 
 // The button after `from` in reading order (before it when `backwards`), wrapping round; the first
 // (or last) when `from` is none of them. None when there are no targets.
@@ -39,18 +40,19 @@ class MenuFocus {
  public:
   // The button shown focused; none while the focus is hidden.
   const UiButton* Shown() const { return shown_ ? button_.Get() : nullptr; }
+  // `targets`: FocusTargets of the interface as it is now.
   // Tab and Shift+Tab. A hidden focus first shows itself where it was (or on the first button).
-  void Step(const std::vector<InterfaceItem>& items, bool backwards);
+  void Step(const std::vector<FocusTarget>& targets, bool backwards);
   // The D-pad. A hidden focus first shows itself, as for Tab.
-  void Move(const std::vector<InterfaceItem>& items, Vec2 direction);
+  void Move(const std::vector<FocusTarget>& targets, Vec2 direction);
   // Enter or A: the focused button, to be pressed, when the focus shows and the button can still
   // take it; a hidden focus shows itself instead and nothing is pressed.
-  UiButton* Activate(const std::vector<InterfaceItem>& items);
+  UiButton* Activate(const std::vector<FocusTarget>& targets);
   // The pointer or a finger took over.
   void Hide() { shown_ = false; }
   // After the interface changed (a panel closed, a scene went): a shown focus on a button that can
   // no longer take it moves to the first one that can.
-  void Keep(const std::vector<InterfaceItem>& items);
+  void Keep(const std::vector<FocusTarget>& targets);
 
  private:
   // Shows the focus on its button if that can still take it, else on the first target.

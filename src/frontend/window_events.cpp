@@ -118,6 +118,14 @@ bool WindowEvents::TakeForControls(const SDL_Event& e, Engine& engine, const Dra
   }
 }
 
+namespace {
+
+std::vector<FocusTarget> FocusTargetsNow(Engine& engine, const Drawable& drawable) {
+  return FocusTargets(LayoutInterface(engine, drawable.width, drawable.height), drawable.width, drawable.height);
+}
+
+}  // namespace
+
 bool WindowEvents::TakeForFocus(const SDL_Event& e, Engine& engine, const Drawable& drawable) {
   // The pointer or a finger takes over from the focus.
   const bool mouse = (e.type == SDL_MOUSEMOTION && e.motion.which != SDL_TOUCH_MOUSEID) ||
@@ -128,18 +136,18 @@ bool WindowEvents::TakeForFocus(const SDL_Event& e, Engine& engine, const Drawab
   }
   // An ad and the gallery chooser cover the buttons; the back key closes them.
   if (AdOnScreen(engine) || GalleryOpen()) return false;
-  auto items = [&] { return LayoutInterface(engine, drawable.width, drawable.height); };
+  auto targets = [&] { return FocusTargetsNow(engine, drawable); };
   auto press = [&] {
-    if (UiButton* b = focus_.Activate(items())) {
+    if (UiButton* b = focus_.Activate(targets())) {
       engine.Press(*b);
-      focus_.Keep(items());  // the press may have closed the button's panel
+      focus_.Keep(targets());  // the press may have closed the button's panel
     }
   };
   if (e.type == SDL_KEYDOWN) {
     const SDL_Keycode key = e.key.keysym.sym;
     if (e.key.keysym.mod & KMOD_ALT) return false;  // Alt+Enter is full screen, Alt+Tab the desktop's
     if (key == SDLK_TAB) {
-      focus_.Step(items(), e.key.keysym.mod & KMOD_SHIFT);
+      focus_.Step(targets(), e.key.keysym.mod & KMOD_SHIFT);
       return true;
     }
     if (key == SDLK_RETURN || key == SDLK_KP_ENTER) {
@@ -150,10 +158,10 @@ bool WindowEvents::TakeForFocus(const SDL_Event& e, Engine& engine, const Drawab
   }
   if (e.type != SDL_CONTROLLERBUTTONDOWN) return false;
   switch (e.cbutton.button) {
-    case SDL_CONTROLLER_BUTTON_DPAD_UP: focus_.Move(items(), {0, -1}); return true;
-    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: focus_.Move(items(), {0, 1}); return true;
-    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: focus_.Move(items(), {-1, 0}); return true;
-    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: focus_.Move(items(), {1, 0}); return true;
+    case SDL_CONTROLLER_BUTTON_DPAD_UP: focus_.Move(targets(), {0, -1}); return true;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: focus_.Move(targets(), {0, 1}); return true;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: focus_.Move(targets(), {-1, 0}); return true;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: focus_.Move(targets(), {1, 0}); return true;
     case SDL_CONTROLLER_BUTTON_A: press(); return true;
     default: return false;
   }
@@ -161,7 +169,7 @@ bool WindowEvents::TakeForFocus(const SDL_Event& e, Engine& engine, const Drawab
 
 void WindowEvents::KeepFocus(Engine& engine, const Drawable& drawable) {
   if (AdOnScreen(engine) || GalleryOpen()) return;
-  focus_.Keep(LayoutInterface(engine, drawable.width, drawable.height));
+  focus_.Keep(FocusTargetsNow(engine, drawable));
 }
 
 void WindowEvents::PointerDown(Vec2 pixel, Engine& engine, const Drawable& drawable) {

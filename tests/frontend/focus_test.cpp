@@ -27,7 +27,7 @@ class FocusTest : public ::testing::Test {
     world.Start();
     ASSERT_TRUE(world.engine->LoadSceneNow("Menu"));
   }
-  std::vector<InterfaceItem> Layout() { return LayoutInterface(*world.engine, 1920, 1080); }
+  std::vector<FocusTarget> Targets() { return FocusTargets(LayoutInterface(*world.engine, 1920, 1080), 1920, 1080); }
   UiButton* Button(const std::string& name) { return world.Node("Menu", "/Canvas/" + name).Get<UiButton>(); }
   static std::string NameOf(const UiButton* b) { return b ? b->node->Name() : std::string("none"); }
   testing::TestWorld world;
@@ -46,19 +46,22 @@ TEST_F(FocusTest, TargetsAreTheButtonsAClickCouldPressInReadingOrder) {
       {"path": "/Canvas/Covered", "components": {"UiButton": {}, )" + At(-600, -300) + R"(}},
       {"path": "/Canvas/PartlyCovered", "components": {"UiButton": {}, )" + At(0, -300) + R"(}},
       {"path": "/Canvas/Label", "components": {"TextLabel": {"text": "x"}, )" + At(-600, -300) + R"(}},
-      {"path": "/Canvas/Strip", "components": {"FillImage": {}, )" + At(-50, -300, 100, 100) + R"(}})");
+      {"path": "/Canvas/Strip", "components": {"FillImage": {}, )" + At(-50, -300, 100, 100) + R"(}},
+      {"path": "/Canvas/Edge", "components": {"UiButton": {}, )" + At(960, -450) + R"(}},
+      {"path": "/Canvas/Beyond", "components": {"UiButton": {}, )" + At(1200, -450) + R"(}})");
   std::vector<std::string> order;
-  for (const FocusTarget& t : FocusTargets(Layout())) order.push_back(NameOf(t.button));
+  for (const FocusTarget& t : Targets()) order.push_back(NameOf(t.button));
   // Off: not interactable; Hidden: not laid out; Horn: a held control with its own key; Covered:
-  // a label lies over all of it. A strip over the middle of PartlyCovered leaves its sides to click.
-  EXPECT_EQ(order, (std::vector<std::string>{"Left", "Tall", "Right", "Below", "PartlyCovered"}));
+  // a label lies over all of it; Beyond: off the screen. A strip over the middle of PartlyCovered
+  // leaves its sides to click, and half of Edge is on screen.
+  EXPECT_EQ(order, (std::vector<std::string>{"Left", "Tall", "Right", "Below", "PartlyCovered", "Edge"}));
 }
 
 TEST_F(FocusTest, TabWrapsBothWaysAndStartsAtAnEnd) {
   Load(R"({"path": "/Canvas/A", "components": {"UiButton": {}, )" + At(-300, 0) + R"(}},
       {"path": "/Canvas/B", "components": {"UiButton": {}, )" + At(0, 0) + R"(}},
       {"path": "/Canvas/C", "components": {"UiButton": {}, )" + At(300, 0) + R"(}})");
-  const auto targets = FocusTargets(Layout());
+  const auto targets = Targets();
   struct Case {
     const char* from;  // empty: a button that is none of the targets
     bool backwards;
@@ -83,7 +86,7 @@ TEST_F(FocusTest, TheDpadPicksTheNearestButtonItsWay) {
       {"path": "/Canvas/D", "components": {"UiButton": {}, )" + At(-600, -300) + R"(}},
       {"path": "/Canvas/E", "components": {"UiButton": {}, )" + At(0, -300) + R"(}},
       {"path": "/Canvas/F", "components": {"UiButton": {}, )" + At(600, -300) + R"(}})");
-  const auto targets = FocusTargets(Layout());
+  const auto targets = Targets();
   constexpr Vec2 kUp{0, -1}, kDown{0, 1}, kLeft{-1, 0}, kRight{1, 0};
   struct Case {
     const char* from;
@@ -111,28 +114,28 @@ TEST_F(FocusTest, TheFocusShowsOnTheFirstStepAndLeavesAButtonThatCannotTakeIt) {
       {"path": "/Canvas/B", "components": {"UiButton": {}, )" + At(0, 0) + R"(}},
       {"path": "/Canvas/Cover", "active": false, "components": {"FillImage": {}, )" + At(0, 0) + R"(}})");
   MenuFocus focus;
-  EXPECT_EQ(focus.Activate(Layout()), nullptr) << "a hidden focus only shows itself";
+  EXPECT_EQ(focus.Activate(Targets()), nullptr) << "a hidden focus only shows itself";
   EXPECT_EQ(NameOf(focus.Shown()), "A");
-  focus.Move(Layout(), {1, 0});
-  EXPECT_EQ(NameOf(focus.Activate(Layout())), "B");
+  focus.Move(Targets(), {1, 0});
+  EXPECT_EQ(NameOf(focus.Activate(Targets())), "B");
   focus.Hide();
   EXPECT_EQ(focus.Shown(), nullptr);
-  focus.Step(Layout(), false);
+  focus.Step(Targets(), false);
   EXPECT_EQ(NameOf(focus.Shown()), "B") << "shown again where it was, not moved";
 
   world.Node("Menu", "/Canvas/Cover").SetActive(true);
-  focus.Keep(Layout());
+  focus.Keep(Targets());
   EXPECT_EQ(NameOf(focus.Shown()), "A") << "covered, B lets the focus go to the first button";
   Button("A")->interactable = false;
-  focus.Keep(Layout());
+  focus.Keep(Targets());
   EXPECT_EQ(focus.Shown(), nullptr) << "no button can take it";
   world.Node("Menu", "/Canvas/Cover").SetActive(false);
-  focus.Keep(Layout());
+  focus.Keep(Targets());
   EXPECT_EQ(NameOf(focus.Shown()), "B") << "a shown focus comes back when a button does";
   focus.Hide();
   world.Node("Menu", "/Canvas/B").SetActive(false);
   Button("A")->interactable = true;
-  focus.Keep(Layout());
+  focus.Keep(Targets());
   EXPECT_EQ(focus.Shown(), nullptr) << "a hidden focus stays hidden";
 }
 
