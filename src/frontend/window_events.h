@@ -6,8 +6,9 @@
 // button held, the steering wheel dragged round, a drag across the stage), the pointer for hover,
 // and what the window itself must do (close, screenshot, full screen, the inspector, pause).
 // Without a pointer, Tab and Shift+Tab or the gamepad's D-pad move a focus through the buttons and
-// Enter or A presses the focused one; the mouse moving or a finger down hides the focus. Arrows
-// and WASD stay the game's. Under an ad or the gallery chooser the focus neither moves nor shows.
+// Enter or A presses the focused one; the mouse moving or a finger down hides the focus. The arrow
+// keys and the letters stay the game's. Under an ad or the gallery chooser the focus neither moves
+// nor shows.
 
 #include <SDL2/SDL_events.h>
 #include <SDL2/SDL_gamecontroller.h>
