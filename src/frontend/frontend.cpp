@@ -44,10 +44,13 @@ std::unique_ptr<FrameRenderer> FrameRenderer::Create(Engine& engine, GlSurface& 
   return r;
 }
 
-void FrameRenderer::Draw(const PointerState& pointer) {
+void FrameRenderer::Draw(const PointerState& shown) {
   surface_.Bind();
   const int w = surface_.Width(), h = surface_.Height();
   world_->Draw(engine_, w, h);
+  // Under an ad or the chooser the focus does not show: they take their own keys.
+  PointerState pointer = shown;
+  if (AdOnScreen(engine_) || gallery_->IsOpen()) pointer.focused = nullptr;
   interface_->Draw(LayoutInterface(engine_, w, h), w, h, pointer, world_->TargetTextures(), pickers_.get());
   gallery_->Poll();
   gallery_->Draw(*interface_, w, h, pointer);
@@ -345,6 +348,7 @@ int RunWindow(Engine& engine, const ConsoleFamilies& families, const FrontEndOpt
       if (!surface->SetSwapInterval(wantInterval))
         log.Info("the driver keeps its own swap interval; frames are paced by the clock");
     }
+    events.KeepFocus(engine, drawable);
     renderer->Draw(events.Pointer());
     if (inspector) {
       inspector->RecordFrame(measured);

@@ -44,11 +44,13 @@ UiButton* ButtonAt(const std::vector<InterfaceItem>& items, Vec2 p);
 // covers the control there, or for a point on no control.
 SceneNode* ControlAt(const std::vector<InterfaceItem>& items, Vec2 p);
 
-// Where the pointer is, in drawable pixels, and the button held down under it (if any).
+// Where the pointer is, in drawable pixels, the button held down under it (if any), and the
+// button the keyboard's or the gamepad's focus rests on (none while the focus is hidden).
 struct PointerState {
   bool inside = false;
   Vec2 pixel;
   const UiButton* held = nullptr;
+  const UiButton* focused = nullptr;
 };
 
 // The drawable the interface is laid out in, and how window events' points map onto its pixels

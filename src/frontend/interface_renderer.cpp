@@ -20,6 +20,9 @@ constexpr Colour kButtonHover{0.20f, 0.46f, 0.76f, 0.96f};
 constexpr Colour kButtonHeld{0.09f, 0.25f, 0.45f, 0.96f};
 constexpr Colour kButtonOff{0.34f, 0.36f, 0.40f, 0.70f};
 constexpr Colour kBarTrack{0, 0, 0, 0.45f};
+// The focus ring: bright on the blue buttons and on the pictures alike, straddling the edge.
+constexpr Colour kFocusRing{1.0f, 0.84f, 0.16f, 1};
+constexpr float kFocusRingUnits = 8;  // reference-canvas units, half of them outside the button
 // A button with a picture of its own keeps the picture's colours; its state only shades them.
 constexpr Colour kPictureHover{1.15f, 1.15f, 1.15f, 1};
 constexpr Colour kPictureHeld{0.72f, 0.72f, 0.72f, 1};
@@ -220,6 +223,14 @@ void InterfaceRenderer::Draw(const std::vector<InterfaceItem>& items, int width,
       if (dimmed) c.a *= 0.5f;
       Text(label->text, box, c, scale);
     }
+  }
+  // Over everything, so that no label or icon of the button hides it.
+  for (const InterfaceItem& item : items) {
+    if (!pointer.focused || item.node->Get<UiButton>() != pointer.focused) continue;
+    const float ring = std::max(2.0f, std::round(kFocusRingUnits * scale));
+    const Rect r = item.rect;
+    Outline({r.x - ring / 2, r.y - ring / 2, r.width + ring, r.height + ring}, ring, kFocusRing);
+    Flush(kFlat, 0);
   }
   End();
 }

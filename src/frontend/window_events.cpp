@@ -118,6 +118,60 @@ bool WindowEvents::TakeForControls(const SDL_Event& e, Engine& engine, const Dra
   }
 }
 
+namespace {
+
+std::vector<FocusTarget> FocusTargetsNow(Engine& engine, const Drawable& drawable) {
+  return FocusTargets(LayoutInterface(engine, drawable.width, drawable.height), drawable.width, drawable.height);
+}
+
+}  // namespace
+
+bool WindowEvents::TakeForFocus(const SDL_Event& e, Engine& engine, const Drawable& drawable) {
+  // The pointer or a finger takes over from the focus.
+  const bool mouse = (e.type == SDL_MOUSEMOTION && e.motion.which != SDL_TOUCH_MOUSEID) ||
+                     (e.type == SDL_MOUSEBUTTONDOWN && e.button.which != SDL_TOUCH_MOUSEID);
+  if (mouse || e.type == SDL_FINGERDOWN) {
+    focus_.Hide();
+    return false;
+  }
+  // An ad and the gallery chooser cover the buttons; the back key closes them.
+  if (AdOnScreen(engine) || GalleryOpen()) return false;
+  auto targets = [&] { return FocusTargetsNow(engine, drawable); };
+  auto press = [&] {
+    if (UiButton* b = focus_.Activate(targets())) {
+      engine.Press(*b);
+      focus_.Keep(targets());  // the press may have closed the button's panel
+    }
+  };
+  if (e.type == SDL_KEYDOWN) {
+    const SDL_Keycode key = e.key.keysym.sym;
+    if (e.key.keysym.mod & KMOD_ALT) return false;  // Alt+Enter is full screen, Alt+Tab the desktop's
+    if (key == SDLK_TAB) {
+      focus_.Step(targets(), e.key.keysym.mod & KMOD_SHIFT);
+      return true;
+    }
+    if (key == SDLK_RETURN || key == SDLK_KP_ENTER) {
+      if (!e.key.repeat) press();
+      return true;
+    }
+    return false;
+  }
+  if (e.type != SDL_CONTROLLERBUTTONDOWN) return false;
+  switch (e.cbutton.button) {
+    case SDL_CONTROLLER_BUTTON_DPAD_UP: focus_.Move(targets(), {0, -1}); return true;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: focus_.Move(targets(), {0, 1}); return true;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: focus_.Move(targets(), {-1, 0}); return true;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: focus_.Move(targets(), {1, 0}); return true;
+    case SDL_CONTROLLER_BUTTON_A: press(); return true;
+    default: return false;
+  }
+}
+
+void WindowEvents::KeepFocus(Engine& engine, const Drawable& drawable) {
+  if (AdOnScreen(engine) || GalleryOpen()) return;
+  focus_.Keep(FocusTargetsNow(engine, drawable));
+}
+
 void WindowEvents::PointerDown(Vec2 pixel, Engine& engine, const Drawable& drawable) {
   pointer_.inside = true;
   pointer_.pixel = pixel;
@@ -173,7 +227,7 @@ void WindowEvents::Handle(const SDL_Event& e, Engine& engine, const Drawable& dr
   auto fingerAt = [&](float x, float y) {
     return Vec2{x * static_cast<float>(drawable.width), y * static_cast<float>(drawable.height)};
   };
-  if (TakeForControls(e, engine, drawable)) return;
+  if (TakeForFocus(e, engine, drawable) || TakeForControls(e, engine, drawable)) return;
   switch (e.type) {
     case SDL_QUIT: out.close = true; break;
     case SDL_WINDOWEVENT:
@@ -265,6 +319,7 @@ void WindowEvents::Handle(const SDL_Event& e, Engine& engine, const Drawable& dr
 PointerState WindowEvents::Pointer() const {
   PointerState p = pointer_;
   p.held = held_.Get();
+  p.focused = focus_.Shown();
   return p;
 }
 

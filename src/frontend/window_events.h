@@ -5,6 +5,10 @@
 // cancels it), the on-screen controls held by the mouse or by each finger on its own (a key or axis
 // button held, the steering wheel dragged round, a drag across the stage), the pointer for hover,
 // and what the window itself must do (close, screenshot, full screen, the inspector, pause).
+// Without a pointer, Tab and Shift+Tab or the gamepad's D-pad move a focus through the buttons and
+// Enter or A presses the focused one; the mouse moving or a finger down hides the focus. The arrow
+// keys and the letters stay the game's. Under an ad or the gallery chooser the focus neither moves
+// nor shows.
 
 #include <SDL2/SDL_events.h>
 #include <SDL2/SDL_gamecontroller.h>
@@ -14,6 +18,7 @@
 #include <optional>
 
 #include "engine/engine.h"
+#include "frontend/focus.h"
 #include "frontend/input_feed.h"
 #include "frontend/interface_layout.h"
 
@@ -37,8 +42,12 @@ class WindowEvents {
   ~WindowEvents();
   // `drawable`: the interface's pixels and how event coordinates (points) map onto them.
   void Handle(const SDL_Event& e, Engine& engine, const Drawable& drawable, WindowRequests& out);
-  // The pointer for drawing: where it is and the button held down, if that button still exists.
+  // The pointer for drawing: where it is, the button held down, if that button still exists, and
+  // the focused button while the focus shows.
   PointerState Pointer() const;
+  // Once a frame, after the engine ran: a focus whose button went (its panel closed, its scene
+  // ended) or is covered now moves to a button that can take it.
+  void KeepFocus(Engine& engine, const Drawable& drawable);
   bool Minimised() const { return minimised_; }
   // The platform widgets the pointer may act on; none: only buttons.
   void UseWidgets(ColourPickerView* pickers, GalleryView* gallery) { pickers_ = pickers, gallery_ = gallery; }
@@ -72,8 +81,11 @@ class WindowEvents {
   bool LetGo(int64_t pointer, Engine& engine);
   // The on-screen controls' share of an event; true when the event is theirs alone.
   bool TakeForControls(const SDL_Event& e, Engine& engine, const Drawable& drawable);
+  // The focus's keys and pad buttons; true when the event moved or pressed with it.
+  bool TakeForFocus(const SDL_Event& e, Engine& engine, const Drawable& drawable);
 
   InputFeed keyboard_;
+  MenuFocus focus_;
   std::map<SDL_JoystickID, SDL_GameController*> pads_;  // open, closed when they go or at the end
   std::optional<SDL_FingerID> finger_;                  // the finger whose tap is under way
   std::map<int64_t, Grab> grabs_;                       // by pointer: kMousePointer or a finger

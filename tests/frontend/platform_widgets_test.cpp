@@ -360,6 +360,31 @@ TEST_F(GalleryChooserTest, CancelAndChooseAnswerTheLiveryPanel) {
   EXPECT_FALSE(Chooser().IsOpen());
 }
 
+TEST_F(GalleryChooserTest, TheFocusNeitherMovesNorShowsUnderIt) {
+  OpenLiveryPanel();
+  WindowEvents events;
+  events.UseWidgets(&renderer->Pickers(), &Chooser());
+  WindowRequests requests;
+  auto key = [&](SDL_Keycode k) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = k;
+    events.Handle(e, game->GetEngine(), {kWidth, kHeight, 1}, requests);
+  };
+  key(SDLK_TAB);
+  const PointerState ringed = events.Pointer();
+  ASSERT_TRUE(ringed.focused);
+  Play(kPick);
+  ASSERT_TRUE(Chooser().IsOpen());
+  key(SDLK_TAB);
+  key(SDLK_RETURN);
+  EXPECT_EQ(events.Pointer().focused, ringed.focused) << "Tab does not move it";
+  EXPECT_TRUE(Chooser().IsOpen()) << "Enter presses nothing below";
+  EXPECT_EQ(renderer->Capture(ringed).rgba, renderer->Capture().rgba) << "no ring over the chooser";
+  Chooser().Cancel();
+  EXPECT_NE(renderer->Capture(ringed).rgba, renderer->Capture().rgba) << "the ring shows again";
+}
+
 TEST_F(GalleryChooserTest, ProgressShowsWhileAGalleryLargerThanABatchComesIn) {
   const int count = GalleryView::kBatch * 2 + 1;
   for (int i = 0; i < count; ++i) WritePng("foto" + std::to_string(10 + i) + ".png", 48, 48, 0x808080FF);

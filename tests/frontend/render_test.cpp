@@ -277,6 +277,38 @@ TEST_F(RenderTest, ButtonsShowHoverPressAndBeingOff) {
   }
 }
 
+TEST_F(RenderTest, TheFocusedButtonHasARingAtItsEdge) {
+  Play("frames 1\n");
+  Engine& engine = game.GetEngine();
+  SceneNode* play = engine.FindNode(*engine.FindScene("MenuAwal"), "/Canvas/PanelMenuAwal/TombolPlay");
+  ASSERT_TRUE(play);
+  Rect box;
+  for (const InterfaceItem& i : LayoutInterface(engine, kWidth, kHeight))
+    if (i.node == play) box = i.rect;
+  const int middleX = static_cast<int>(Centre(box).x), middleY = static_cast<int>(Centre(box).y);
+  const int left = static_cast<int>(box.x), top = static_cast<int>(box.y);
+  PointerState focused;
+  focused.focused = play->Get<UiButton>();
+  const ImageTexture plain = renderer->Capture(), ringed = renderer->Capture(focused);
+  struct Case {
+    int x, y;
+    const char* where;
+  } edges[] = {
+      {left, middleY, "on the left edge"},
+      {left - 1, middleY, "just outside the left edge"},
+      {middleX, top, "on the top edge"},
+      {static_cast<int>(box.x + box.width) - 1, middleY, "on the right edge"},
+  };
+  const Rgb amber{255, 214, 41};
+  for (const Case& c : edges) {
+    EXPECT_FALSE(Is(At(plain, c.x, c.y), amber)) << c.where << ": no ring without the focus";
+    EXPECT_TRUE(Is(At(ringed, c.x, c.y), amber)) << c.where;
+  }
+  EXPECT_EQ(At(ringed, left + static_cast<int>(box.width * 0.12f), middleY),
+            At(plain, left + static_cast<int>(box.width * 0.12f), middleY))
+      << "the button's face stays as it was";
+}
+
 TEST_F(RenderTest, TheSteeringWheelsPictureTurnsWithIt) {
   Play("pref set-string SettingSteer steer\nload MainScene\nframes 2\n");
   const std::string path = "/TrukAPF(Clone)/Kontrol/Canvas/Kemudi/Setir";

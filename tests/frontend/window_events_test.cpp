@@ -1,10 +1,15 @@
 // The window's events reach the game: a click on PLAY opens the mission panel through the same
 // press as the console's, a click that ends elsewhere presses nothing, keys feed the Input, and
-// the driving scene's controls and the showroom stage follow the mouse and each finger.
+// the driving scene's controls and the showroom stage follow the mouse and each finger; without a
+// pointer, Tab and the D-pad move a focus through the buttons and Enter or A presses it.
 
 #include "frontend/window_events.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "app/game.h"
 #include "core/sound_manager.h"
@@ -68,6 +73,27 @@ class WindowEventsTest : public ::testing::Test {
     e.key.keysym.sym = key;
     e.key.keysym.mod = mod;
     events.Handle(e, engine(), drawable, requests);
+  }
+  void Stroke(SDL_Keycode key, Uint16 mod = 0) {
+    Key(SDL_KEYDOWN, key, mod);
+    Key(SDL_KEYUP, key, mod);
+  }
+  void Pad(Uint8 button) {
+    for (Uint32 type : {SDL_CONTROLLERBUTTONDOWN, SDL_CONTROLLERBUTTONUP}) {
+      SDL_Event e{};
+      e.type = type;
+      e.cbutton.button = button;
+      events.Handle(e, engine(), drawable, requests);
+    }
+  }
+  // Tabs on until the focus rests on `path`, once round the buttons at most.
+  void TabTo(const std::string& path) {
+    for (int i = 0; i < 32 && Focused() != path; ++i) Stroke(SDLK_TAB);
+    ASSERT_EQ(Focused(), path);
+  }
+  std::string Focused() const {
+    const UiButton* b = events.Pointer().focused;
+    return b ? b->node->Path() : "none";
   }
 
   Game game{Options()};
@@ -173,6 +199,100 @@ TEST_F(WindowEventsTest, GamepadEventsSteerAndGoBack) {
   EXPECT_FALSE(engine().GetInput().GetKey("Escape"));
 }
 
+TEST_F(WindowEventsTest, TabWalksTheMainMenuInReadingOrderAndWrapsRound) {
+  const std::vector<std::string> order{
+      "/Canvas/PanelMenuAwal/TombolHadiah",     "/Canvas/PanelMenuAwal/TombolSettings",
+      "/Canvas/PanelMenuAwal/TombolCredit",     "/Canvas/PanelMenuAwal/TombolPlay",
+      "/Canvas/PanelMenuAwal/TombolPilihMobil", "/Canvas/PanelMenuAwal/TombolShop",
+      "/Canvas/PanelMenuAwal/TombolModifikasi", "/Canvas/PanelMenuAwal/TombolVersi",
+  };
+  EXPECT_EQ(Focused(), "none") << "no focus shows before the first Tab";
+  for (const std::string& path : order) {
+    Stroke(SDLK_TAB);
+    EXPECT_EQ(Focused(), path);
+  }
+  Stroke(SDLK_TAB);
+  EXPECT_EQ(Focused(), order.front()) << "past the last, round to the first";
+  Stroke(SDLK_TAB, KMOD_LSHIFT);
+  EXPECT_EQ(Focused(), order.back()) << "Shift+Tab from the first, round to the last";
+  Stroke(SDLK_TAB, KMOD_RSHIFT);
+  EXPECT_EQ(Focused(), order[order.size() - 2]);
+
+  // The arrows and A/D stay the game's; the focus stays where it is.
+  Key(SDL_KEYDOWN, SDLK_RIGHT);
+  EXPECT_FLOAT_EQ(engine().GetInput().GetAxis("Horizontal"), 1);
+  Key(SDL_KEYUP, SDLK_RIGHT);
+  Key(SDL_KEYDOWN, SDLK_a);
+  EXPECT_FLOAT_EQ(engine().GetInput().GetAxis("Horizontal"), -1);
+  Key(SDL_KEYUP, SDLK_a);
+  EXPECT_EQ(Focused(), order[order.size() - 2]);
+
+  MouseMove({1, 1});
+  EXPECT_EQ(Focused(), "none") << "the mouse moving hides the focus";
+  Stroke(SDLK_TAB);
+  EXPECT_EQ(Focused(), order[order.size() - 2]) << "the next Tab shows it again where it was";
+  Finger(SDL_FINGERDOWN, "/Canvas/Title");
+  Finger(SDL_FINGERUP, "/Canvas/Title");
+  EXPECT_EQ(Focused(), "none") << "so does a finger";
+}
+
+TEST_F(WindowEventsTest, EnterKeypadEnterAndTheButtonAPressTheFocusedButton) {
+  struct Case {
+    const char* how;
+    std::function<void()> press;
+  } cases[] = {
+      {"Enter", [&] { Stroke(SDLK_RETURN); }},
+      {"keypad Enter", [&] { Stroke(SDLK_KP_ENTER); }},
+      {"the pad's A", [&] { Pad(SDL_CONTROLLER_BUTTON_A); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    c.press();
+    EXPECT_EQ(Focused(), "/Canvas/PanelMenuAwal/TombolHadiah") << "the first press only shows the focus";
+    EXPECT_FALSE(Node("/Canvas/Hadiah/PanelHadiah").ActiveSelf());
+    TabTo("/Canvas/PanelMenuAwal/TombolPlay");
+    c.press();
+    EXPECT_TRUE(Node("/Canvas/PanelMisi").ActiveSelf());
+    EXPECT_FALSE(Node("/Canvas/PanelMenuAwal").ActiveSelf());
+    EXPECT_EQ(Focused(), "/Canvas/PanelMisi/TombolKayu") << "the focus leaves the hidden panel for the one shown";
+    TabTo("/Canvas/PanelMisi/TombolKembali");
+    c.press();
+    EXPECT_TRUE(Node("/Canvas/PanelMenuAwal").ActiveSelf()) << "back to the main menu";
+    EXPECT_EQ(Focused(), "/Canvas/PanelMenuAwal/TombolHadiah");
+    MouseMove({1, 1});
+  }
+  // Alt+Enter stays the window's full-screen key.
+  Stroke(SDLK_TAB);
+  Key(SDL_KEYDOWN, SDLK_RETURN, KMOD_LALT);
+  EXPECT_TRUE(requests.toggleFullscreen);
+  EXPECT_FALSE(Node("/Canvas/Hadiah/PanelHadiah").ActiveSelf());
+}
+
+TEST_F(WindowEventsTest, TheDpadMovesTheFocusAndAHiddenPanelLetsItGo) {
+  Pad(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+  EXPECT_EQ(Focused(), "/Canvas/PanelMenuAwal/TombolHadiah") << "the first press shows the focus";
+  struct Step {
+    Uint8 button;
+    const char* to;
+  } steps[] = {
+      {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, "/Canvas/PanelMenuAwal/TombolSettings"},
+      {SDL_CONTROLLER_BUTTON_DPAD_DOWN, "/Canvas/PanelMenuAwal/TombolCredit"},
+      {SDL_CONTROLLER_BUTTON_DPAD_LEFT, "/Canvas/PanelMenuAwal/TombolPlay"},
+      {SDL_CONTROLLER_BUTTON_DPAD_DOWN, "/Canvas/PanelMenuAwal/TombolShop"},
+      {SDL_CONTROLLER_BUTTON_DPAD_DOWN, "/Canvas/PanelMenuAwal/TombolShop"},
+      {SDL_CONTROLLER_BUTTON_DPAD_LEFT, "/Canvas/PanelMenuAwal/TombolPilihMobil"},
+  };
+  for (const Step& s : steps) {
+    Pad(s.button);
+    EXPECT_EQ(Focused(), s.to);
+  }
+  // A panel closed under the focus, by a script rather than the focus's own press.
+  Node("/Canvas/PanelMenuAwal").SetActive(false);
+  Node("/Canvas/PanelMisi").SetActive(true);
+  events.KeepFocus(engine(), drawable);
+  EXPECT_EQ(Focused(), "/Canvas/PanelMisi/TombolKayu");
+}
+
 // An interstitial of the local network on screen, as the ad manager would show one.
 class AdOnScreenTest : public WindowEventsTest {
  protected:
@@ -209,6 +329,16 @@ TEST_F(AdOnScreenTest, TheGameBelowGetsNoClickAndTheCloseButtonDismissesIt) {
   EXPECT_TRUE(AdOnScreen(engine())) << "a press on the close button let go elsewhere";
   ClickAt(Centre(AdCloseButton(drawable.width, drawable.height)));
   EXPECT_FALSE(AdOnScreen(engine()));
+}
+
+TEST_F(AdOnScreenTest, TheFocusNeitherMovesNorPressesUnderIt) {
+  Stroke(SDLK_TAB);
+  Pad(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+  EXPECT_EQ(Focused(), "none");
+  Stroke(SDLK_RETURN);
+  Pad(SDL_CONTROLLER_BUTTON_A);
+  EXPECT_FALSE(Node("/Canvas/Hadiah/PanelHadiah").ActiveSelf());
+  EXPECT_TRUE(AdOnScreen(engine()));
 }
 
 TEST_F(AdOnScreenTest, TheBackKeyDismissesItAndTheGameDoesNotSeeIt) {
