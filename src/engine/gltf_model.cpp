@@ -278,10 +278,14 @@ GlbModel ParseGlbModel(std::span<const uint8_t> bytes, std::string name) {
 }
 
 GlbModel LoadGlbModel(const std::filesystem::path& path, std::string name) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) throw LoadError(name + ": no model file at " + path.string());
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw LoadError(name + ": the model file could not be read");
+  // In one read: byte by byte, a model's file takes longer to read than to parse.
+  const std::streamoff size = in.tellg();
+  if (size < 0) throw LoadError(name + ": the model file could not be read");
+  std::vector<uint8_t> bytes(static_cast<size_t>(size));
+  in.seekg(0);
+  if (!in.read(reinterpret_cast<char*>(bytes.data()), size)) throw LoadError(name + ": the model file could not be read");
   return ParseGlbModel(bytes, std::move(name));
 }
 
