@@ -151,8 +151,21 @@ struct BodyEntry : PhysicsObject {
   Quat seenRotation;
 };
 
+namespace {
+
+// Bullet's pools hold this many contact manifolds and pair algorithms before it takes more from
+// the heap; its default of 4096 each means megabytes written at every start for a handful of pairs.
+btDefaultCollisionConstructionInfo PoolSizes() {
+  btDefaultCollisionConstructionInfo info;
+  info.m_defaultMaxPersistentManifoldPoolSize = 512;
+  info.m_defaultMaxCollisionAlgorithmPoolSize = 512;
+  return info;
+}
+
+}  // namespace
+
 struct Physics::Impl {
-  btDefaultCollisionConfiguration config;
+  btDefaultCollisionConfiguration config{PoolSizes()};
   btCollisionDispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;

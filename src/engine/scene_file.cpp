@@ -144,11 +144,15 @@ class BoundedReader {
 json ReadJsonFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw LoadError(path.string() + ": cannot be read");
+  // Parsed from memory: the parser reading the stream a character at a time is several times slower.
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (in.bad()) throw LoadError(path.string() + ": cannot be read");
   json doc;
   BoundedReader reader(doc);
   bool ok = false;
   try {
-    ok = json::sax_parse(in, &reader);
+    ok = json::sax_parse(std::move(text).str(), &reader);
   } catch (const json::exception& e) {
     throw LoadError(path.string() + ": not valid JSON: " + e.what());
   }

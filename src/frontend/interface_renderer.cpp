@@ -138,19 +138,22 @@ void InterfaceRenderer::Text(const std::string& utf8, Rect box, Colour c, float 
   // Rendering every glyph first lets the atlas change only before it is uploaded.
   const float width = atlas.Width(text);
   GLuint& texture = atlasTextures_[atlas.PixelSize()];
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   if (!texture) {
+    // Only the rows the atlas has drawn into are ever filled and read: the rest may stay unset.
     glGenTextures(1, &texture);
     glBindTexture(GL_TEXTURE_2D, texture);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, GlyphAtlas::kSize, GlyphAtlas::kSize, 0, GL_RED, GL_UNSIGNED_BYTE, nullptr);
   }
   if (atlas.Dirty()) {
+    const GlyphAtlas::Rows rows = atlas.DirtyRows();
     glBindTexture(GL_TEXTURE_2D, texture);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, GlyphAtlas::kSize, GlyphAtlas::kSize, 0, GL_RED, GL_UNSIGNED_BYTE,
-                 atlas.Coverage().data());
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, rows.first, GlyphAtlas::kSize, rows.last - rows.first, GL_RED, GL_UNSIGNED_BYTE,
+                    atlas.Coverage().data() + static_cast<size_t>(rows.first) * GlyphAtlas::kSize);
     atlas.MarkUploaded();
   }
   // Pixel positions: the pen starts so that the line is centred in the box, on whole pixels.

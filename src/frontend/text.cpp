@@ -126,6 +126,7 @@ const Glyph& GlyphAtlas::Get(char32_t c) {
       glyphs_.clear();
       std::fill(coverage_.begin(), coverage_.end(), 0);
       shelfX_ = shelfY_ = 1, shelfH_ = 0;
+      dirty_ = {0, kSize};
     }
     g.x = shelfX_, g.y = shelfY_;
     for (int row = 0; row < g.h; ++row)
@@ -134,7 +135,8 @@ const Glyph& GlyphAtlas::Get(char32_t c) {
             bm.buffer[row * bm.pitch + col];
     shelfX_ += g.w + 1;
     shelfH_ = std::max(shelfH_, g.h);
-    dirty_ = true;
+    const int first = std::max(0, g.y - 1), last = std::min(kSize, g.y + g.h + 1);
+    dirty_ = Dirty() ? Rows{std::min(dirty_.first, first), std::max(dirty_.last, last)} : Rows{first, last};
   }
   return glyphs_[c] = g;
 }

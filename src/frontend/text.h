@@ -35,8 +35,14 @@ class GlyphAtlas {
   // The glyph of `c`, rendered on first use; the atlas's bitmap changes then (Dirty()).
   const Glyph& Get(char32_t c);
   const std::vector<uint8_t>& Coverage() const { return coverage_; }
-  bool Dirty() const { return dirty_; }
-  void MarkUploaded() { dirty_ = false; }
+  // The band of whole rows changed since the last upload, with a row of margin either side so
+  // that filtering at a glyph's edge reads uploaded texels; empty (first == last) when none.
+  struct Rows {
+    int first = 0, last = 0;
+  };
+  Rows DirtyRows() const { return dirty_; }
+  bool Dirty() const { return dirty_.first < dirty_.last; }
+  void MarkUploaded() { dirty_ = {}; }
   // Pixels from the pen to the end of `text`.
   float Width(std::u32string_view text);
 
@@ -49,7 +55,7 @@ class GlyphAtlas {
   std::map<char32_t, Glyph> glyphs_;
   std::vector<uint8_t> coverage_ = std::vector<uint8_t>(kSize * kSize, 0);
   int shelfX_ = 1, shelfY_ = 1, shelfH_ = 0;
-  bool dirty_ = true;
+  Rows dirty_;  // a new atlas is all zeros, as its texture starts
 };
 
 // A font file opened with FreeType; atlases at the sizes asked for.

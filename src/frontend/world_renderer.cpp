@@ -166,13 +166,37 @@ WorldRenderer::~WorldRenderer() {
 }
 
 bool WorldRenderer::Init(std::string& error) {
-  const auto shaders = assetRoot_ / "shaders";
-  standard_ = LoadProgram(shaders / "standard.vert", shaders / "standard.frag", error);
+  standard_ = LoadProgram(assetRoot_ / "shaders" / "standard.vert", assetRoot_ / "shaders" / "standard.frag", error);
   if (!standard_) return false;
-  forest_ = LoadProgram(shaders / "forest_scatter.vert", shaders / "forest_scatter.frag", error);
-  if (!forest_) return false;
-  shadow_ = LoadProgram(shaders / "shadow.vert", shaders / "shadow.frag", error);
-  if (!shadow_) return false;
+  ImageTexture white;
+  white.width = white.height = 1;
+  white.rgba = {255, 255, 255, 255};
+  white_ = UploadTexture(white);
+  glGenBuffers(1, &instanceBuffer_);
+  return true;
+}
+
+GLuint WorldRenderer::ForestProgram() {
+  if (!forestTried_) {
+    forestTried_ = true;
+    std::string error;
+    forest_ = LoadProgram(assetRoot_ / "shaders" / "forest_scatter.vert", assetRoot_ / "shaders" / "forest_scatter.frag", error);
+    if (!forest_) log_.Error("the forests are not drawn: " + error);
+  }
+  return forest_;
+}
+
+bool WorldRenderer::ShadowMapReady() {
+  if (shadowTried_) return shadowFramebuffer_ != 0;
+  shadowTried_ = true;
+  std::string error;
+  shadow_ = LoadProgram(assetRoot_ / "shaders" / "shadow.vert", assetRoot_ / "shaders" / "shadow.frag", error);
+  if (!shadow_) {
+    log_.Error("the sun casts no shadows: " + error);
+    return false;
+  }
+  GLint previous = 0;
+  glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
   glGenTextures(1, &shadowDepth_);
   glBindTexture(GL_TEXTURE_2D, shadowDepth_);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowMapSize, kShadowMapSize, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
@@ -188,17 +212,13 @@ bool WorldRenderer::Init(std::string& error) {
   glDrawBuffer(GL_NONE);
   glReadBuffer(GL_NONE);
   const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
   if (!complete) {
-    error = "the shadow map's framebuffer is incomplete";
-    return false;
+    log_.Error("the sun casts no shadows: the shadow map's framebuffer is incomplete");
+    glDeleteFramebuffers(1, &shadowFramebuffer_);
+    shadowFramebuffer_ = 0;
   }
-  ImageTexture white;
-  white.width = white.height = 1;
-  white.rgba = {255, 255, 255, 255};
-  white_ = UploadTexture(white);
-  glGenBuffers(1, &instanceBuffer_);
-  return true;
+  return shadowFramebuffer_ != 0;
 }
 
 const WorldRenderer::GpuMesh* WorldRenderer::MeshFor(const MeshRef& mesh) {
@@ -385,6 +405,7 @@ void WorldRenderer::DrawView(Engine& engine, const ViewSetup& view, int width, i
     auto addPart = [&](const MaterialRef& material, uint32_t firstIndex, uint32_t indexCount) {
       if (!material || indexCount == 0) return;
       const bool forest = material->shader == kForestShader;
+      if (forest && !ForestProgram()) return;
       const float radius = b.extents == Vec3{} ? -1.0f : b.extents.Length() * largestScale + (forest ? kTreeMarginM : 0.0f);
       Item item{material.get(), mesh, firstIndex, indexCount, forest ? forest_ : standard_, TextureFor(material->mainTexture),
                 model, distance, r->castShadows, r->receiveShadows, centre, radius};
@@ -420,7 +441,8 @@ void WorldRenderer::DrawView(Engine& engine, const ViewSetup& view, int width, i
   });
   if (lights.lamps.size() > static_cast<size_t>(kMaxLamps)) lights.lamps.resize(kMaxLamps);
 
-  lights.shadows = lights.sun && lights.sun->shadows == ShadowMode::Soft && lights.sun->node->Forward().y < -0.01f;
+  lights.shadows = lights.sun && lights.sun->shadows == ShadowMode::Soft && lights.sun->node->Forward().y < -0.01f &&
+                   ShadowMapReady();
   GLint target = 0, viewport[4] = {};
   glGetIntegerv(GL_FRAMEBUFFER_BINDING, &target);
   glGetIntegerv(GL_VIEWPORT, viewport);

@@ -94,11 +94,16 @@ class WorldRenderer {
   // Draws items [first, first + count) of the last upload: one mesh part, `count` placements.
   void DrawRun(const Item& item, size_t first, size_t count);
   void ForgetExpired();
+  // The trees' program and the sun's shadow map, made when a frame first needs them (most views
+  // have neither); 0 or false, reported once, when the driver refuses them.
+  GLuint ForestProgram();
+  bool ShadowMapReady();
 
   Log& log_;
   std::filesystem::path assetRoot_;
   GLuint standard_ = 0, forest_ = 0, shadow_ = 0;
   GLuint shadowFramebuffer_ = 0, shadowDepth_ = 0;
+  bool forestTried_ = false, shadowTried_ = false;
   GLuint white_ = 0;
   GLuint instanceBuffer_ = 0;  // each drawn item's model and normal matrices
   std::map<const Mesh*, GpuMesh> meshes_;

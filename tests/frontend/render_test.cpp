@@ -8,10 +8,13 @@
 // a model's parts each in its own material) and the steering wheel's picture turning with it.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <sstream>
@@ -766,6 +769,54 @@ TEST_F(RenderTest, ScreenshotCommandWritesWhatIsShown) {
   EXPECT_EQ(withScreenshots.Execute("screenshot /no/such/folder/x.png").kind, ConsoleResult::Kind::Error);
   EXPECT_EQ(console.Execute("screenshot " + path.string()).kind, ConsoleResult::Kind::Error)
       << "a console without a renderer has no screenshot command";
+}
+
+// A program the driver refuses: without the world's own the renderer cannot start and says why;
+// without the trees' or the shadows' one the rest of the view is drawn, and the log says what is
+// missing, once the frame first needs it.
+TEST(RendererPrograms, ABrokenShaderLeavesOnlyWhatNeedsItUndrawn) {
+  struct Case {
+    const char* file;
+    bool starts;
+    const char* message;
+  } cases[] = {
+      {"standard.frag", false, "standard.frag"},
+      {"forest_scatter.frag", true, "the forests are not drawn"},
+      {"shadow.frag", true, "the sun casts no shadows"},
+  };
+  const auto root = std::filesystem::temp_directory_path() / ("muatan-programs-" + std::to_string(::getpid()));
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(root);
+    std::filesystem::copy(MUATAN_ASSET_DIR, root, std::filesystem::copy_options::recursive);
+    std::ofstream(root / "shaders" / c.file) << "#version 330 core\nthis is not a shader\n";
+    GameOptions options;
+    options.echoLog = false;
+    options.assetDir = root;
+    Game game(options);
+    std::string error;
+    auto surface = GlSurface::OpenOffscreen(kWidth, kHeight, error);
+    ASSERT_TRUE(surface) << error;
+    auto renderer = FrameRenderer::Create(game.GetEngine(), *surface, error);
+    EXPECT_EQ(renderer != nullptr, c.starts) << c.file;
+    if (!renderer) {
+      EXPECT_NE(error.find(c.message), std::string::npos) << c.file << ": " << error;
+      continue;
+    }
+    Engine& engine = game.GetEngine();
+    ASSERT_TRUE(engine.LoadSceneNow("MenuAwal"));
+    SceneNode* sun = engine.FindNode(*engine.FindScene("MenuAwal"), "/LampuPanggung");
+    ASSERT_TRUE(sun && sun->Get<LightSource>());
+    sun->Get<LightSource>()->shadows = ShadowMode::Soft;
+    NodeRef trees = engine.CreateNode("Trees");
+    MeshRenderer& r = trees->Add<MeshRenderer>();
+    r.mesh = engine.GetAssets().Mesh("Cube");
+    r.materials = {engine.GetAssets().Material("ForestTrees")};
+    engine.RunFrame();
+    renderer->Draw();
+    EXPECT_TRUE(game.GetLog().Contains(c.message)) << c.file;
+    EXPECT_GT(renderer->Stats().drawCalls, 0) << c.file;
+  }
+  std::filesystem::remove_all(root);
 }
 
 }  // namespace

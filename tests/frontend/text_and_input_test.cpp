@@ -5,6 +5,8 @@
 #include <SDL2/SDL_keycode.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "frontend/input_feed.h"
 #include "frontend/text.h"
 
@@ -44,8 +46,12 @@ TEST(GlyphAtlas, DefaultFontRendersGlyphsOnceIntoSeparateCells) {
   atlas.MarkUploaded();
   atlas.Get(U'A');
   EXPECT_FALSE(atlas.Dirty()) << "a cached glyph is not rendered again";
-  atlas.Get(U'\u00E9');
-  EXPECT_TRUE(atlas.Dirty());
+  const Glyph e = atlas.Get(U'\u00E9');
+  ASSERT_TRUE(atlas.Dirty());
+  // Only the changed rows go to the texture again, with the margin filtering reads at the edges.
+  const GlyphAtlas::Rows rows = atlas.DirtyRows();
+  EXPECT_EQ(rows.first, std::max(0, e.y - 1));
+  EXPECT_EQ(rows.last, std::min(GlyphAtlas::kSize, e.y + e.h + 1));
   EXPECT_GT(atlas.Width(U"AW"), atlas.Width(U"A"));
   EXPECT_FALSE(FontFace::Open("/no/such/font.ttf", error));
 }
