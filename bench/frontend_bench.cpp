@@ -106,6 +106,14 @@ BENCHMARK(BM_ClearOnly)->Unit(benchmark::kMillisecond);
 // ---- start-up: the children ----
 
 constexpr const char* kChildFlag = "--startup-child";
+// The child tells the parent its first frame is drawn by a byte on this descriptor, so the time
+// measured ends there and not after the process has torn itself down.
+constexpr int kDrawnFd = 3;
+
+void SayDrawn() {
+  const char drawn = 1;
+  if (write(kDrawnFd, &drawn, 1) != 1) _exit(3);
+}
 
 // The game's start as the executable makes it: the game, the surface, the renderer, the first
 // scene, one frame run and drawn.
@@ -115,6 +123,7 @@ int MainMenuChild() {
   g.game.GetEngine().RunFrame();
   g.Frame();
   glFinish();
+  SayDrawn();
   return 0;
 }
 
@@ -128,21 +137,37 @@ int EmptyFrameChild() {
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   surface->Present();
   glFinish();
+  SayDrawn();
   return 0;
 }
 
-// Seconds from starting this program again as `child` to its end; negative when it failed.
+// Seconds from starting this program again as `child` to its first drawn frame; negative when it
+// failed.
 double RunChild(const char* child) {
   std::string self = "/proc/self/exe";
   char flag[64];
   std::snprintf(flag, sizeof flag, "%s=%s", kChildFlag, child);
   char* argv[] = {self.data(), flag, nullptr};
+  int drawn[2];
+  if (pipe(drawn) != 0) return -1;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  // The read end closes first: it may itself be the descriptor the write end goes to.
+  posix_spawn_file_actions_addclose(&actions, drawn[0]);
+  posix_spawn_file_actions_adddup2(&actions, drawn[1], kDrawnFd);
   const auto start = std::chrono::steady_clock::now();
   pid_t pid = 0;
-  if (posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, environ) != 0) return -1;
+  const bool spawned = posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, environ) == 0;
+  posix_spawn_file_actions_destroy(&actions);
+  close(drawn[1]);
+  char byte = 0;
+  const bool said = spawned && read(drawn[0], &byte, 1) == 1;
+  const auto end = std::chrono::steady_clock::now();
+  close(drawn[0]);
+  if (!spawned) return -1;
   int status = 0;
-  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || !said) return -1;
+  return std::chrono::duration<double>(end - start).count();
 }
 
 void BM_StartupToFirstMainMenuFrame(benchmark::State& state) {

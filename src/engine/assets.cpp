@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <fstream>
+#include <future>
+#include <optional>
 #include <nlohmann/json.hpp>
 
 #include "base/log.h"
@@ -198,11 +200,34 @@ std::shared_ptr<const GlbModel> Assets::Model(std::string_view file) {
   if (!file.starts_with("models/") || !file.ends_with(".glb") || !ValidName(file.substr(7)))
     throw LoadError("not a model file name: \"" + std::string(file) + "\"");
   // Read and checked whole first: a broken file adds no mesh and no material.
-  auto model = std::make_shared<const GlbModel>(LoadGlbModel(root_ / file, std::string(file)));
+  return Adopt(std::string(file), LoadGlbModel(root_ / file, std::string(file)));
+}
+
+std::shared_ptr<const GlbModel> Assets::Adopt(std::string file, GlbModel read) {
+  auto model = std::make_shared<const GlbModel>(std::move(read));
   if (!materialsRead_) ReadMaterials();
   for (const MaterialRef& m : model->materials) materials_[m->name] = m;
-  models_.emplace(std::string(file), model);
+  models_.emplace(std::move(file), model);
   return model;
+}
+
+void Assets::PreloadModels(const std::vector<std::string>& files) {
+  // Reading and parsing touch nothing shared; the caches are filled here, on this thread.
+  std::vector<std::pair<std::string, std::future<std::optional<GlbModel>>>> reads;
+  for (const std::string& file : files) {
+    if (models_.contains(file) || !file.starts_with("models/") || !file.ends_with(".glb") ||
+        !ValidName(std::string_view(file).substr(7)))
+      continue;
+    reads.emplace_back(file, std::async(std::launch::async, [path = root_ / file, file]() -> std::optional<GlbModel> {
+                         try {
+                           return LoadGlbModel(path, file);
+                         } catch (const LoadError&) {
+                           return std::nullopt;
+                         }
+                       }));
+  }
+  for (auto& [file, read] : reads)
+    if (std::optional<GlbModel> model = read.get()) Adopt(file, std::move(*model));
 }
 
 void Assets::AddMesh(MeshRef mesh) { meshes_[mesh->name] = std::move(mesh); }

@@ -38,6 +38,10 @@ class Assets {
   // A model file by its path in the asset folder ("models/yard.glb"), read whole on first use;
   // its materials are then known as "models/yard.glb#<material>".
   std::shared_ptr<const GlbModel> Model(std::string_view file);
+  // Reads the model files not yet known side by side, one thread each, so a scene that names
+  // several waits for the slowest rather than for all in turn. A file that fails is left for
+  // Model to report when it is asked for.
+  void PreloadModels(const std::vector<std::string>& files);
 
   // Pictures, decoded on first request and again only when their file changed: a file of the
   // asset folder by its path there, as materials name it ("textures/tree_atlas.png"), or of the
@@ -54,6 +58,7 @@ class Assets {
 
  private:
   void ReadMaterials();
+  std::shared_ptr<const GlbModel> Adopt(std::string file, GlbModel model);
   void ReadMaterialFile(const std::filesystem::path& path);
   std::shared_ptr<const TerrainFile> Terrain(std::string_view file);
 

@@ -220,5 +220,36 @@ TEST_F(ModelTest, ASceneNamingABrokenFileDoesNotLoadAndLeavesNothing) {
   EXPECT_THROW(e.GetAssets().Material("models/cut.glb#Cat"), LoadError);
 }
 
+// The model files of a load are read side by side before it builds, through the prefabs it copies
+// too; what is built is what building one at a time would make, and a missing prefab or a broken
+// file among them is reported by the build as before.
+TEST_F(ModelTest, ModelsReadAheadThroughPrefabsBuildAsReadInTurn) {
+  Write("yard.glb", Yard().Bytes());
+  Write("gate.glb", Yard().Bytes());
+  const std::vector<uint8_t> good = Yard().Bytes();
+  Write("cut.glb", std::vector<uint8_t>(good.begin(), good.begin() + good.size() / 2));
+  world.assets.Prefab("Pos", R"({"nodes": [{"path": "/Pos", "components": {"MeshRenderer": {"mesh": "models/gate.glb#Yard/Gate"}}}]})");
+  world.assets.Scene("S", R"({"nodes": [
+    {"path": "/Yard", "components": {"MeshRenderer": {"mesh": "models/yard.glb#Yard"}}},
+    {"path": "/Pos", "prefab": "Pos"}]})");
+  world.assets.Scene("Lost", R"({"nodes": [
+    {"path": "/Yard", "components": {"MeshRenderer": {"mesh": "models/yard.glb#Yard"}}},
+    {"path": "/Nowhere", "prefab": "NoSuchPrefab"}]})");
+  world.assets.Scene("Cut", R"({"nodes": [
+    {"path": "/Yard", "components": {"MeshRenderer": {"mesh": "models/yard.glb#Yard"}}},
+    {"path": "/Cut", "components": {"MeshRenderer": {"mesh": "models/cut.glb#Yard"}}}]})");
+  Engine& e = world.Start();
+  ASSERT_TRUE(e.LoadSceneNow("S"));
+  SceneNode* pos = e.FindNode(*e.FindScene("S"), "/Pos");
+  ASSERT_TRUE(pos && pos->Get<MeshRenderer>() && pos->Get<MeshRenderer>()->mesh);
+  EXPECT_EQ(pos->Get<MeshRenderer>()->mesh, e.GetAssets().Mesh("models/gate.glb#Yard/Gate"));
+  EXPECT_NO_THROW(e.GetAssets().Material("models/gate.glb#Cat")) << "the file read ahead brought its materials";
+  EXPECT_FALSE(e.LoadSceneNow("Lost"));
+  EXPECT_TRUE(world.log.Contains("NoSuchPrefab"));
+  EXPECT_FALSE(e.LoadSceneNow("Cut"));
+  EXPECT_TRUE(world.log.Contains("models/cut.glb"));
+  EXPECT_EQ(e.ActiveSceneName(), "S");
+}
+
 }  // namespace
 }  // namespace muatan
