@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <sstream>
 #include <string>
 
 #include "frontend/frontend.h"
@@ -14,22 +15,43 @@
 
 namespace muatan {
 
-// True when the picture matches the named reference; otherwise keeps the actual picture and the
-// difference in the build folder and says where.
-inline ::testing::AssertionResult LooksLike(const ImageTexture& picture, const std::string& name) {
+struct Verdict {
+  bool matches = false;
+  std::string message;
+  std::filesystem::path actual, difference;  // kept in the build folder when it does not match
+};
+
+// The picture against the named reference; one that does not match leaves the actual picture and
+// the difference in the build folder and says where.
+inline Verdict CompareWithReference(const ImageTexture& picture, const std::string& name) {
+  Verdict v;
   std::string error;
   const std::filesystem::path reference = std::filesystem::path(MUATAN_REFERENCE_DIR) / (name + ".png");
   if (const char* write = std::getenv("MUATAN_WRITE_REFERENCES"); write && std::string(write) == "1")
-    if (!SaveScreenshot(reference, picture, error)) return ::testing::AssertionFailure() << error;
+    if (!SaveScreenshot(reference, picture, error)) return {false, error, {}, {}};
   std::optional<ImageTexture> expected = ReadPicture(reference, error);
   PictureDifference d = ComparePictures(picture, expected ? *expected : ImageTexture{});
-  if (expected && WithinTolerance(d)) return ::testing::AssertionSuccess();
-  const std::filesystem::path out = MUATAN_PICTURE_OUT_DIR;
-  std::filesystem::create_directories(out);
-  SaveScreenshot(out / (name + ".actual.png"), picture, error);
-  SaveScreenshot(out / (name + ".difference.png"), d.picture, error);
-  return ::testing::AssertionFailure() << name << ": " << d.differing << " of " << d.pixels << " pixels differ"
-                                       << (expected ? "" : " (" + error + ")") << "; kept in " << out.string();
+  v.matches = expected && WithinTolerance(d);
+  std::ostringstream m;
+  m << name << ": " << d.differing << " of " << d.pixels << " pixels differ" << (expected ? "" : " (" + error + ")");
+  if (!v.matches) {
+    const std::filesystem::path out = MUATAN_PICTURE_OUT_DIR;
+    std::filesystem::create_directories(out);
+    v.actual = out / (name + ".actual.png");
+    v.difference = out / (name + ".difference.png");
+    SaveScreenshot(v.actual, picture, error);
+    SaveScreenshot(v.difference, d.picture, error);
+    m << "; kept " << v.actual.string() << " and " << v.difference.string();
+  }
+  v.message = m.str();
+  return v;
+}
+
+// The same as a gtest assertion: EXPECT_TRUE(LooksLike(picture, "name")).
+inline ::testing::AssertionResult LooksLike(const ImageTexture& picture, const std::string& name) {
+  const Verdict v = CompareWithReference(picture, name);
+  if (v.matches) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << v.message;
 }
 
 }  // namespace muatan

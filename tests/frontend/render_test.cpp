@@ -25,6 +25,7 @@
 #include "frontend/inspector.h"
 #include "frontend/picture.h"
 #include "frontend/world_renderer.h"
+#include "reference_picture.h"
 #include "support/glb_fixture.h"
 #include "vehicle/hud_arah.h"
 
@@ -32,36 +33,6 @@ namespace muatan {
 namespace {
 
 constexpr int kWidth = 960, kHeight = 540;
-
-struct Verdict {
-  bool matches = false;
-  std::string message;
-  std::filesystem::path actual, difference;
-};
-
-Verdict CompareWithReference(const ImageTexture& picture, const std::string& name) {
-  Verdict v;
-  std::string error;
-  const std::filesystem::path reference = std::filesystem::path(MUATAN_REFERENCE_DIR) / (name + ".png");
-  if (const char* write = std::getenv("MUATAN_WRITE_REFERENCES"); write && std::string(write) == "1")
-    if (!SaveScreenshot(reference, picture, error)) return {false, error, {}, {}};
-  std::optional<ImageTexture> expected = ReadPicture(reference, error);
-  PictureDifference d = ComparePictures(picture, expected ? *expected : ImageTexture{});
-  v.matches = expected && WithinTolerance(d);
-  std::ostringstream m;
-  m << name << ": " << d.differing << " of " << d.pixels << " pixels differ" << (expected ? "" : " (" + error + ")");
-  if (!v.matches) {
-    const std::filesystem::path out = MUATAN_PICTURE_OUT_DIR;
-    std::filesystem::create_directories(out);
-    v.actual = out / (name + ".actual.png");
-    v.difference = out / (name + ".difference.png");
-    SaveScreenshot(v.actual, picture, error);
-    SaveScreenshot(v.difference, d.picture, error);
-    m << "; kept " << v.actual.string() << " and " << v.difference.string();
-  }
-  v.message = m.str();
-  return v;
-}
 
 class RenderTest : public ::testing::Test {
  protected:
