@@ -21,6 +21,7 @@
 #include "frontend/gallery_view.h"
 #include "frontend/picture.h"
 #include "frontend/window_events.h"
+#include "offscreen_menu.h"
 #include "reference_picture.h"
 
 namespace muatan {
@@ -47,18 +48,12 @@ class WidgetsTest : public ::testing::Test {
     return dir;
   }
   void SetUp() override {
-    GameOptions o;
-    o.echoLog = false;
+    GameOptions o = QuietGame();
     o.dataDir = data;
     o.galleryDir = gallery;
     game = std::make_unique<Game>(o);
     console = std::make_unique<Console>(game->GetEngine(), out, game->ConsoleCommands());
-    std::string error;
-    surface = GlSurface::OpenOffscreen(kWidth, kHeight, error);
-    ASSERT_TRUE(surface) << "off-screen drawing with EGL: " << error;
-    renderer = FrameRenderer::Create(game->GetEngine(), *surface, error);
-    ASSERT_TRUE(renderer) << error;
-    ASSERT_TRUE(game->GetEngine().LoadSceneNow("MenuAwal"));
+    ASSERT_TRUE(OpenOnMainMenu(game->GetEngine(), kWidth, kHeight, surface, renderer));
   }
   void TearDown() override {
     renderer.reset();

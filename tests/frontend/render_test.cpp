@@ -25,6 +25,7 @@
 #include "frontend/inspector.h"
 #include "frontend/picture.h"
 #include "frontend/world_renderer.h"
+#include "offscreen_menu.h"
 #include "reference_picture.h"
 #include "support/glb_fixture.h"
 #include "vehicle/hud_arah.h"
@@ -36,18 +37,8 @@ constexpr int kWidth = 960, kHeight = 540;
 
 class RenderTest : public ::testing::Test {
  protected:
-  static GameOptions Options() {
-    GameOptions o;
-    o.echoLog = false;
-    return o;
-  }
   void SetUp() override {
-    std::string error;
-    surface = GlSurface::OpenOffscreen(kWidth, kHeight, error);
-    ASSERT_TRUE(surface) << "off-screen drawing with EGL: " << error;
-    renderer = FrameRenderer::Create(game.GetEngine(), *surface, error);
-    ASSERT_TRUE(renderer) << error;
-    ASSERT_TRUE(game.GetEngine().LoadSceneNow("MenuAwal"));
+    ASSERT_TRUE(OpenOnMainMenu(game.GetEngine(), kWidth, kHeight, surface, renderer));
   }
   void Play(const std::string& script) {
     std::istringstream in(script);
@@ -135,7 +126,7 @@ class RenderTest : public ::testing::Test {
     return true;
   }
 
-  Game game{Options()};
+  Game game{QuietGame()};
   std::ostringstream out;
   Console console{game.GetEngine(), out, game.ConsoleCommands()};
   std::unique_ptr<GlSurface> surface;

@@ -13,6 +13,7 @@
 #include "frontend/frontend.h"
 #include "frontend/picture.h"
 #include "frontend/world_renderer.h"
+#include "offscreen_menu.h"
 #include "reference_picture.h"
 
 namespace muatan {
@@ -23,18 +24,8 @@ const char* const kModels[] = {"ModelAPF", "ModelGraga", "ModelNewMax", "ModelT3
 
 class TruckPictures : public ::testing::Test {
  protected:
-  static GameOptions Options() {
-    GameOptions o;
-    o.echoLog = false;
-    return o;
-  }
   void SetUp() override {
-    std::string error;
-    surface = GlSurface::OpenOffscreen(kWidth, kHeight, error);
-    ASSERT_TRUE(surface) << "off-screen drawing with EGL: " << error;
-    renderer = FrameRenderer::Create(Engine(), *surface, error);
-    ASSERT_TRUE(renderer) << error;
-    ASSERT_TRUE(Engine().LoadSceneNow("MenuAwal"));
+    ASSERT_TRUE(OpenOnMainMenu(Engine(), kWidth, kHeight, surface, renderer));
     scene = Engine().FindScene("MenuAwal");
     // The menu's panels would cover the stage.
     if (SceneNode* canvas = scene->Find("/Canvas")) canvas->SetActive(false);
@@ -66,7 +57,7 @@ class TruckPictures : public ::testing::Test {
     return truck;
   }
 
-  Game game{Options()};
+  Game game{QuietGame()};
   std::unique_ptr<GlSurface> surface;
   std::unique_ptr<FrameRenderer> renderer;
   Scene* scene = nullptr;

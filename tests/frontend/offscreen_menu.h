@@ -1,0 +1,34 @@
+#pragma once
+// The front end's tests draw a game off screen, on the main menu to begin with.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "app/game.h"
+#include "frontend/frontend.h"
+
+namespace muatan {
+
+// A game that keeps its log off the terminal.
+inline GameOptions QuietGame() {
+  GameOptions o;
+  o.echoLog = false;
+  return o;
+}
+
+// Opens an off-screen surface of `width` x `height` and the renderer for `engine`, and loads
+// "MenuAwal": EXPECT or ASSERT it.
+inline ::testing::AssertionResult OpenOnMainMenu(Engine& engine, int width, int height, std::unique_ptr<GlSurface>& surface,
+                                                 std::unique_ptr<FrameRenderer>& renderer) {
+  std::string error;
+  surface = GlSurface::OpenOffscreen(width, height, error);
+  if (!surface) return ::testing::AssertionFailure() << "off-screen drawing with EGL: " << error;
+  renderer = FrameRenderer::Create(engine, *surface, error);
+  if (!renderer) return ::testing::AssertionFailure() << error;
+  if (!engine.LoadSceneNow("MenuAwal")) return ::testing::AssertionFailure() << "MenuAwal did not load";
+  return ::testing::AssertionSuccess();
+}
+
+}  // namespace muatan
