@@ -17,9 +17,6 @@ constexpr Colour kPanel{0.14f, 0.16f, 0.20f, 1};
 constexpr Colour kTileWaiting{0.24f, 0.26f, 0.30f, 1};
 constexpr Colour kTileBroken{0.42f, 0.12f, 0.10f, 1};
 constexpr Colour kSelected{0.98f, 0.76f, 0.18f, 1};
-constexpr Colour kButton{0.13f, 0.36f, 0.62f, 1};
-constexpr Colour kButtonHover{0.20f, 0.46f, 0.76f, 1};
-constexpr Colour kButtonOff{0.34f, 0.36f, 0.40f, 0.7f};
 constexpr Colour kText{0.92f, 0.93f, 0.95f, 1};
 
 // Fits `w` x `h` into `box`, centred, keeping its shape.

@@ -15,10 +15,6 @@ namespace muatan {
 namespace {
 
 constexpr float kTextHeight = 44;  // reference-canvas units
-constexpr Colour kButton{0.13f, 0.36f, 0.62f, 0.94f};
-constexpr Colour kButtonHover{0.20f, 0.46f, 0.76f, 0.96f};
-constexpr Colour kButtonHeld{0.09f, 0.25f, 0.45f, 0.96f};
-constexpr Colour kButtonOff{0.34f, 0.36f, 0.40f, 0.70f};
 constexpr Colour kBarTrack{0, 0, 0, 0.45f};
 // The focus ring: bright on the blue buttons and on the pictures alike, straddling the edge.
 constexpr Colour kFocusRing{1.0f, 0.84f, 0.16f, 1};

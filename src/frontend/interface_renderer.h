@@ -19,6 +19,12 @@ namespace muatan {
 class ColourPickerView;
 
 
+// The look of a plain button, which the widgets' own buttons share.
+inline constexpr Colour kButton{0.13f, 0.36f, 0.62f, 0.94f};
+inline constexpr Colour kButtonHover{0.20f, 0.46f, 0.76f, 0.96f};
+inline constexpr Colour kButtonHeld{0.09f, 0.25f, 0.45f, 0.96f};
+inline constexpr Colour kButtonOff{0.34f, 0.36f, 0.40f, 0.70f};
+
 class InterfaceRenderer {
  public:
   InterfaceRenderer(Log& log, std::filesystem::path assetRoot);
