@@ -92,6 +92,7 @@ int main(int argc, char** argv) {
 #ifndef MUATAN_HAS_FRONTEND
   (void)offscreen, (void)fullscreen;
   if (!headless) std::cerr << "muatan: this build has no window; running headless (--headless)\n";
+  headless = true;
 #endif
   if (tempData && dataDirGiven) {
     std::cerr << "--temp-data and --data-dir exclude each other\n";
@@ -145,6 +146,8 @@ int main(int argc, char** argv) {
   // Keys already in the store are the player's; only what this run writes is checked, from the
   // first scene's creation hooks on.
   const std::vector<PrefStore::Entry> before = game.Prefs().Snapshot();
+  // A console run (headless, or a script in the window) plays the same at any hour.
+  if (headless || !script.empty()) game.GetEngine().Clock().SetHour(Console::kPinnedHour);
   if (!game.GetEngine().LoadSceneNow("MenuAwal")) {
     std::cerr << "muatan: the first scene, MenuAwal, could not be loaded from " << options.assetDir.string()
               << "; see the log\n";

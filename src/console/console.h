@@ -92,6 +92,9 @@ class Console {
   static constexpr long long kMaxFrames = 100'000'000;
   static constexpr double kMaxCoordinate = 1e6;
   static constexpr double kMaxAxis = 1.0;
+  // The local hour a console run sees until its script says `clock hour H`: noon, clear of the
+  // rewards' 01:00 and 15:00 boundaries, so a script plays the same at any time of day.
+  static constexpr int kPinnedHour = 12;
   static bool Near(double a, double b) { return std::abs(a - b) <= 1e-4; }
   static bool ParseBool(std::string_view text, bool& out);
 

@@ -1,5 +1,6 @@
 # Runs the model generator into a scratch copy of the asset folder and compares what it writes
-# with the committed files, byte for byte. Skipped (code 77) where Python or numpy is missing.
+# with the committed files, byte for byte. Where Python or numpy is missing it says the generator
+# "is not checked", which ctest reports as a skip.
 # -DSOURCE=<repository> -DSCRATCH=<folder>
 find_program(PYTHON NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH)
 if(NOT PYTHON)
@@ -7,12 +8,12 @@ if(NOT PYTHON)
 endif()
 if(NOT PYTHON)
   message("no python3: the generator is not checked")
-  cmake_language(EXIT 77)
+  return()
 endif()
 execute_process(COMMAND ${PYTHON} -c "import numpy" RESULT_VARIABLE has_numpy OUTPUT_QUIET ERROR_QUIET)
 if(NOT has_numpy EQUAL 0)
   message("no numpy for ${PYTHON}: the generator is not checked")
-  cmake_language(EXIT 77)
+  return()
 endif()
 
 file(REMOVE_RECURSE ${SCRATCH})

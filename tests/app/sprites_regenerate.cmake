@@ -1,5 +1,6 @@
 # Runs the sprite generator into a scratch folder and compares what it writes with the committed
-# pictures, byte for byte. Skipped (code 77) where no Python has numpy.
+# pictures, byte for byte. Where no Python has numpy it says the sprites "are not checked", which
+# ctest reports as a skip.
 # -DSOURCE=<repository> -DSCRATCH=<folder>
 set(PYTHON "")
 foreach(candidate /usr/bin/python3 python3)
@@ -14,7 +15,7 @@ foreach(candidate /usr/bin/python3 python3)
 endforeach()
 if(NOT PYTHON)
   message("no python3 with numpy: the sprites are not checked")
-  cmake_language(EXIT 77)
+  return()
 endif()
 
 file(REMOVE_RECURSE ${SCRATCH})
