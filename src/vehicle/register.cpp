@@ -6,6 +6,7 @@
 #include "vehicle/kendaraan.h"
 #include "vehicle/pencatat_jarak.h"
 #include "vehicle/suara_mesin.h"
+#include "vehicle/truck_recovery.h"
 
 namespace muatan {
 
@@ -17,6 +18,7 @@ void RegisterVehicleScripts(ClassRegistry& registry) {
   registry.Add<KameraIkut>();
   registry.Add<SuaraMesin>();
   registry.Add<HudArah>();
+  registry.Add<RuasJalan>();
 }
 
 void RegisterVehicleConsole(ConsoleFamilies& families) { families.Add("vehicle", AddVehicleCommands); }
