@@ -11,6 +11,7 @@
 namespace muatan {
 
 void AddVehicleCommands(Console& console);
+void AddRecoveryCommands(Console& console);
 
 void RegisterVehicleScripts(ClassRegistry& registry) {
   registry.Add<Kendaraan>();
@@ -21,6 +22,9 @@ void RegisterVehicleScripts(ClassRegistry& registry) {
   registry.Add<RuasJalan>();
 }
 
-void RegisterVehicleConsole(ConsoleFamilies& families) { families.Add("vehicle", AddVehicleCommands); }
+void RegisterVehicleConsole(ConsoleFamilies& families) {
+  families.Add("vehicle", AddVehicleCommands);
+  families.Add("recovery", AddRecoveryCommands);
+}
 
 }  // namespace muatan

@@ -102,6 +102,18 @@ std::vector<RoadStretch> RoadStretches(Engine& engine) {
   return out;
 }
 
+std::optional<float> DistanceToRoadM(Engine& engine, Vec3 p) {
+  std::optional<float> nearest;
+  for (const RoadStretch& s : RoadStretches(engine)) {
+    const float ax = s.b.x - s.a.x, az = s.b.z - s.a.z, px = p.x - s.a.x, pz = p.z - s.a.z;
+    const float length2 = ax * ax + az * az;
+    const float t = length2 > 0 ? std::clamp((px * ax + pz * az) / length2, 0.0f, 1.0f) : 0;
+    const float d = std::hypot(px - ax * t, pz - az * t);
+    if (std::isfinite(d)) nearest = nearest ? std::min(*nearest, d) : d;
+  }
+  return nearest;
+}
+
 std::optional<float> WorldFloorY(Engine& engine) {
   std::optional<float> lowest;
   Physics& physics = engine.GetPhysics();

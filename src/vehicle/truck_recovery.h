@@ -43,6 +43,9 @@ struct TruckPlace {
 
 // The stretches of every live road.
 std::vector<RoadStretch> RoadStretches(Engine& engine);
+// How far `p` lies from the nearest road's centre line, across the ground (its height aside);
+// nullopt when there is no road.
+std::optional<float> DistanceToRoadM(Engine& engine, Vec3 p);
 
 // The height below which nothing of the world remains: kFloorDepthM under the lowest still mesh
 // collider (the ground, the roads); nullopt when there is none.
