@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <sstream>
 
 #include "engine/engine.h"
@@ -55,18 +54,6 @@ void BodyBox(const SceneNode& truck, Vec3& centre, Vec3& half) {
   half = Vec3{std::fabs(box->size.x), std::fabs(box->size.y), std::fabs(box->size.z)} * 0.5f;
 }
 
-void Walk(const SceneNode& node, const std::function<void(const SceneNode&)>& visit) {
-  if (!node.ActiveInHierarchy() || node.PendingRemoval()) return;
-  visit(node);
-  for (const auto& child : node.Children()) Walk(*child, visit);
-}
-
-void WalkWorld(Engine& engine, const std::function<void(const SceneNode&)>& visit) {
-  for (const auto& scene : engine.LoadedScenes())
-    for (const auto& root : scene->Roots()) Walk(*root, visit);
-  for (const auto& root : engine.KeptScene().Roots()) Walk(*root, visit);
-}
-
 // Something solid that the probe overlaps, other than the truck's own body and trigger zones.
 struct Overlaps : btCollisionWorld::ContactResultCallback {
   const btCollisionObject* probe = nullptr;
@@ -115,14 +102,19 @@ std::optional<float> DistanceToRoadM(Engine& engine, Vec3 p) {
 }
 
 std::optional<float> WorldFloorY(Engine& engine) {
+  // The still meshes in the world as it stands: the boxes Bullet keeps round them.
   std::optional<float> lowest;
-  Physics& physics = engine.GetPhysics();
-  WalkWorld(engine, [&](const SceneNode& n) {
-    const MeshCollider* c = n.Get<MeshCollider>();
-    Bounds b;
-    if (!c || c->trigger || n.Get<RigidBody>() || !physics.WorldBounds(*c, b)) return;
-    lowest = lowest ? std::min(*lowest, b.Min().y) : b.Min().y;
-  });
+  const btCollisionObjectArray& objects = engine.GetPhysics().NativeWorld().getCollisionObjectArray();
+  for (int i = 0; i < objects.size(); ++i) {
+    const btCollisionObject* o = objects[i];
+    const btCollisionShape* shape = o->getCollisionShape();
+    if (!o->isStaticObject() || (o->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE) || !shape ||
+        !(shape->isConcave() || shape->isCompound()))
+      continue;
+    btVector3 lo, hi;
+    shape->getAabb(o->getWorldTransform(), lo, hi);
+    if (std::isfinite(lo.y())) lowest = lowest ? std::min(*lowest, static_cast<float>(lo.y())) : static_cast<float>(lo.y());
+  }
   if (!lowest) return std::nullopt;
   return *lowest - kFloorDepthM;
 }
@@ -191,18 +183,24 @@ void TruckRecovery::Watch(Engine& engine, SceneNode& truck, TruckVehicle& vehicl
     floorY_ = WorldFloorY(engine);
     framesToFloor_ = 60;
   }
-  if (!floorY_ || truck.Position().y >= *floorY_) return;
+  if (!floorY_ || truck.Position().y >= *floorY_ - TruckVehicle::kPlaceLiftM) {
+    if (floorY_ && truck.Position().y > *floorY_ + 1) heldAtFloor_ = false;
+    return;
+  }
   const Vec3 fell = truck.Position();
   if (std::optional<TruckPlace> road = NearestClearRoad(engine, truck, fell, HeadingOf(truck))) {
     vehicle.PlaceAt(road->position, road->headingDeg);
     wedgedS_ = 0;
+    heldAtFloor_ = false;
     engine.GetLog().Warning("the truck fell below the world at " + Where(fell) + "; put back on the road at " +
                             Where(road->position));
     return;
   }
-  // No road to go to: held at the floor rather than falling on.
-  vehicle.PlaceAt({fell.x, *floorY_, fell.z}, HeadingOf(truck));
-  engine.GetLog().Error("the truck fell below the world at " + Where(fell) + " and no road is clear to put it on");
+  // No road to go to: held at the floor rather than falling on, and said once.
+  vehicle.PlaceAt({fell.x, *floorY_ - TruckVehicle::kPlaceLiftM, fell.z}, HeadingOf(truck));
+  if (!heldAtFloor_)
+    engine.GetLog().Error("the truck fell below the world at " + Where(fell) + " and no road is clear to put it on");
+  heldAtFloor_ = true;
 }
 
 TruckRecovery::Outcome TruckRecovery::Recover(Engine& engine, SceneNode& truck, TruckVehicle& vehicle) {

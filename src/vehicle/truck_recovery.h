@@ -48,7 +48,7 @@ std::vector<RoadStretch> RoadStretches(Engine& engine);
 std::optional<float> DistanceToRoadM(Engine& engine, Vec3 p);
 
 // The height below which nothing of the world remains: kFloorDepthM under the lowest still mesh
-// collider (the ground, the roads); nullopt when there is none.
+// collider in the world (the ground, the roads, the yards); nullopt when there is none.
 inline constexpr float kFloorDepthM = 5;
 std::optional<float> WorldFloorY(Engine& engine);
 
@@ -73,6 +73,7 @@ class TruckRecovery {
   float wedgedS_ = 0;
   int framesToFloor_ = 0;
   std::optional<float> floorY_;
+  bool heldAtFloor_ = false;  // below the floor with no road to go to, and said so
 };
 
 // Whether the truck's body, set at `place` and widened by a margin, touches nothing solid (the

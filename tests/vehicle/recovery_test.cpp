@@ -117,6 +117,19 @@ TEST(Recovery, EveryStuckTruckEndsUprightAndDrivesAway) {
   }
 }
 
+TEST(Recovery, BelowTheFloorWithNoRoadTheTruckIsHeldAtTheFloorAndItIsSaidOnce) {
+  TruckScriptWorld t;  // a ground and no road
+  t.w.engine->RunFrame();
+  t.truck->SetPosition({0, -40, 0});
+  t.w.engine->RunFrames(180);
+  const float floor = WorldFloorY(*t.w.engine).value_or(0);
+  EXPECT_NEAR(floor, -kFloorDepthM, 0.1f) << "under the ground at 0";
+  EXPECT_GT(t.truck->Position().y, floor - 1) << "not falling on";
+  size_t said = 0;
+  for (const auto& line : t.w.log.Lines()) said += line.text.find("no road is clear") != std::string::npos;
+  EXPECT_EQ(said, 1u);
+}
+
 TEST(Recovery, AClearPlaceIsOneWhereTheBodyMeetsNothingSolidButTheGroundUnderIt) {
   RecoveryWorld r;
   struct Case {

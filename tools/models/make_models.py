@@ -276,6 +276,7 @@ def buildings():
         shapes.box(part(look.Apel), (0, 11.5, 9.1), (6, 2, 0.3))
         for k in range(3):
             shapes.box(part(look.Peti), (-10 + k * 1.1, 0.5, 10.5), (1, 1, 1))
+        solids.append(((-8.9, 0.5, 10.5), (3.2, 1, 1)))
 
     def shed(part, solids):
         hall(part, solids, 6, 3.5, 5, look.DindingBata, 1.2)
@@ -361,7 +362,8 @@ def buildings():
         # The yard keeper's booth: concrete walls under a flat roof that overhangs the door.
         shapes.box(part(look.Beton), (0, 1.4, 0), (2.4, 2.8, 2.4), skip=("-y",))
         shapes.box(part(look.Beton), (0, 2.9, 0.2), (3.0, 0.2, 3.4))
-        solids.append(((0, 1.5, 0), (3.0, 3.0, 3.0)))
+        # Solid out to the roof's edge: a truck's cab meets the overhang before the wall.
+        solids.append(((0, 1.5, 0.2), (3.0, 3.0, 3.4)))
 
     def drums(part, solids):
         for k, (x, z) in enumerate(((0, 0), (0.62, 0.1), (0.3, 0.6), (-0.5, 0.5))):
