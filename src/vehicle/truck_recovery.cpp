@@ -42,7 +42,7 @@ float AngleApartDeg(float a, float b) {
   return d > 180 ? 360 - d : d;
 }
 
-// The truck's body in its own space: the box round its box colliders.
+// The truck's body in its own space: its box collider.
 void BodyBox(const SceneNode& truck, Vec3& centre, Vec3& half) {
   const BoxCollider* box = truck.Get<BoxCollider>();
   if (!box || box->trigger) {
