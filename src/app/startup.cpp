@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <charconv>
 #include <string_view>
+#include <utility>
 
 namespace muatan {
 
@@ -102,6 +103,23 @@ bool ParseScreenSize(std::string_view text, int& width, int& height) {
   width = w;
   height = h;
   return true;
+}
+
+OptionWord SplitOption(std::string_view word) {
+  if (word.starts_with("--")) {
+    const size_t equals = word.find('=');
+    if (equals == std::string_view::npos) return {std::string(word), std::nullopt};
+    return {std::string(word.substr(0, equals)), std::string(word.substr(equals + 1))};
+  }
+  constexpr std::pair<char, std::string_view> kShort[] = {
+      {'f', "--fullscreen"}, {'w', "--windowed"}, {'s', "--screensize"}, {'v', "--version"}, {'h', "--help"}};
+  if (word.size() >= 2 && word[0] == '-')
+    for (const auto& [letter, name] : kShort) {
+      if (word[1] != letter) continue;
+      if (word.size() == 2) return {std::string(name), std::nullopt};
+      if (letter == 's') return {std::string(name), std::string(word.substr(2))};  // -s1600x900
+    }
+  return {std::string(word), std::nullopt};
 }
 
 }  // namespace muatan

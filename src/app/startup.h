@@ -3,6 +3,7 @@
 // folders of --temp-data runs, and the window's size.
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -28,5 +29,15 @@ int RemoveStaleTempDataDirs(const std::filesystem::path& base);
 // A window size written "WxH" (--screensize 1600x900): whole numbers from 1 to 16384 each.
 // False, leaving `width` and `height` alone, for anything else.
 bool ParseScreenSize(std::string_view text, int& width, int& height);
+
+// One word of the command line as the option it names: the short forms stand for their long
+// names (-f --fullscreen, -w --windowed, -s --screensize, -v --version, -h --help), and a value
+// written into the same word (--screensize=1600x900, -s1600x900) comes apart from the name. Any
+// other word comes back whole, with no value.
+struct OptionWord {
+  std::string name;
+  std::optional<std::string> value;
+};
+OptionWord SplitOption(std::string_view word);
 
 }  // namespace muatan
