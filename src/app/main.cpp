@@ -31,8 +31,8 @@ constexpr const char* kUsage =
     "  --script FILE  play the console commands in FILE (- for standard input)\n"
     "  --data-dir DIR where the save store and the log live (default: $XDG_DATA_HOME/muatan)\n"
     "  --temp-data    a fresh data directory, removed at exit (for tests)\n"
-    "  --assets DIR   the asset folder (default: $MUATAN_ASSETS, then the installed copy beside\n"
-    "                 the executable, then the source folder of a development build)\n"
+    "  --assets DIR   the asset folder (default: $MUATAN_ASSETS, then " MUATAN_INSTALLED_ASSETS "\n"
+    "                 from the executable's folder)\n"
     "  --gallery DIR  the folder of pictures the gallery picker offers (default: the user's Pictures)\n"
     "  --verbose      echo every log line to stderr, not only warnings and errors\n"
     "  -v, --version  print the game's version\n"
@@ -50,7 +50,12 @@ struct TempDir {
 
 int main(int argc, char** argv) {
   using namespace muatan;
-  GameOptions options;
+  // Every path is the command line's or found at run time: the program holds no path of its build
+  // (the default asset folder is the tests' source folder), so the others keep their defaults.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+  GameOptions options{.assetDir = {}};
+#pragma GCC diagnostic pop
   std::string script, assets;
   bool headless = false, offscreen = false, fullscreen = false, tempData = false, dataDirGiven = false;
   int width = 1280, height = 720;
@@ -118,7 +123,7 @@ int main(int argc, char** argv) {
   }
   {
     std::string error;
-    options.assetDir = FindAssetDir(assets, std::getenv("MUATAN_ASSETS"), ExecutablePath(), MUATAN_ASSET_DIR, error);
+    options.assetDir = FindAssetDir(assets, std::getenv("MUATAN_ASSETS"), ExecutablePath(), MUATAN_INSTALLED_ASSETS, error);
     if (options.assetDir.empty()) {
       std::cerr << "muatan: " << error << "\n";
       return 2;

@@ -38,7 +38,7 @@ bool Running(pid_t pid) { return kill(pid, 0) == 0 || errno != ESRCH; }
 }  // namespace
 
 fs::path FindAssetDir(const fs::path& given, const char* fromEnvironment, const fs::path& executable,
-                      const fs::path& development, std::string& error) {
+                      const fs::path& installed, std::string& error) {
   if (!given.empty()) {
     if (IsFolder(given)) return given;
     error = "--assets " + given.string() + ": there is no such folder";
@@ -49,12 +49,10 @@ fs::path FindAssetDir(const fs::path& given, const char* fromEnvironment, const 
     error = std::string("MUATAN_ASSETS=") + fromEnvironment + ": there is no such folder";
     return {};
   }
-  if (!executable.empty()) {
-    fs::path installed = executable.parent_path() / ".." / "share" / "muatan" / "assets";
-    if (IsFolder(installed)) return installed.lexically_normal();
-  }
-  if (!development.empty() && IsFolder(development)) return development;
-  error = "no asset folder found (beside the executable, in share/muatan/assets, nor at " + development.string() +
+  const fs::path beside = executable.empty() ? fs::path() : (executable.parent_path() / installed).lexically_normal();
+  if (!beside.empty() && IsFolder(beside)) return beside;
+  error = "no asset folder found (" + (beside.empty() ? "the system does not say where the executable is"
+                                                      : "none at " + beside.string()) +
           "); give one with --assets DIR or MUATAN_ASSETS";
   return {};
 }

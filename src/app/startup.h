@@ -10,11 +10,11 @@
 namespace muatan {
 
 // The asset folder, first found of: `given` (--assets DIR), `fromEnvironment` (MUATAN_ASSETS),
-// ../share/muatan/assets beside `executable` (an installed game), `development` (the source
-// folder of a development build). A folder named by the option or the variable must exist:
-// empty, with `error` set, when it does not, or when none of them is found.
+// `installed` (a relative path, MUATAN_INSTALLED_ASSETS) from the folder of `executable`. A folder
+// named by the option or the variable must exist: empty, with `error` set, when it does not, or
+// when none of them is found.
 std::filesystem::path FindAssetDir(const std::filesystem::path& given, const char* fromEnvironment,
-                                   const std::filesystem::path& executable, const std::filesystem::path& development,
+                                   const std::filesystem::path& executable, const std::filesystem::path& installed,
                                    std::string& error);
 // The running executable's own path (empty when the system does not say).
 std::filesystem::path ExecutablePath();
