@@ -58,6 +58,12 @@ if(NOT metainfo MATCHES "<release version=\"${VERSION}\"")
   message(FATAL_ERROR "the metainfo's release is not ${VERSION}:\n${metainfo}")
 endif()
 
+# The metainfo with the launcher it names, as the software centres read the installed tree.
+find_program(appstreamcli appstreamcli NO_CACHE)
+if(appstreamcli)
+  run("appstreamcli validate-tree" "${appstreamcli}" validate-tree --no-net "${moved}")
+endif()
+
 # No source or build path in the program: nothing of this machine's folders travels with it.
 file(STRINGS "${moved}/${BINDIR}/muatan" texts)
 foreach(path "${SOURCE}" "${build}")
