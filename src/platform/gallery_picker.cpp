@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <new>
+#include <system_error>
 #include <utility>
 
 namespace muatan {
@@ -119,15 +120,20 @@ void LocalGalleryPicker::PickAndLoadImage(LoadedCallback onLoaded, std::string_v
     }
     // The answer is promised before the worker starts, so that no frame can slip in between.
     queue_.Promise();
-    loader_ = std::jthread([this, onLoaded, settings, path = *path](std::stop_token stop) {
-      Result<ImageTexture> picture = Result<ImageTexture>::Fail("");
-      try {
-        picture = LoadGalleryPicture(path, settings, stop);
-      } catch (const std::bad_alloc&) {
-        picture = Result<ImageTexture>::Fail("picture \"" + path.string() + "\": not enough memory to decode it");
-      }
+    auto answer = [this, onLoaded, path = *path](Result<ImageTexture> picture) {
       queue_.Fulfil([onLoaded, path, picture = std::move(picture)]() mutable { onLoaded(path, std::move(picture)); });
-    });
+    };
+    try {
+      loader_ = std::jthread([answer, settings, path = *path](std::stop_token stop) {
+        try {
+          answer(LoadGalleryPicture(path, settings, stop));
+        } catch (const std::bad_alloc&) {
+          answer(Result<ImageTexture>::Fail("picture \"" + path.string() + "\": not enough memory to decode it"));
+        }
+      });
+    } catch (const std::system_error& e) {
+      answer(Result<ImageTexture>::Fail("picture \"" + path->string() + "\" is not decoded: no thread for it (" + e.what() + ")"));
+    }
   });
 }
 
