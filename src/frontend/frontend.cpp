@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <ctime>
+#include <functional>
 #include <iostream>
 #include <optional>
 #include <thread>
@@ -115,7 +116,9 @@ std::filesystem::path ScreenshotPath(const std::filesystem::path& dataDir) {
 // game while it waits. Its frames never wait for other threads' work, as a player's do not.
 class WindowScript {
  public:
-  WindowScript(Console& console, std::istream* in) : console_(console), in_(in) {}
+  // `beforeFrame` runs before each frame the script runs, as the console's own frames do.
+  WindowScript(Console& console, std::istream* in, std::function<void()> beforeFrame)
+      : console_(console), in_(in), beforeFrame_(std::move(beforeFrame)) {}
   bool Running() const { return in_ && !done_; }
   int ExitCode() const { return code_; }
   bool QuitAsked() const { return quit_; }
@@ -161,6 +164,7 @@ class WindowScript {
   };
 
   bool RunFrame() {
+    if (beforeFrame_) beforeFrame_();
     Engine& engine = console_.GetEngine();
     engine.RunFrame(engine.Time().step);
     return true;
@@ -203,6 +207,7 @@ class WindowScript {
 
   Console& console_;
   std::istream* in_;
+  std::function<void()> beforeFrame_;
   long long pendingFrames_ = 0;
   std::optional<Until> until_;
   int number_ = 0;
@@ -323,7 +328,9 @@ int RunWindow(Engine& engine, const ConsoleFamilies& families, const FrontEndOpt
   std::unique_ptr<Inspector> inspector;
   AddWindowCommands(withScreenshots, *surface, inspector);
   Console console(engine, std::cout, withScreenshots);
-  WindowScript script(console, options.script);
+  // A back key the console tapped (not a window event, which the chooser takes itself).
+  const auto takeBackKey = [&] { renderer->Gallery().TakeBackKey(engine.GetInput()); };
+  WindowScript script(console, options.script, takeBackKey);
 
   // The inspector runs commands on a console of its own; without one the game plays on.
   inspector = Inspector::Create(engine, withScreenshots, surface->Window(), error);
@@ -386,14 +393,13 @@ int RunWindow(Engine& engine, const ConsoleFamilies& families, const FrontEndOpt
     }
 
     const float measured = static_cast<float>(pacer.BeginFrame(SecondsSince(start)));
-    // A back key the console tapped (not a window event, which the chooser takes itself).
-    renderer->Gallery().TakeBackKey(engine.GetInput());
     if (script.Running()) {
       script.Step();
       // A script that quits or fails ends the game, as it does headless; one that simply ends
       // leaves the player in the game it set up.
       if (script.QuitAsked() || script.ExitCode() != 0) break;
     } else {
+      takeBackKey();  // the inspector's console may have tapped it
       StepEngine(engine, measured);
     }
 

@@ -90,11 +90,16 @@ void GalleryView::Work(std::stop_token stop, std::filesystem::path folder, std::
     std::vector<Decoded> batch;
     for (size_t i = start; i < std::min(files.size(), start + kBatch) && !stop.stop_requested(); ++i) {
       // The stop reaches into the decode: a cancel or a quit never waits for a large photo.
-      Result<ImageTexture> picture = LoadGalleryPicture(folder / files[i], thumbnail, stop);
       Decoded d;
       d.tile = static_cast<int>(i);
-      if (picture) d.thumbnail = std::move(*picture);
-      else d.error = picture.Error();
+      // Nothing a picture does may leave the worker: it would end the game.
+      try {
+        Result<ImageTexture> picture = LoadGalleryPicture(folder / files[i], thumbnail, stop);
+        if (picture) d.thumbnail = std::move(*picture);
+        else d.error = picture.Error();
+      } catch (const std::exception& e) {
+        d.error = std::string("it does not load: ") + e.what();
+      }
       batch.push_back(std::move(d));
     }
     std::unique_lock lock(mutex_);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <new>
 
 #include "media/game_file.h"
 
@@ -104,7 +105,11 @@ Result<ImageTexture> DecodePng(std::span<const uint8_t> png, std::string_view na
   picture.name = std::string(name);
   picture.width = static_cast<int>(header->width);
   picture.height = static_cast<int>(header->height);
-  picture.rgba.resize(bytes);
+  try {
+    picture.rgba.resize(bytes);
+  } catch (const std::bad_alloc&) {
+    return R::Fail(Named(name) + " is " + std::to_string(bytes) + " bytes decoded: not enough memory for it");
+  }
   // Row by row, so that a decode nobody waits for any more stops within a few rows.
   if (int err = spng_decode_image(ctx.get(), nullptr, 0, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS | SPNG_DECODE_PROGRESSIVE); err != 0)
     return R::Fail(Named(name) + " does not decode: " + spng_strerror(err));
@@ -151,7 +156,11 @@ Result<ImageTexture> LoadPngFile(const std::filesystem::path& path, const ImageL
     return R::Fail(Named(name) + " is a " + std::to_string(fileBytes) + "-byte file, too large for its size");
 
   const size_t headerBytes = bytes.size();
-  bytes.resize(fileBytes);
+  try {
+    bytes.resize(fileBytes);
+  } catch (const std::bad_alloc&) {
+    return R::Fail(Named(name) + ": not enough memory to read its " + std::to_string(fileBytes) + " bytes");
+  }
   if (Status read = file->ReadExactly(std::span(bytes).subspan(headerBytes)); !read) return R::Fail(read.Error());
   return DecodePng(bytes, name, limits, settings, stop);
 }

@@ -127,8 +127,9 @@ void LocalGalleryPicker::PickAndLoadImage(LoadedCallback onLoaded, std::string_v
       loader_ = std::jthread([answer, settings, path = *path](std::stop_token stop) {
         try {
           answer(LoadGalleryPicture(path, settings, stop));
-        } catch (const std::bad_alloc&) {
-          answer(Result<ImageTexture>::Fail("picture \"" + path.string() + "\": not enough memory to decode it"));
+        } catch (const std::exception& e) {
+          // Nothing may leave the worker (it would end the game): running out of memory is an error.
+          answer(Result<ImageTexture>::Fail("picture \"" + path.string() + "\" does not load: " + e.what()));
         }
       });
     } catch (const std::system_error& e) {
