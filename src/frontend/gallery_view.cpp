@@ -1,6 +1,7 @@
 #include "frontend/gallery_view.h"
 
 #include <algorithm>
+#include <exception>
 #include <utility>
 
 #include "frontend/interface_renderer.h"

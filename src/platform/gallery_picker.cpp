@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
-#include <new>
+#include <exception>
 #include <system_error>
 #include <utility>
 
