@@ -77,7 +77,14 @@ void Engine::RunFrames(int count) {
   for (int i = 0; i < count; ++i) RunFrame();
 }
 
-void Engine::RunFrame() { AdvanceFrame(time_.step); }
+void Engine::RunFrame() {
+  // A headless frame takes no time of its own: work another thread promised (a picked picture
+  // being decoded) is waited for, so a frame count means the same on any machine.
+  if (!mainThread_.WaitForPromised(kPromisedWait))
+    log_.Warning("work promised from another thread is still not done after " +
+                 std::to_string(kPromisedWait.count() / 1000) + " s; the frame runs without it");
+  AdvanceFrame(time_.step);
+}
 
 void Engine::RunFrame(float measuredSeconds) { AdvanceFrame(EngineTime::ClampFrame(measuredSeconds)); }
 

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "media/game_file.h"
+
 namespace muatan {
 
 namespace {
@@ -74,28 +76,7 @@ Result<std::vector<uint8_t>> DataDirectory::Read(std::string_view relative, uint
   using R = Result<std::vector<uint8_t>>;
   Result<std::filesystem::path> path = Resolve(relative);
   if (!path) return R::Fail(path.Error());
-  const std::string what = "cannot read " + Quoted(relative) + " in the data directory: ";
-  const int fd = ::open(path->c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return R::Fail(what + SysError("open"));
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) return R::Fail(what + SysError("stat"));
-  if (!S_ISREG(st.st_mode)) return R::Fail(what + "not a file");
-  if (static_cast<uint64_t>(st.st_size) > maxBytes)
-    return R::Fail(what + std::to_string(st.st_size) + " bytes, more than the limit of " + std::to_string(maxBytes));
-  std::vector<uint8_t> bytes(static_cast<size_t>(st.st_size));
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return R::Fail(what + SysError("read"));
-    if (n == 0) return R::Fail(what + "the file became shorter while it was read");
-    done += static_cast<size_t>(n);
-  }
-  return bytes;
+  return ReadGameFile(*path, maxBytes, Quoted(relative) + " in the data directory");
 }
 
 Status DataDirectory::Write(std::string_view relative, std::string_view text) const {

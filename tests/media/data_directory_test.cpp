@@ -4,6 +4,7 @@
 #include "media/data_directory.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -100,6 +101,9 @@ TEST_F(DataDirectoryTest, ReadsRefuseFilesAboveTheLimitAndFolders) {
   EXPECT_FALSE(data.Read("missing"));
   std::filesystem::create_directories(folder / "data/folder");
   EXPECT_FALSE(data.Read("folder"));
+  // A pipe in a file's place is refused at once, not waited on.
+  ASSERT_EQ(::mkfifo((folder / "data/pipe").c_str(), 0600), 0);
+  EXPECT_FALSE(data.Read("pipe"));
 }
 
 TEST_F(DataDirectoryTest, AFailureAtAnyStepLeavesTheOldFileAndNoTemporary) {
