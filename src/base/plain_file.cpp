@@ -53,7 +53,7 @@ fs::path AsideName(const fs::path& path, std::string_view tag, std::initializer_
   return target;
 }
 
-PlainFileCheck KeepPlainFile(const fs::path& path) {
+PlainFileCheck KeepPlainFile(const fs::path& path, FolderThere folder) {
   PlainFileCheck check;
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0) {
@@ -62,7 +62,7 @@ PlainFileCheck KeepPlainFile(const fs::path& path) {
     check.error = std::string("it cannot be looked at: ") + std::strerror(errno);
     return check;
   }
-  if (S_ISREG(st.st_mode)) {
+  if (S_ISREG(st.st_mode) || (S_ISDIR(st.st_mode) && folder == FolderThere::kLeave)) {
     check.outcome = PlainFileCheck::Outcome::kPlain;
     return check;
   }

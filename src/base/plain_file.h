@@ -20,7 +20,7 @@ std::filesystem::path AsideName(const std::filesystem::path& path, std::string_v
 
 struct PlainFileCheck {
   enum class Outcome {
-    kPlain,       // a regular file is there
+    kPlain,       // a regular file is there (or a folder left alone)
     kAbsent,      // nothing is there
     kMovedAside,  // something else was there and is renamed to `movedTo`; the name is free now
     kRefused,     // something else is there and cannot be moved (see `error`): do not use the name
@@ -36,8 +36,12 @@ struct PlainFileCheck {
   std::string Message(const std::filesystem::path& path) const;
 };
 
+// Whether a folder where a file belongs is moved aside too. Where callers also name folders by the
+// same path (the data directory's "SkinImg"), a folder is left alone and simply fails to open.
+enum class FolderThere { kMoveAside, kLeave };
+
 // Looks at `path` without following it: a regular file or nothing is left alone; anything else is
 // renamed to AsideName(path, ".not-a-file-").
-PlainFileCheck KeepPlainFile(const std::filesystem::path& path);
+PlainFileCheck KeepPlainFile(const std::filesystem::path& path, FolderThere folder = FolderThere::kMoveAside);
 
 }  // namespace muatan
