@@ -46,8 +46,12 @@ inline bool WaitFor(const std::function<bool()>& done, int seconds = 60) {
 class ChildGame {
  public:
   // Starts `exe` with `args`; its stdout and stderr go to `outputs` + ".out" and ".err". Without a
-  // --script among the args, it reads its commands from the pipe behind Send().
-  ChildGame(const std::string& exe, const std::vector<std::string>& args, const std::filesystem::path& outputs)
+  // --script among the args, it reads its commands from the pipe behind Send(). With `user`, it
+  // runs as that user (from root: permissions then stop it as they stop a player); a child that
+  // cannot become the user exits with kCannotBecomeUser.
+  static constexpr int kCannotBecomeUser = 126;
+  ChildGame(const std::string& exe, const std::vector<std::string>& args, const std::filesystem::path& outputs,
+            uid_t user = static_cast<uid_t>(-1))
       : out_(outputs.string() + ".out"), err_(outputs.string() + ".err") {
     int commands[2] = {-1, -1};
     if (pipe(commands) != 0) return;
@@ -67,6 +71,8 @@ class ChildGame {
       const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       dup2(out, STDOUT_FILENO);
       dup2(err, STDERR_FILENO);
+      if (user != static_cast<uid_t>(-1) && user != geteuid() && (setgid(user) != 0 || setuid(user) != 0))
+        _exit(kCannotBecomeUser);
       execv(raw[0], raw.data());
       _exit(127);
     }

@@ -1,6 +1,7 @@
 // One game per data folder: a second copy on a folder another copy holds says so and leaves with
 // its own exit code, touching nothing there; two copies started together never lose a session;
-// a killed game's lock never blocks the next start; --temp-data runs never meet.
+// a killed game's lock never blocks the next start; --temp-data runs never meet. And a folder the
+// game may only read: the save is read and play goes on from memory.
 //
 // A few kills in the normal run; MUATAN_KILLS=N runs N.
 
@@ -49,7 +50,7 @@ std::unique_ptr<PrefStore> Reopen(const fs::path& data, Log& log) {
   return store;
 }
 
-class DataFolderLockTest : public ::testing::Test {
+class DataFolder : public ::testing::Test {
  protected:
   // The game on `data`, playing `script` (a file), or reading the pipe when `script` is empty.
   std::unique_ptr<ChildGame> Start(const fs::path& data, const std::string& script, const std::string& name) {
@@ -76,7 +77,7 @@ class DataFolderLockTest : public ::testing::Test {
   testing::TestAssets scratch_;
 };
 
-TEST_F(DataFolderLockTest, ASecondCopyIsRefusedAndTouchesNothing) {
+TEST_F(DataFolder, ASecondCopyIsRefusedAndTouchesNothing) {
   struct Case {
     const char* name;
     bool existingSave;
@@ -113,7 +114,7 @@ TEST_F(DataFolderLockTest, ASecondCopyIsRefusedAndTouchesNothing) {
 
 // Two copies started at one moment, each writing a key of its own: whichever ran has its key in
 // the save, the one refused has nothing there, and nothing is moved aside.
-TEST_F(DataFolderLockTest, TwoCopiesStartedTogetherLoseNoSession) {
+TEST_F(DataFolder, TwoCopiesStartedTogetherLoseNoSession) {
   const int rounds = testing::Kills(4);
   int met = 0;  // rounds in which the copies ran at one time, one of them refused
   for (const bool existingSave : {false, true}) {
@@ -144,7 +145,7 @@ TEST_F(DataFolderLockTest, TwoCopiesStartedTogetherLoseNoSession) {
 }
 
 // Killed while starting, or while playing with the folder held: the next start plays.
-TEST_F(DataFolderLockTest, AKilledGamesLockNeverBlocksTheNextStart) {
+TEST_F(DataFolder, AKilledGamesLockNeverBlocksTheNextStart) {
   const fs::path data = scratch_.Root() / "data";
   Save(data);
   std::mt19937 random(19);
@@ -167,7 +168,7 @@ TEST_F(DataFolderLockTest, AKilledGamesLockNeverBlocksTheNextStart) {
   }
 }
 
-TEST_F(DataFolderLockTest, TemporaryDataRunsNeverMeet) {
+TEST_F(DataFolder, TemporaryDataRunsNeverMeet) {
   auto temp = [&](const std::string& name) {
     return std::make_unique<ChildGame>(
         MUATAN_GAME_EXE, std::vector<std::string>{"--headless", "--temp-data", "--script", "-"}, scratch_.Root() / name);
@@ -182,7 +183,7 @@ TEST_F(DataFolderLockTest, TemporaryDataRunsNeverMeet) {
 }
 
 // In one process: the lock file is the game's own, and what is not a plain file there is set aside.
-TEST_F(DataFolderLockTest, TheLockFileIsAPlainFileOfItsOwn) {
+TEST_F(DataFolder, TheLockFileIsAPlainFileOfItsOwn) {
   const fs::path data = scratch_.Root() / "data", outside = scratch_.Root() / "outside.txt";
   fs::create_directories(data);
   std::ofstream(outside) << "someone else's";
@@ -198,6 +199,53 @@ TEST_F(DataFolderLockTest, TheLockFileIsAPlainFileOfItsOwn) {
   EXPECT_EQ(DataFolderLock::Take(data).GetState(), DataFolderLock::State::kHeld) << "released with its holder";
   EXPECT_EQ(FileText(outside), "someone else's");
   EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(data / DataFolderLock::kFileName)));
+}
+
+// A read-only folder (a read-only mount), as the player's own user meets it: from root, the game
+// runs as "nobody", whom the permissions stop.
+TEST_F(DataFolder, AReadOnlyFolderIsPlayedFromMemoryWithItsSaveRead) {
+  struct Case {
+    const char* name;
+    bool killed;  // the last session was killed: its frames are still in the -wal
+  };
+  const uid_t player = geteuid() == 0 ? 65534 : geteuid();
+  fs::permissions(scratch_.Root(), fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+  for (const Case& c : {Case{"a closed save", false}, Case{"a killed session's save", true}}) {
+    SCOPED_TRACE(c.name);
+    const fs::path data = scratch_.Root() / (c.killed ? "killed" : "closed");
+    if (c.killed) {
+      auto last = Start(data, "", "last-session");
+      last->Send("pref set-int Uang 30000\nframes 2\npref get Uang\n");
+      ASSERT_TRUE(WaitFor([&] { return last->Out().find("Uang=30000") != std::string::npos; })) << last->Err();
+      last->Kill();
+      ASSERT_TRUE(fs::exists(data / "prefs.sqlite-wal"));
+    } else {
+      Save(data);
+    }
+    for (const auto& e : fs::directory_iterator(data)) {
+      ASSERT_EQ(chown(e.path().c_str(), player, player), 0);
+      fs::permissions(e.path(), fs::perms::owner_read);
+    }
+    ASSERT_EQ(chown(data.c_str(), player, player), 0);
+    fs::permissions(data, fs::perms::owner_read | fs::perms::owner_exec);
+    const auto before = Contents(data);
+
+    const fs::path script = scratch_.Root() / "read-only.muatan";
+    std::ofstream(script) << "expect pref Uang 30000\npref set-int Uang 1000\nframes 30\nexpect pref Uang 1000\n";
+    ChildGame game(MUATAN_GAME_EXE, {"--headless", "--data-dir", data.string(), "--script", script.string()},
+                   scratch_.Root() / (std::string("read-only-") + data.filename().string()), player);
+    const int code = game.Wait();
+    fs::permissions(data, fs::perms::owner_all);
+    if (code == ChildGame::kCannotBecomeUser) GTEST_SKIP() << "cannot play as an ordinary user here";
+    EXPECT_EQ(code, 0) << game.Err();
+    const std::string said = game.Err();
+    size_t times = 0;
+    for (size_t at = said.find("progress cannot be kept"); at != std::string::npos;
+         at = said.find("progress cannot be kept", at + 1))
+      ++times;
+    EXPECT_EQ(times, 1u) << said;
+    EXPECT_EQ(Contents(data), before) << "the folder changed";
+  }
 }
 
 }  // namespace
