@@ -20,14 +20,15 @@ std::filesystem::path Numbered(const std::filesystem::path& path, int n) {
 }
 
 // Moves the earlier runs' files up one: NAME.(kept-1) to NAME.kept ... NAME to NAME.1. A rename
-// replaces what it lands on (the oldest run) without following it.
-void Rotate(const std::filesystem::path& path, int kept) {
-  if (kept <= 0) {
-    ::unlink(path.c_str());
-    return;
+// replaces what it lands on (the oldest run) without following it; what a rename cannot replace (a
+// folder) is moved aside first. False when NAME itself could not be moved.
+bool Rotate(const std::filesystem::path& path, int kept) {
+  if (kept <= 0) return ::unlink(path.c_str()) == 0;
+  for (int n = kept; n >= 1; --n) {
+    KeepPlainFile(Numbered(path, n));
+    if (n > 1) std::rename(Numbered(path, n - 1).c_str(), Numbered(path, n).c_str());
   }
-  for (int n = kept - 1; n >= 1; --n) std::rename(Numbered(path, n).c_str(), Numbered(path, n + 1).c_str());
-  std::rename(path.c_str(), Numbered(path, 1).c_str());
+  return std::rename(path.c_str(), Numbered(path, 1).c_str()) == 0;
 }
 
 }  // namespace
@@ -107,9 +108,11 @@ bool Log::OpenFile(const std::filesystem::path& path, const LogFileOptions& opti
   };
   const PlainFileCheck check = KeepPlainFile(path);
   if (!check.Usable()) return refuse(check.Message(path));
-  if (check.outcome == PlainFileCheck::Outcome::kPlain) Rotate(path, options.keptRuns);
+  // An old file that cannot be moved away is started over: a run's file never grows past its cap.
+  const bool over = check.outcome == PlainFileCheck::Outcome::kPlain && !Rotate(path, options.keptRuns);
   // Not following a link, and not waiting on a FIFO put there since the look above.
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+  const int fd = ::open(path.c_str(),
+                        O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (over ? O_TRUNC : 0), 0644);
   if (fd < 0) return refuse(std::strerror(errno));
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {

@@ -120,6 +120,21 @@ TEST(LogFile, TheLastRunsAreKept) {
     EXPECT_EQ(FileLines(file.string() + "." + std::to_string(back)),
               std::vector<std::string>{"[info] run " + std::to_string(5 - back)});
   EXPECT_FALSE(fs::exists(file.string() + ".4"));
+
+  // Folders among them, which a rename cannot replace, are set aside rather than left to stop the
+  // turn (and this run's lines to land after the last run's).
+  for (const char* n : {".1", ".2"}) {
+    fs::remove(file.string() + n);
+    fs::create_directories(file.string() + n + "/inside");
+  }
+  {
+    Log log;
+    ASSERT_TRUE(log.OpenFile(file, {.keptRuns = 3}));
+    log.Info("run 6");
+  }
+  EXPECT_EQ(FileLines(file), std::vector<std::string>{"[info] run 6"});
+  EXPECT_EQ(FileLines(file.string() + ".1"), std::vector<std::string>{"[info] run 5"});
+  EXPECT_EQ(Starting(scratch.Root(), "muatan.log.2.not-a-file-").size(), 1u);
 }
 
 // A link or a special file where the log belongs is moved aside and never written through.
