@@ -309,6 +309,7 @@ struct Attempt {
   Outcome outcome;
   std::string reason;
   bool hasRows = false;
+  int code = SQLITE_OK;  // SQLite's, when it failed
 };
 
 // Only a file SQLite itself calls no database, or damaged, is given up on; every other error
@@ -316,7 +317,8 @@ struct Attempt {
 Attempt Failed(std::string_view what, const Error& error) {
   const int primary = error.code & 0xff;
   const bool notAStore = primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
-  return {notAStore ? Outcome::kNotAStore : Outcome::kUnavailable, std::string(what) + ": " + error.text};
+  return {notAStore ? Outcome::kNotAStore : Outcome::kUnavailable, std::string(what) + ": " + error.text, false,
+          error.code};
 }
 
 std::string Quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
@@ -749,18 +751,21 @@ std::unique_ptr<PrefStore> PrefStore::Open(const std::filesystem::path& path, Lo
     // It may still be readable (a read-only folder): then the session starts from the progress.
     impl.CloseFile();
     impl.ForgetTable();
-    if (Attempt read = impl.Attach(path, true, Impl::Access::kReadOnly); read.outcome == Outcome::kReadOnly) {
+    Attempt read = impl.Attach(path, true, Impl::Access::kReadOnly);
+    if (read.outcome == Outcome::kReadOnly) {
       first.outcome = Outcome::kReadOnly;
     } else {
       impl.CloseFile();
       impl.ForgetTable();
       // A folder that takes no new file (a read-only mount) has no room for the -shm that reading
       // a WAL store needs. Opened as immutable it needs none, but it reads no -wal either, so only
-      // when no -wal holds frames: never a start from older progress than the file's.
+      // when no -wal holds frames: never a start from older progress than the file's. And only
+      // when that is what failed: an immutable read takes no lock, so it is no way past a writer.
       std::error_code walError;
       const auto walBytes = std::filesystem::file_size(WithSuffix(path, "-wal"), walError);
       constexpr uintmax_t kWalHeaderBytes = 32;
-      if ((walError || walBytes <= kWalHeaderBytes) &&
+      const int why = read.code & 0xff;
+      if ((why == SQLITE_CANTOPEN || why == SQLITE_READONLY) && (walError || walBytes <= kWalHeaderBytes) &&
           impl.Attach(path, true, Impl::Access::kImmutable).outcome == Outcome::kReadOnly) {
         first.outcome = Outcome::kReadOnly;
       } else {
