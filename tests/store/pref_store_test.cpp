@@ -23,6 +23,7 @@
 #include "app/game.h"
 #include "base/log.h"
 #include "store/fault_vfs.h"
+#include "support/child_game.h"
 
 namespace muatan {
 namespace {
@@ -190,12 +191,6 @@ void RunChildAndKill(const std::function<void(const std::function<void()>& ready
   waitpid(pid, &status, 0);
   ASSERT_TRUE(ready) << "the child ended before it was ready";
   ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
-}
-
-// Kills per test: MUATAN_KILLS=1000 runs a thousand by hand; the suite runs `byDefault`.
-int Kills(int byDefault) {
-  const char* env = std::getenv("MUATAN_KILLS");
-  return env && std::atoi(env) > 0 ? std::atoi(env) : byDefault;
 }
 
 // Random kill moments, reproducible with MUATAN_KILL_SEED.
@@ -390,7 +385,7 @@ TEST_F(PrefStoreFile, KillDuringCommitsLeavesOneWholeFrame) {
   std::vector<std::string> keys;
   for (const auto& [key, value] : FullSchema()) keys.push_back(key);
   std::mt19937 random = KillRandom();
-  const int kills = Kills(24);
+  const int kills = testing::Kills(24);
   for (int kill = 0; kill < kills; ++kill) {
     const auto delay = std::chrono::microseconds(std::uniform_int_distribution<int>(0, 20000)(random));
     SCOPED_TRACE("kill " + std::to_string(kill) + " after " + std::to_string(delay.count()) + " us");
@@ -1053,7 +1048,7 @@ TEST_F(PrefStoreFile, KillDuringDeleteAllLeavesOneWholeFrame) {
     return c;
   };
   std::mt19937 random = KillRandom();
-  const int kills = Kills(12);
+  const int kills = testing::Kills(12);
   for (int kill = 0; kill < kills; ++kill) {
     const auto delay = std::chrono::microseconds(std::uniform_int_distribution<int>(0, 15000)(random));
     SCOPED_TRACE("kill " + std::to_string(kill) + " after " + std::to_string(delay.count()) + " us");
@@ -1084,7 +1079,7 @@ TEST_F(PrefStoreFile, KillDuringDeleteAllLeavesOneWholeFrame) {
 TEST_F(PrefStoreFile, KillDuringSceneLoadsLeavesTheStoreIntact) {
   const fs::path data = dir_ / "data";
   std::mt19937 random = KillRandom();
-  const int kills = Kills(6);
+  const int kills = testing::Kills(6);
   for (int kill = 0; kill < kills; ++kill) {
     const auto delay = std::chrono::microseconds(std::uniform_int_distribution<int>(0, 400000)(random));
     SCOPED_TRACE("kill " + std::to_string(kill) + " after " + std::to_string(delay.count()) + " us");
