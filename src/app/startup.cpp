@@ -129,11 +129,12 @@ DataFolderLock DataFolderLock::Take(const fs::path& folder) {
   }
   lock.state_ = State::kHeld;
   if (writable) {
-    // Who holds it, for the message a second copy gives; the lock itself is what counts.
+    // Who holds it, for the message a second copy gives. The lock itself is what counts: when this
+    // fails, that message names no process, and that is all.
     const std::string pid = std::to_string(getpid()) + "\n";
-    if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, pid.data(), pid.size(), 0) != static_cast<ssize_t>(pid.size())) {
-      // Not worth a word: the next copy's message names no process, and that is all.
-    }
+    const bool written =
+        ::ftruncate(fd, 0) == 0 && ::pwrite(fd, pid.data(), pid.size(), 0) == static_cast<ssize_t>(pid.size());
+    (void)written;
   }
   return lock;
 }
