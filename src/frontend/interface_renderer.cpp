@@ -14,7 +14,6 @@ namespace muatan {
 
 namespace {
 
-constexpr float kTextHeight = 44;  // reference-canvas units
 constexpr Colour kBarTrack{0, 0, 0, 0.45f};
 // The focus ring: bright on the blue buttons and on the pictures alike, straddling the edge.
 constexpr Colour kFocusRing{1.0f, 0.84f, 0.16f, 1};
@@ -127,12 +126,10 @@ GLuint InterfaceRenderer::SpriteTexture(const std::string& name) {
   return it->second;
 }
 
-void InterfaceRenderer::Text(const std::string& utf8, Rect box, Colour c, float scale) {
+void InterfaceRenderer::Text(const std::string& utf8, Rect box, Colour c, float scale, bool wrap) {
   if (utf8.empty()) return;
-  GlyphAtlas& atlas = font_->AtlasFor(std::max(1, static_cast<int>(std::lround(kTextHeight * scale))));
-  const std::u32string text = DecodeUtf8(utf8);
-  // Rendering every glyph first lets the atlas change only before it is uploaded.
-  const float width = atlas.Width(text);
+  const SetText set = SetInterfaceText(*font_, utf8, box, scale, wrap);
+  GlyphAtlas& atlas = font_->AtlasFor(set.pixelSize);
   GLuint& texture = atlasTextures_[atlas.PixelSize()];
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   if (!texture) {
@@ -152,18 +149,11 @@ void InterfaceRenderer::Text(const std::string& utf8, Rect box, Colour c, float 
                     atlas.Coverage().data() + static_cast<size_t>(rows.first) * GlyphAtlas::kSize);
     atlas.MarkUploaded();
   }
-  // Pixel positions: the pen starts so that the line is centred in the box, on whole pixels.
-  float penX = std::round(box.x + (box.width - width) * 0.5f);
-  const float baseline = std::round(box.y + (box.height - atlas.LineHeight()) * 0.5f + atlas.Ascender());
   constexpr float kInv = 1.0f / static_cast<float>(GlyphAtlas::kSize);
-  for (char32_t ch : text) {
-    const Glyph g = atlas.Get(ch);
-    if (g.w > 0 && g.h > 0)
-      Quad(Rect{penX + static_cast<float>(g.bearingX), baseline - static_cast<float>(g.bearingY), static_cast<float>(g.w),
-                static_cast<float>(g.h)},
-           c, static_cast<float>(g.x) * kInv, static_cast<float>(g.y) * kInv, static_cast<float>(g.x + g.w) * kInv,
-           static_cast<float>(g.y + g.h) * kInv);
-    penX += g.advance;
+  for (const PlacedGlyph& p : set.glyphs) {
+    const Glyph& g = p.glyph;
+    Quad(p.ink, c, static_cast<float>(g.x) * kInv, static_cast<float>(g.y) * kInv, static_cast<float>(g.x + g.w) * kInv,
+         static_cast<float>(g.y + g.h) * kInv);
   }
   Flush(kGlyphs, texture);
 }
@@ -182,7 +172,7 @@ void InterfaceRenderer::Draw(const std::vector<InterfaceItem>& items, int width,
     if (button) {
       dimmed = !button->interactable;
       const bool over = pointer.inside && Contains(box, pointer.pixel);
-      const bool held = pointer.held == button && over;
+      const bool held = (pointer.held == button && over) || item.held;
       const GLuint picture = image && image->shown ? SpriteTexture(image->sprite.name) : 0;
       if (picture) {
         const Colour state = dimmed ? kPictureOff : held ? kPictureHeld : over ? kPictureHover : Colour::White();
@@ -210,6 +200,7 @@ void InterfaceRenderer::Draw(const std::vector<InterfaceItem>& items, int width,
       if (filled.width > 0) {
         Colour c = image->colour;
         if (!sprite) c = Times(c, Colour{0.98f, 0.76f, 0.18f, 1});  // a bar without a picture is amber
+        if (item.held) c = Times(c, kPictureHeld);  // a pedal or a horn held down darkens as a pressed button
         Quad(filled, c, 0, 1, fill, 0);
         TurnLastQuad(Centre(box), image->rotationDeg);
         Flush(sprite ? kPicture : kFlat, sprite);
@@ -220,7 +211,7 @@ void InterfaceRenderer::Draw(const std::vector<InterfaceItem>& items, int width,
     if (label) {
       Colour c = label->colour;
       if (dimmed) c.a *= 0.5f;
-      Text(label->text, box, c, scale);
+      Text(label->text, box, c, scale, label->wrap);
     }
   }
   // Over everything, so that no label or icon of the button hides it.
@@ -251,8 +242,23 @@ void InterfaceRenderer::End() {
   glDisable(GL_BLEND);
 }
 
-void InterfaceRenderer::DrawAd(int width, int height, const PointerState& pointer) {
+std::vector<ShownWidget> AdWidgets(int width, int height) {
   const float scale = CanvasScale(width, height);
+  const Rect panel = AdPanel(width, height);
+  const float band = panel.height * 0.28f, line = panel.height * 0.16f;
+  auto label = [&](std::string name, std::string text, Rect r) {
+    return ShownWidget{"advert/" + std::move(name), "label", r, false, true, "", std::move(text), scale, false};
+  };
+  return {
+      {"advert/Panel", "image", panel, false, true, "", "", 0, false},
+      label("Title", "IKLAN", {panel.x, panel.y + line * 0.4f, panel.width, line}),
+      label("Line", "Muatan: kayu dan apel, truk dan cat", {panel.x, panel.y + line * 1.8f, panel.width, line}),
+      label("Network", "jaringan iklan lokal", {panel.x, panel.y + panel.height - band, panel.width, band}),
+      {"advert/Close", "button label", AdCloseButton(width, height), true, true, "", "X", scale, false},
+  };
+}
+
+void InterfaceRenderer::DrawAd(int width, int height, const PointerState& pointer) {
   Begin(width, height);
   // Our own advert for the game itself: a dark screen, a panel with a truck's colours, a close box.
   Quad({0, 0, static_cast<float>(width), static_cast<float>(height)}, Colour{0.04f, 0.05f, 0.08f, 0.97f});
@@ -264,12 +270,13 @@ void InterfaceRenderer::DrawAd(int width, int height, const PointerState& pointe
   const bool over = pointer.inside && Contains(close, pointer.pixel);
   Quad(close, over ? Colour{0.85f, 0.85f, 0.88f, 1} : Colour{0.60f, 0.62f, 0.66f, 1});
   Flush(kFlat, 0);
-  const float line = panel.height * 0.16f;
-  Text("IKLAN", {panel.x, panel.y + line * 0.4f, panel.width, line}, Colour{0.10f, 0.10f, 0.12f, 1}, scale);
-  Text("Muatan: kayu dan apel, truk dan cat", {panel.x, panel.y + line * 1.8f, panel.width, line},
-       Colour{0.10f, 0.10f, 0.12f, 1}, scale);
-  Text("jaringan iklan lokal", {panel.x, panel.y + panel.height - band, panel.width, band}, Colour::White(), scale);
-  Text("X", close, Colour{0.08f, 0.08f, 0.10f, 1}, scale);
+  // The dark text on the orange, the white on the green band, the close box's dark cross.
+  const Colour dark{0.10f, 0.10f, 0.12f, 1}, cross{0.08f, 0.08f, 0.10f, 1};
+  for (const ShownWidget& w : AdWidgets(width, height)) {
+    if (w.text.empty()) continue;
+    const Colour c = w.pressable ? cross : w.path == "advert/Network" ? Colour::White() : dark;
+    Text(w.text, w.rect, c, w.textScale);
+  }
   End();
 }
 

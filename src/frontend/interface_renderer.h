@@ -25,6 +25,9 @@ inline constexpr Colour kButtonHover{0.20f, 0.46f, 0.76f, 0.96f};
 inline constexpr Colour kButtonHeld{0.09f, 0.25f, 0.45f, 0.96f};
 inline constexpr Colour kButtonOff{0.34f, 0.36f, 0.40f, 0.70f};
 
+// The ad's parts as the player sees them: its panel, its three lines and its close box.
+std::vector<ShownWidget> AdWidgets(int width, int height);
+
 class InterfaceRenderer {
  public:
   InterfaceRenderer(Log& log, std::filesystem::path assetRoot);
@@ -53,9 +56,11 @@ class InterfaceRenderer {
   // The edges of `r`, `thickness` pixels wide, inside it.
   void Outline(Rect r, float thickness, Colour c);
   void Flush(int mode, GLuint texture = 0);
-  // Centred in `box`; `scale`: drawable pixels per reference-canvas unit (the text's height is
-  // 44 units).
-  void Text(const std::string& utf8, Rect box, Colour c, float scale);
+  // Set in `box` by SetInterfaceText (centred, smaller where it would overrun, broken into lines
+  // when `wrap`); `scale`: drawable pixels per reference-canvas unit.
+  void Text(const std::string& utf8, Rect box, Colour c, float scale, bool wrap = false);
+  // The font the text is set in, for measuring it as it is drawn.
+  FontFace& Font() { return *font_; }
 
  private:
   struct Vertex {
