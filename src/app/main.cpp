@@ -1,7 +1,8 @@
 // muatan: runs the game. Headless, it plays from console commands: a script file, standard input,
 // or the terminal. Exit codes: 0 the script ran and every expectation held, 1 an expectation
 // failed (or the run wrote a save key the save format lacks), 2 a usage or script error, 3 the
-// game could not start (its first scene did not load).
+// game could not start (its first scene did not load), 4 another copy of the game is running with
+// the same data folder (this one touched nothing there).
 
 #include <unistd.h>
 
@@ -36,7 +37,12 @@ constexpr const char* kUsage =
     "  --gallery DIR  the folder of pictures the gallery picker offers (default: the user's Pictures)\n"
     "  --verbose      echo every log line to stderr, not only warnings and errors\n"
     "  -v, --version  print the game's version\n"
-    "  -h, --help     print this\n";
+    "  -h, --help     print this\n"
+    "exit codes: 0 played as the script expects, 1 an expectation failed, 2 a usage or script error,\n"
+    "  3 the game could not start, 4 another copy of the game is running with the same data folder\n";
+
+// A second copy on a data folder leaves it to the first, which may be writing it.
+constexpr int kExitFolderInUse = 4;
 
 struct TempDir {
   std::filesystem::path path;
@@ -145,6 +151,23 @@ int main(int argc, char** argv) {
     options.dataDir = Game::DefaultDataDir();
   }
 
+  // Before anything in the folder is touched: the log, the store, the pictures.
+  DataFolderLock folderLock;
+  if (!options.dataDir.empty()) {
+    folderLock = DataFolderLock::Take(options.dataDir);
+    if (folderLock.GetState() == DataFolderLock::State::kInUse) {
+      std::string message = "Muatan is already running with the data folder " + options.dataDir.string();
+      if (folderLock.Holder() > 0) message += " (process " + std::to_string(folderLock.Holder()) + ")";
+      message += ". Close it first, or give this copy another folder with --data-dir DIR.";
+      std::cerr << "muatan: " << message << "\n";
+#ifdef MUATAN_HAS_FRONTEND
+      // Said in a window too where the player started one; a script run is watched on a terminal.
+      if (!headless && !offscreen && script.empty()) ShowStartupError("Muatan is already running", message);
+#endif
+      return kExitFolderInUse;
+    }
+  }
+
   std::ifstream file;
   std::istream* in = &std::cin;
   if (!script.empty() && script != "-") {
@@ -159,6 +182,7 @@ int main(int argc, char** argv) {
 
   Game game(options);
   game.GetLog().Info("Assets from " + options.assetDir.string());
+  if (!folderLock.Note().empty()) game.GetLog().Warning(folderLock.Note());
   // Keys already in the store are the player's; only what this run writes is checked, from the
   // first scene's creation hooks on.
   const std::vector<PrefStore::Entry> before = game.Prefs().Snapshot();

@@ -40,7 +40,9 @@ Engine::Engine(Log& log, PrefStore& prefs, const ClassRegistry& registry, const 
       dataFiles_(config_.dataDir),
       assets_(config_.assetDir, log, &dataFiles_),
       audio_(config_.assetDir, log),
-      kept_(std::make_unique<Scene>("DontDestroyOnLoad", "", 0)) {}
+      kept_(std::make_unique<Scene>("DontDestroyOnLoad", "", 0)) {
+  dataFiles_.UseLog(log_);
+}
 
 Engine::Engine(Log& log, PrefStore& prefs, const ClassRegistry& registry, EngineConfig config)
     : log_(log),
@@ -53,6 +55,7 @@ Engine::Engine(Log& log, PrefStore& prefs, const ClassRegistry& registry, Engine
       assets_(config_.assetDir, log, &dataFiles_),
       audio_(config_.assetDir, log),
       kept_(std::make_unique<Scene>("DontDestroyOnLoad", "", 0)) {
+  dataFiles_.UseLog(log_);
   RegisterEngineComponents(*ownComponents_);
 }
 

@@ -483,4 +483,8 @@ int RunFrontEnd(Engine& engine, const ConsoleFamilies& families, const FrontEndO
   return options.offscreen ? RunOffscreen(engine, families, options) : RunWindow(engine, families, options);
 }
 
+bool ShowStartupError(const std::string& title, const std::string& text) {
+  return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), text.c_str(), nullptr) == 0;
+}
+
 }  // namespace muatan

@@ -84,4 +84,8 @@ struct FrontEndOptions {
 // or 3 when no window or surface could be opened (the reason printed on stderr in one line).
 int RunFrontEnd(Engine& engine, const ConsoleFamilies& families, const FrontEndOptions& options);
 
+// A message box on the desktop for a start refused before any window opens; it waits for the
+// player to close it. False when there is no display to show it on.
+bool ShowStartupError(const std::string& title, const std::string& text);
+
 }  // namespace muatan

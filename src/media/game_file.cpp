@@ -26,11 +26,11 @@ const char* KindOf(mode_t mode) {
 
 }  // namespace
 
-Result<GameFile> GameFile::Open(const std::filesystem::path& path, uint64_t maxBytes, const std::string& what) {
+Result<GameFile> GameFile::Open(const std::filesystem::path& path, uint64_t maxBytes, const std::string& what, Links links) {
   using R = Result<GameFile>;
   // Non-blocking, so that opening a pipe with no writer returns at once; the kind is then read
   // from the open descriptor, never from the name, which may have changed in between.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (links == Links::Refuse ? O_NOFOLLOW : 0));
   if (fd < 0) return R::Fail(what + " cannot be opened (" + path.string() + "): " + SysError("open"));
   GameFile file(fd, 0, what);
   struct stat st {};
@@ -89,8 +89,9 @@ Result<std::vector<uint8_t>> GameFile::ReadRest() {
   return bytes;
 }
 
-Result<std::vector<uint8_t>> ReadGameFile(const std::filesystem::path& path, uint64_t maxBytes, const std::string& what) {
-  Result<GameFile> file = GameFile::Open(path, maxBytes, what);
+Result<std::vector<uint8_t>> ReadGameFile(const std::filesystem::path& path, uint64_t maxBytes, const std::string& what,
+                                          Links links) {
+  Result<GameFile> file = GameFile::Open(path, maxBytes, what, links);
   if (!file) return Result<std::vector<uint8_t>>::Fail(file.Error());
   return file->ReadRest();
 }

@@ -15,11 +15,16 @@
 
 namespace muatan {
 
+// Whether a link in the file's place is followed: the asset folder may be a tree of links a
+// packager made; the player's data directory never holds one the game made.
+enum class Links { Follow, Refuse };
+
 class GameFile {
  public:
   // Opens `path` for reading; an error when it is not a regular file or holds more than
   // `maxBytes`. `what` names the file in errors ("picture \"x.png\"").
-  static Result<GameFile> Open(const std::filesystem::path& path, uint64_t maxBytes, const std::string& what);
+  static Result<GameFile> Open(const std::filesystem::path& path, uint64_t maxBytes, const std::string& what,
+                               Links links = Links::Follow);
   GameFile(GameFile&& other) noexcept;
   GameFile& operator=(GameFile&& other) noexcept;
   GameFile(const GameFile&) = delete;
@@ -42,6 +47,7 @@ class GameFile {
 };
 
 // The whole of a file the game reads, opened as GameFile::Open does.
-Result<std::vector<uint8_t>> ReadGameFile(const std::filesystem::path& path, uint64_t maxBytes, const std::string& what);
+Result<std::vector<uint8_t>> ReadGameFile(const std::filesystem::path& path, uint64_t maxBytes, const std::string& what,
+                                          Links links = Links::Follow);
 
 }  // namespace muatan
