@@ -91,6 +91,42 @@ TEST(KeyboardFeed, KeysAndSteeringAxes) {
   EXPECT_FALSE(feed.Key(SDLK_F5, true, input)) << "keys the game does not read";
 }
 
+TEST(KeyboardFeed, PedalKeysHandbrakeAndBackOnTheWheels) {
+  struct Step {
+    int key;
+    bool down;
+    float vertical;
+    const char* why;
+  } steps[] = {
+      {SDLK_UP, true, 1, "Up is the throttle"},
+      {SDLK_s, true, 0, "the brake against it: nothing"},
+      {SDLK_UP, false, -1, "S alone brakes (and reverses once stopped)"},
+      {SDLK_DOWN, true, -1, "two brake keys"},
+      {SDLK_s, false, -1, "one still held"},
+      {SDLK_DOWN, false, 0, "all released"},
+      {SDLK_w, true, 1, "W is the throttle too"},
+  };
+  Input input;
+  InputFeed feed;
+  for (const Step& s : steps) {
+    EXPECT_TRUE(feed.Key(s.key, s.down, input)) << s.why;
+    EXPECT_FLOAT_EQ(input.GetAxis("Vertical"), s.vertical) << s.why;
+  }
+  // The throttle key and the brake trigger share the axis, within its range.
+  feed.PadAxis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767, input);
+  EXPECT_FLOAT_EQ(input.GetAxis("Vertical"), 1);
+  feed.PadAxis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 0, input);
+  feed.PadAxis(SDL_CONTROLLER_AXIS_TRIGGERLEFT, 32767, input);
+  EXPECT_FLOAT_EQ(input.GetAxis("Vertical"), 0) << "W against the left trigger";
+  feed.ReleaseAll(input);
+  EXPECT_FLOAT_EQ(input.GetAxis("Vertical"), 0) << "focus lost";
+  EXPECT_FALSE(input.GetKey("W"));
+  for (auto [key, name] : {std::pair{SDLK_SPACE, "Space"}, {SDLK_r, "R"}}) {
+    feed.Key(key, true, input);
+    EXPECT_TRUE(input.GetKeyDown(name)) << name;
+  }
+}
+
 TEST(GamepadFeed, StickTriggersAndBackButton) {
   struct Step {
     bool axis;  // an axis motion, else a button edge
