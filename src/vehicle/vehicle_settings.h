@@ -40,13 +40,18 @@ struct VehicleSettings {
   float engineTorqueNm = 1100;       // at peakTorqueRpm
   float idleRpm = 700;
   float peakTorqueRpm = 1500;
-  float maxRpm = 2800;               // the governor: no drive above it
+  float maxRpm = 2800;               // the governor: the drive fades out toward it, engine braking beyond
   float shiftUpRpm = 2400;
   float shiftDownRpm = 1100;
   std::vector<float> gearRatios{5.6f, 3.3f, 2.1f, 1.4f, 1.0f};
   float reverseRatio = 5.0f;
   float finalDriveRatio = 4.2f;
   float drivetrainEfficiency = 0.85f;  // 0 to 1
+  // The engine's braking torque: all of it once the governor is overrun (a truck running downhill
+  // holds its top speed), a share of it with the foot off the throttle in gear.
+  float engineBrakeTorqueNm = 400;
+  float shiftTimeS = 0.4f;             // no drive while the gearbox changes gear
+  float pedalRiseS = 0.4f;             // from none to a full pedal (throttle or brake) held down
   float maxReverseSpeedKmh = 15;
   float wheelRadiusM = 0.5f;
   float suspensionRestLengthM = 0.4f;
@@ -64,7 +69,9 @@ struct VehicleSettings {
   float steerFadeSpeedKmh = 90;
   float steerRateDegPerS = 120;        // how fast the wheels follow the steering
   float brakeForceN = 36000;           // all wheels together, at full brake
-  float handbrakeForceN = 60000;       // the handbrake wheels together
+  // The handbrake wheels together, rolling; once the truck stands, they hold it as far as their
+  // tyres grip.
+  float handbrakeForceN = 60000;
   float dragCoefficient = 0.8f;        // of the body's front
   float frontalAreaM2 = 7;
   float rollingResistance = 0.012f;    // tyre rolling resistance on a road, per newton of load

@@ -38,9 +38,9 @@ TEST(Driving, OnFlatGroundTheTruckReachesTownSpeedInABoundedTimeChangingUpThroug
     float cargoKg;
     float withinS;
   } cases[] = {
-      {"empty, on a road", "", 0, 10},
-      {"with timber, on a road", "", TimberKg(), 16},
-      {"empty, on the map's grass", "TerrainGround", 0, 14},
+      {"empty, on a road", "", 0, 20},
+      {"with timber, on a road", "", TimberKg(), 30},
+      {"empty, on the map's grass", "TerrainGround", 0, 28},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
@@ -114,12 +114,13 @@ TEST(Driving, SteeringRightTurnsTheTruckToItsRightAndTheLockNarrowsWithSpeed) {
   EXPECT_GT(SteerLockDeg(s, s.steerFadeSpeedKmh / 2), s.highSpeedSteerDeg);
 }
 
-TEST(Driving, AFullLockTurnAtTopSpeedKeepsTheTruckOnItsWheels) {
+TEST(Driving, AFullLockTurnAtTopSpeedKeepsTheEmptyTruckOnItsWheels) {
+  // Loaded, it goes over: the truck figures' test holds that.
   struct Case {
     const char* why;
     float cargoKg;
     float steer;
-  } cases[] = {{"empty, to the right", 0, 1}, {"empty, to the left", 0, -1}, {"with timber", TimberKg(), 1}};
+  } cases[] = {{"empty, to the right", 0, 1}, {"empty, to the left", 0, -1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
     VehicleWorld d;
@@ -151,9 +152,9 @@ TEST(Driving, OnASlopeTheTruckClimbsEmptyAndLoadedAndTheHandbrakeHoldsIt) {
     SCOPED_TRACE(c.why);
     VehicleWorld climb(c.slopeDeg, c.ground);
     climb.vehicle->SetCargoMassKg(c.cargoKg);
-    climb.Run(20, kThrottle);
+    climb.Run(30, kThrottle);
     EXPECT_GT(climb.truck->Position().y, 20) << "climbed only to " << climb.truck->Position().y << " m";
-    EXPECT_GT(climb.SpeedKmh(), 10);
+    EXPECT_GT(climb.SpeedKmh(), 5) << "on in first gear";
     EXPECT_GT(climb.Uprightness(), 0.9f);
 
     VehicleWorld hold(c.slopeDeg, c.ground);
