@@ -87,6 +87,44 @@ TEST(Driving, BrakingFrom60StopsWithinABoundedDistanceAndTimberTakesLongest) {
   }
 }
 
+TEST(Driving, ThePedalsGoDownOverAMomentAndComeUpTwiceAsFast) {
+  VehicleWorld d;
+  d.Run(1);
+  const float riseS = d.vehicle->Settings().pedalRiseS;
+  ASSERT_GT(riseS, 0.1f);
+  d.Run(1.0f / 60, kThrottle);
+  EXPECT_NEAR(d.vehicle->Readout().throttle, 1 / (riseS * 60), 1e-3) << "a step's worth at once, not all of it";
+  d.Run(riseS / 2, kThrottle);
+  EXPECT_NEAR(d.vehicle->Readout().throttle, 0.5f + 1 / (riseS * 60), 0.03f) << "halfway down";
+  d.Run(riseS, kThrottle);
+  EXPECT_FLOAT_EQ(d.vehicle->Readout().throttle, 1);
+  d.Run(riseS / 4, kCoast);
+  EXPECT_NEAR(d.vehicle->Readout().throttle, 0.5f, 0.03f) << "let go, it comes up twice as fast";
+  d.Run(riseS / 4 + 1.0f / 60, kCoast);
+  EXPECT_NEAR(d.vehicle->Readout().throttle, 0, 1e-5);
+}
+
+TEST(Driving, TheEngineBrakesFullyBeyondTheGovernorAndALittleCoasting) {
+  const VehicleSettings s = testing::ModelSettings("APF");
+  struct Case {
+    const char* why;
+    float rpm, throttle;
+    float least, most;
+  } cases[] = {
+      {"at idle, nothing", s.idleRpm, 0, 0, 0},
+      {"pulling below the governor, nothing", s.maxRpm - 200, 1, 0, 0},
+      {"coasting fast, a little", s.maxRpm - 100, 0, 0.1f, 0.3f},
+      {"coasting slowly, less", (s.idleRpm + s.maxRpm) / 2, 0, 0.05f, 0.15f},
+      {"overrun, all of it, even on the throttle", s.maxRpm + 60, 1, 1, 1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_GE(EngineBrakeShare(s, c.rpm, c.throttle), c.least) << c.why;
+    EXPECT_LE(EngineBrakeShare(s, c.rpm, c.throttle), c.most) << c.why;
+  }
+  EXPECT_EQ(TorqueShare(s, s.maxRpm), 0) << "no drive at the governor";
+  EXPECT_GT(TorqueShare(s, s.maxRpm - 200), 0.7f) << "full drive short of it";
+}
+
 TEST(Driving, HoldingTheBrakeAtAStandstillBacksUpAndThrottleStopsTheReverse) {
   VehicleWorld d;
   d.Run(1);
