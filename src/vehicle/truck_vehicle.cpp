@@ -129,6 +129,7 @@ struct TruckVehicle::Action : btActionInterface {
       return true;
     }
     chassis = now;
+    watching = false;  // a body rebuilt (the cargo changed) is no knock
     builtCom = rb->centreOfMassM;
     chassis->setActivationState(DISABLE_DEACTIVATION);
     vehicle = std::make_unique<btRaycastVehicle>(tuning, chassis, &rays);

@@ -224,8 +224,10 @@ TEST(Driving, PickingUpCargoMidDriveMakesTheTruckHeavierWithoutStoppingIt) {
   d.Run(6, kThrottle);
   const float before = d.SpeedKmh();
   const float massBefore = d.truck->Get<RigidBody>()->massKg;
+  EXPECT_EQ(d.vehicle->TakeImpactNs(), 0) << "pulling away is no knock";
   d.vehicle->SetCargoMassKg(TimberKg());
   d.Run(0.5f, kThrottle);
+  EXPECT_EQ(d.vehicle->TakeImpactNs(), 0) << "nor is the load put on";
   EXPECT_FLOAT_EQ(d.truck->Get<RigidBody>()->massKg, massBefore + TimberKg());
   EXPECT_GT(d.truck->Get<RigidBody>()->centreOfMassM.y, d.vehicle->Settings().centreOfMassM.y) << "the load sits high";
   EXPECT_GT(d.SpeedKmh(), before - 5) << "the rebuilt body kept its speed";
