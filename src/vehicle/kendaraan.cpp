@@ -76,6 +76,7 @@ void Kendaraan::Register(ClassBuilder<Kendaraan>& c) {
       .State("gigi", &Kendaraan::gigi)
       .State("muatanKg", &Kendaraan::muatanKg)
       .State("jarakM", &Kendaraan::jarakM)
+      .State("benturanNs", &Kendaraan::benturanNs)
       .Method("Tombol_Balikkan", &Kendaraan::Tombol_Balikkan);
 }
 
@@ -119,6 +120,7 @@ void Kendaraan::OnFrame() {
   rpm = r.engineRpm;
   gigi = r.gear;
   jarakM = static_cast<float>(r.distanceM);
+  benturanNs = vehicle_->TakeImpactNs();
 }
 
 void Kendaraan::Tombol_Balikkan() {

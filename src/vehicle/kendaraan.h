@@ -6,6 +6,8 @@
 // on the key "R" or the button bound to Tombol_Balikkan: back on its wheels where it is, or on the
 // nearest clear road when it is wedged (truck_recovery.h); a truck that falls below the world is
 // put back on the road by itself.
+// Each frame it tells the knock the truck took (benturanNs), which the chase camera and the engine
+// sound answer.
 //
 // Settings that are missing or malformed are logged naming the file, and the truck drives on the
 // built-in settings.
@@ -35,6 +37,7 @@ class Kendaraan : public SceneScript {
   int gigi = 1;              // 1 and up forward, -1 reverse
   float muatanKg = 0;        // the cargo shown on the truck
   float jarakM = 0;          // driven since the truck was spawned
+  float benturanNs = 0;      // the hardest knock the truck took since the last frame, 0 for none
 
   // Needs a RigidBody on the node; without one it logs an error and the truck does not drive.
   void OnCreate() override;

@@ -193,6 +193,26 @@ TEST_F(AudioTest, OneShotsOverlapWhatAlreadyPlaysAndAreRecordedWithTheirFrame) {
   EXPECT_TRUE(e.Audio().IsPlaying(Player("/Truck")));
 }
 
+TEST_F(AudioTest, APlayerSoundsAFewCopiesOfOneClipAtOnceTheOldestGivingWayEveryStartCounted) {
+  Engine& e = Start();
+  Horn& horn = *world.Node("S", "/Truck").GetScript<Horn>();
+  e.RunFrame();
+  const size_t rain = Recorded().PlayingCount();
+  for (int i = 0; i < 10; ++i) {
+    horn.Honk();
+    e.RunFrame();
+  }
+  EXPECT_EQ(e.Audio().TimesStarted("beep"), 1 + 10) << "the rain loop and every honk";
+  EXPECT_EQ(Recorded().PlayingCount(), rain + AudioSystem::kCopiesPerClip) << "the newest copies sound";
+  const std::vector<PlayRecord>& plays = Recorded().Plays();
+  EXPECT_EQ(plays.back().frame, 10);
+  // The cap is per clip and per player: another player's copies of the same clip play on.
+  AudioSource& other = Player("/Rain");
+  for (int i = 0; i < 2; ++i) e.Audio().PlayOneShot(other, ClipRef{"beep"});
+  EXPECT_EQ(Recorded().PlayingCount(), rain + AudioSystem::kCopiesPerClip + 2);
+  EXPECT_TRUE(e.Audio().IsPlaying(other));
+}
+
 TEST_F(AudioTest, AOneShotEndsWhenItHasPlayedThroughAndALoopDoesNot) {
   Engine& e = Start();
   world.Node("S", "/Truck").GetScript<Horn>()->Honk();
