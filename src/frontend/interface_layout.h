@@ -54,7 +54,8 @@ struct ShownWidget {
   Rect rect;               // drawable pixels
   bool pressable = false;  // a button, an on-screen control or a colour picker
   bool ownRect = true;     // placed by a RectTransform; a node without one fills its parent
-  std::string takenBy;     // pressable: what a press at its centre reaches instead; empty: itself
+  std::string takenBy;     // pressable: what a press at its centre reaches instead; a label: a
+                           // face drawn over its text's centre; empty: nothing
   std::string text;        // a label's text as drawn; empty: no text shows
   float textScale = 0;     // drawable pixels per reference-canvas unit of the text
   bool wrap = false;

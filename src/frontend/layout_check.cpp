@@ -74,6 +74,7 @@ std::vector<LayoutFault> CheckLayout(const std::vector<ShownWidget>& widgets, in
       if (!OnScreen(w.rect, width, height)) faults.push_back({Kind::OffScreen, {w.path}, Pixels(w.rect)});
       if (!w.takenBy.empty()) faults.push_back({Kind::Covered, {w.path, w.takenBy}, Pixels(w.rect)});
     }
+    else if (!w.takenBy.empty()) faults.push_back({Kind::Covered, {w.path, w.takenBy}, Pixels(w.rect)});
     if (w.text.empty()) continue;
     const SetText set = SetInterfaceText(font, w.text, w.rect, w.textScale, w.wrap);
     if (set.ink.width <= 0 || set.ink.height <= 0) continue;

@@ -3,8 +3,8 @@
 // as it stands, named with the widgets' paths. A pressable widget (a button, an on-screen
 // control, a colour picker) must lie wholly on screen, be placed by a rect of its own and take a
 // press at its centre itself (not a picture, a panel or another button lying over it); a label's
-// text, set as it is drawn, must lie inside its rect and on screen; no two labels' text may
-// overlap.
+// text, set as it is drawn, must lie inside its rect and on screen, with no picture or button
+// drawn over its middle; no two labels' text may overlap.
 
 #include <set>
 #include <string>
