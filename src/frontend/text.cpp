@@ -249,6 +249,10 @@ SetText SetInBox(FontFace& font, std::string_view utf8, Rect box, int pixels, in
 }
 
 SetText SetInterfaceText(FontFace& font, std::string_view utf8, Rect box, float scale, bool wrap) {
+  // Text kept off the rect's sides, so that a caption never runs edge to edge of its button.
+  const float margin = std::min(kTextMarginUnits * scale, box.width * 0.1f);
+  box.x += margin;
+  box.width -= 2 * margin;
   const int pixels = std::max(1, static_cast<int>(std::lround(kTextHeightUnits * scale)));
   return SetInBox(font, utf8, box, pixels, std::max(1, static_cast<int>(std::lround(kTextHeightUnits * scale * 0.5f))), wrap);
 }

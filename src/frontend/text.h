@@ -93,9 +93,11 @@ struct SetText {
 };
 SetText SetInBox(FontFace& font, std::string_view utf8, Rect box, int pixels, int smallestPixels, bool wrap);
 
-// The interface's text: 44 reference-canvas units high, `scale` drawable pixels a unit, drawn
-// down to half that size where it would overrun its box.
+// The interface's text: 44 reference-canvas units high, `scale` drawable pixels a unit, kept 10
+// units (or a tenth of the width) from the box's sides, drawn down to half that size where it
+// would overrun.
 inline constexpr float kTextHeightUnits = 44;
+inline constexpr float kTextMarginUnits = 10;
 SetText SetInterfaceText(FontFace& font, std::string_view utf8, Rect box, float scale, bool wrap = false);
 
 }  // namespace muatan
