@@ -34,8 +34,8 @@ ImageTexture ScaledToWidth(const ImageTexture& p, int width) {
 
 void Write(ImageTexture& sheet, FontFace& font, const std::string& text, Rect box) {
   const SetText set = SetInBox(font, text, box, 18, 10, false);
-  GlyphAtlas& atlas = font.AtlasFor(set.pixelSize);
-  const auto& coverage = atlas.Coverage();
+  if (!set.atlas) return;
+  const auto& coverage = set.atlas->Coverage();
   for (const PlacedGlyph& g : set.glyphs)
     for (int row = 0; row < g.glyph.h; ++row)
       for (int col = 0; col < g.glyph.w; ++col) {

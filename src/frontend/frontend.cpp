@@ -70,10 +70,10 @@ std::vector<ShownWidget> FrameRenderer::ShownNow() {
 }
 
 std::vector<LayoutFault> FrameRenderer::LayoutFaults() {
-  return CheckLayout(ShownNow(), surface_.Width(), surface_.Height(), interface_->Font());
+  return CheckLayout(ShownNow(), surface_.Width(), surface_.Height(), interface_->Fonts());
 }
 
-FontFace& FrameRenderer::Font() { return interface_->Font(); }
+InterfaceFonts& FrameRenderer::Fonts() { return interface_->Fonts(); }
 
 ImageTexture FrameRenderer::Capture(const PointerState& pointer) {
   Draw(pointer);
@@ -155,7 +155,7 @@ void RegisterFrontEndConsole(ConsoleFamilies& families, FrameRenderer& renderer)
                          }
                          if (sheet->Empty()) return ConsoleResult::Error("the sheet has no screenshots: sheet add NAME first");
                          std::string error;
-                         if (!SaveScreenshot(a[1], sheet->Compose(renderer.Font()), error)) return ConsoleResult::Error(error);
+                         if (!SaveScreenshot(a[1], sheet->Compose(renderer.Fonts().Regular()), error)) return ConsoleResult::Error(error);
                          c.GetEngine().GetLog().Info("contact sheet saved to " + a[1]);
                          return ConsoleResult::Ok();
                        });

@@ -46,8 +46,8 @@ class FrameRenderer {
   std::vector<ShownWidget> ShownNow();
   // The faults of what is shown now (CheckLayout, in the font the text is drawn in).
   std::vector<LayoutFault> LayoutFaults();
-  // The font the interface's text is drawn in.
-  FontFace& Font();
+  // The faces the interface's text is drawn in.
+  InterfaceFonts& Fonts();
   // The last drawn frame's figures.
   const WorldStats& Stats() const;
   ~FrameRenderer();

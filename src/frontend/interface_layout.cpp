@@ -120,6 +120,7 @@ std::vector<ShownWidget> ShownWidgets(const std::vector<InterfaceItem>& items, i
       w.text = label->text;
       w.textScale = scale;
       w.wrap = label->wrap;
+      w.style = label->style;
     }
     if (w.kinds.empty()) continue;
     w.pressable = button || control || picker;

@@ -11,6 +11,7 @@
 #include "base/math.h"
 #include "engine/engine.h"
 #include "engine/rect_transform.h"
+#include "engine/text_label.h"
 
 namespace muatan {
 
@@ -59,6 +60,7 @@ struct ShownWidget {
   std::string text;        // a label's text as drawn; empty: no text shows
   float textScale = 0;     // drawable pixels per reference-canvas unit of the text
   bool wrap = false;
+  TextStyle style = TextStyle::Body;
 };
 
 // The widgets of `items` that show: a button always, an image whose picture shows, a label with

@@ -30,7 +30,7 @@ struct LayoutFault {
 // The word for a kind: "off-screen", "covered", "text-overruns", "labels-overlap", "no-rect".
 std::string_view KindName(LayoutFault::Kind kind);
 
-std::vector<LayoutFault> CheckLayout(const std::vector<ShownWidget>& widgets, int width, int height, FontFace& font);
+std::vector<LayoutFault> CheckLayout(const std::vector<ShownWidget>& widgets, int width, int height, InterfaceFonts& fonts);
 
 // `print layout`: one line for each widget, its kinds, its rect and its text.
 std::string DescribeLayout(const std::vector<ShownWidget>& widgets);

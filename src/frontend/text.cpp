@@ -194,6 +194,7 @@ Rect Union(const Rect& a, const Rect& b) {
 
 SetText SetLines(GlyphAtlas& atlas, const std::vector<std::u32string>& lines, Rect box) {
   SetText set;
+  set.atlas = &atlas;
   set.pixelSize = atlas.PixelSize();
   // Rendering every glyph first lets the atlas change only before its cells are read.
   for (const auto& line : lines) atlas.Width(line);
@@ -248,13 +249,39 @@ SetText SetInBox(FontFace& font, std::string_view utf8, Rect box, int pixels, in
   return set;
 }
 
-SetText SetInterfaceText(FontFace& font, std::string_view utf8, Rect box, float scale, bool wrap) {
+std::unique_ptr<InterfaceFonts> InterfaceFonts::Open(std::string& error) {
+  std::unique_ptr<InterfaceFonts> fonts(new InterfaceFonts());
+  const auto regular = FindFontFile();
+  if (regular.empty()) {
+    error = "fontconfig finds no font for DejaVu Sans";
+    return nullptr;
+  }
+  fonts->regular_ = FontFace::Open(regular, error);
+  if (!fonts->regular_) return nullptr;
+  std::string ignored;
+  if (const auto bold = FindFontFile("DejaVu Sans:bold"); !bold.empty() && bold != regular)
+    fonts->bold_ = FontFace::Open(bold, ignored);
+  return fonts;
+}
+
+TextSize SizeOf(TextStyle style) {
+  switch (style) {
+    case TextStyle::Title: return {64, true};
+    case TextStyle::Small: return {32, false};
+    case TextStyle::Body: break;
+  }
+  return {44, false};
+}
+
+SetText SetInterfaceText(InterfaceFonts& fonts, std::string_view utf8, Rect box, float scale, TextStyle style, bool wrap) {
   // Text kept off the rect's sides, so that a caption never runs edge to edge of its button.
   const float margin = std::min(kTextMarginUnits * scale, box.width * 0.1f);
   box.x += margin;
   box.width -= 2 * margin;
-  const int pixels = std::max(1, static_cast<int>(std::lround(kTextHeightUnits * scale)));
-  return SetInBox(font, utf8, box, pixels, std::max(1, static_cast<int>(std::lround(kTextHeightUnits * scale * 0.5f))), wrap);
+  const TextSize size = SizeOf(style);
+  const int pixels = std::max(1, static_cast<int>(std::lround(size.heightUnits * scale)));
+  return SetInBox(fonts.Face(size.bold), utf8, box, pixels, std::max(1, static_cast<int>(std::lround(size.heightUnits * scale * 0.5f))),
+                  wrap);
 }
 
 }  // namespace muatan

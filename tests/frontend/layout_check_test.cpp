@@ -25,10 +25,10 @@ class LayoutCheckTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     std::string error;
-    font_ = FontFace::Open(FindFontFile(), error).release();
-    ASSERT_NE(font_, nullptr) << error;
+    fonts_ = InterfaceFonts::Open(error).release();
+    ASSERT_NE(fonts_, nullptr) << error;
   }
-  static void TearDownTestSuite() { delete font_; }
+  static void TearDownTestSuite() { delete fonts_; }
 
   // The faults of a canvas of `nodes` at 1920 x 1080, by their keys.
   std::vector<std::string> Faults(const std::vector<std::string>& nodes) {
@@ -41,12 +41,12 @@ class LayoutCheckTest : public ::testing::Test {
     EXPECT_TRUE(world.engine->LoadSceneNow("Screen"));
     const auto shown = ShownWidgets(LayoutInterface(*world.engine, 1920, 1080), 1920, 1080);
     std::vector<std::string> keys;
-    for (const LayoutFault& f : CheckLayout(shown, 1920, 1080, *font_)) keys.push_back(f.Key());
+    for (const LayoutFault& f : CheckLayout(shown, 1920, 1080, *fonts_)) keys.push_back(f.Key());
     return keys;
   }
-  static FontFace* font_;
+  static InterfaceFonts* fonts_;
 };
-FontFace* LayoutCheckTest::font_ = nullptr;
+InterfaceFonts* LayoutCheckTest::fonts_ = nullptr;
 
 TEST_F(LayoutCheckTest, EachFaultIsNamedWithItsWidgets) {
   const std::string button = R"("UiButton": {}, )";
