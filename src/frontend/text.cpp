@@ -145,11 +145,14 @@ const Glyph& GlyphAtlas::Get(char32_t c) {
 float GlyphAtlas::Kerning(char32_t left, char32_t right) {
   FT_Face f = face_->face;
   if (!FT_HAS_KERNING(f)) return 0;
+  // Text is set again every frame: each pair asks FreeType once.
+  auto [it, added] = kerning_.try_emplace({left, right}, 0.0f);
+  if (!added) return it->second;
   const unsigned a = Get(left).index, b = Get(right).index;
   FT_Set_Pixel_Sizes(f, 0, static_cast<FT_UInt>(pixelSize_));
   FT_Vector k{};
-  if (FT_Get_Kerning(f, a, b, FT_KERNING_DEFAULT, &k) != 0) return 0;
-  return static_cast<float>(k.x) / 64.0f;
+  if (FT_Get_Kerning(f, a, b, FT_KERNING_DEFAULT, &k) == 0) it->second = static_cast<float>(k.x) / 64.0f;
+  return it->second;
 }
 
 float GlyphAtlas::Width(std::u32string_view text) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/rect_transform.h"
@@ -60,6 +61,7 @@ class GlyphAtlas {
   int pixelSize_ = 0;
   float lineHeight_ = 0, ascender_ = 0;
   std::map<char32_t, Glyph> glyphs_;
+  std::map<std::pair<char32_t, char32_t>, float> kerning_;
   std::vector<uint8_t> coverage_ = std::vector<uint8_t>(kSize * kSize, 0);
   int shelfX_ = 1, shelfY_ = 1, shelfH_ = 0;
   Rows dirty_;  // a new atlas is all zeros, as its texture starts
