@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <charconv>
 #include <string_view>
+#include <utility>
 
 namespace muatan {
 
@@ -37,7 +38,7 @@ bool Running(pid_t pid) { return kill(pid, 0) == 0 || errno != ESRCH; }
 }  // namespace
 
 fs::path FindAssetDir(const fs::path& given, const char* fromEnvironment, const fs::path& executable,
-                      const fs::path& development, std::string& error) {
+                      const fs::path& installed, std::string& error) {
   if (!given.empty()) {
     if (IsFolder(given)) return given;
     error = "--assets " + given.string() + ": there is no such folder";
@@ -48,12 +49,10 @@ fs::path FindAssetDir(const fs::path& given, const char* fromEnvironment, const 
     error = std::string("MUATAN_ASSETS=") + fromEnvironment + ": there is no such folder";
     return {};
   }
-  if (!executable.empty()) {
-    fs::path installed = executable.parent_path() / ".." / "share" / "muatan" / "assets";
-    if (IsFolder(installed)) return installed.lexically_normal();
-  }
-  if (!development.empty() && IsFolder(development)) return development;
-  error = "no asset folder found (beside the executable, in share/muatan/assets, nor at " + development.string() +
+  const fs::path beside = executable.empty() ? fs::path() : (executable.parent_path() / installed).lexically_normal();
+  if (!beside.empty() && IsFolder(beside)) return beside;
+  error = "no asset folder found (" + (beside.empty() ? "the system does not say where the executable is"
+                                                      : "none at " + beside.string()) +
           "); give one with --assets DIR or MUATAN_ASSETS";
   return {};
 }
@@ -102,6 +101,23 @@ bool ParseScreenSize(std::string_view text, int& width, int& height) {
   width = w;
   height = h;
   return true;
+}
+
+OptionWord SplitOption(std::string_view word) {
+  if (word.starts_with("--")) {
+    const size_t equals = word.find('=');
+    if (equals == std::string_view::npos) return {std::string(word), std::nullopt};
+    return {std::string(word.substr(0, equals)), std::string(word.substr(equals + 1))};
+  }
+  constexpr std::pair<char, std::string_view> kShort[] = {
+      {'f', "--fullscreen"}, {'w', "--windowed"}, {'s', "--screensize"}, {'v', "--version"}, {'h', "--help"}};
+  if (word.size() >= 2 && word[0] == '-')
+    for (const auto& [letter, name] : kShort) {
+      if (word[1] != letter) continue;
+      if (word.size() == 2) return {std::string(name), std::nullopt};
+      if (letter == 's') return {std::string(name), std::string(word.substr(2))};  // -s1600x900
+    }
+  return {std::string(word), std::nullopt};
 }
 
 }  // namespace muatan

@@ -3,17 +3,18 @@
 // folders of --temp-data runs, and the window's size.
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace muatan {
 
 // The asset folder, first found of: `given` (--assets DIR), `fromEnvironment` (MUATAN_ASSETS),
-// ../share/muatan/assets beside `executable` (an installed game), `development` (the source
-// folder of a development build). A folder named by the option or the variable must exist:
-// empty, with `error` set, when it does not, or when none of them is found.
+// `installed` (a relative path, MUATAN_INSTALLED_ASSETS) from the folder of `executable`. A folder
+// named by the option or the variable must exist: empty, with `error` set, when it does not, or
+// when none of them is found.
 std::filesystem::path FindAssetDir(const std::filesystem::path& given, const char* fromEnvironment,
-                                   const std::filesystem::path& executable, const std::filesystem::path& development,
+                                   const std::filesystem::path& executable, const std::filesystem::path& installed,
                                    std::string& error);
 // The running executable's own path (empty when the system does not say).
 std::filesystem::path ExecutablePath();
@@ -28,5 +29,15 @@ int RemoveStaleTempDataDirs(const std::filesystem::path& base);
 // A window size written "WxH" (--screensize 1600x900): whole numbers from 1 to 16384 each.
 // False, leaving `width` and `height` alone, for anything else.
 bool ParseScreenSize(std::string_view text, int& width, int& height);
+
+// One word of the command line as the option it names: the short forms stand for their long
+// names (-f --fullscreen, -w --windowed, -s --screensize, -v --version, -h --help), and a value
+// written into the same word (--screensize=1600x900, -s1600x900) comes apart from the name. Any
+// other word comes back whole, with no value.
+struct OptionWord {
+  std::string name;
+  std::optional<std::string> value;
+};
+OptionWord SplitOption(std::string_view word);
 
 }  // namespace muatan

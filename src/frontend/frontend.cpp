@@ -11,6 +11,7 @@
 #include <set>
 #include <sstream>
 #include <iostream>
+#include <optional>
 #include <thread>
 
 #include "frontend/ad_overlay.h"
@@ -333,7 +334,11 @@ int RunOffscreen(Engine& engine, const ConsoleFamilies& families, const FrontEnd
 
 int RunWindow(Engine& engine, const ConsoleFamilies& families, const FrontEndOptions& options) {
   std::string error;
-  auto surface = GlSurface::OpenWindow("Muatan", options.width, options.height, error);
+  // The icon the desktop shows for the game, at the size window managers ask for most.
+  std::string iconError;
+  const std::optional<ImageTexture> icon = ReadPicture(engine.GetAssets().Root() / "icons" / "muatan_64.png", iconError);
+  if (!icon) engine.GetLog().Warning("the window has no icon: " + iconError);
+  auto surface = GlSurface::OpenWindow("Muatan", options.width, options.height, icon ? &*icon : nullptr, error);
   if (!surface) {
     std::cerr << "muatan: " << error << "; run with --headless to play from the console\n";
     return 3;

@@ -111,6 +111,7 @@ void Kendaraan::OnFrame() {
   if (!vehicle_) return;
   const Input& input = GetEngine().GetInput();
   vehicle_->SetControls({input.GetAxis("Horizontal"), input.GetAxis("Vertical"), input.GetKey("Space")});
+  recovery_.Watch(GetEngine(), Node(), *vehicle_, input.GetAxis("Vertical"), GetEngine().Time().deltaTime);
   if (input.GetKeyDown("R")) Tombol_Balikkan();
   WeighCargo();
   const VehicleReadout r = vehicle_->Readout();
@@ -121,7 +122,7 @@ void Kendaraan::OnFrame() {
 }
 
 void Kendaraan::Tombol_Balikkan() {
-  if (vehicle_) vehicle_->PutBackOnWheels();
+  if (vehicle_) recovery_.Recover(GetEngine(), Node(), *vehicle_);
 }
 
 void Kendaraan::WeighCargo() {

@@ -2,8 +2,10 @@
 // The truck's driving script, on the driving base of every truck template: builds the truck's
 // vehicle from its model's settings (assets/vehicles/<model>.json, and the ground surfaces of
 // assets/vehicles/Permukaan.json), feeds it the axes "Horizontal" (steering) and "Vertical"
-// (pedals) and the key "Space" (handbrake), weighs the cargo the truck shows, and puts the truck
-// back on its wheels on the key "R" or the button bound to Tombol_Balikkan.
+// (pedals) and the key "Space" (handbrake), weighs the cargo the truck shows, and frees the truck
+// on the key "R" or the button bound to Tombol_Balikkan: back on its wheels where it is, or on the
+// nearest clear road when it is wedged (truck_recovery.h); a truck that falls below the world is
+// put back on the road by itself.
 //
 // Settings that are missing or malformed are logged naming the file, and the truck drives on the
 // built-in settings.
@@ -15,6 +17,7 @@
 
 #include "engine/components.h"
 #include "engine/registry.h"
+#include "vehicle/truck_recovery.h"
 #include "vehicle/truck_vehicle.h"
 
 namespace muatan {
@@ -48,6 +51,7 @@ class Kendaraan : public SceneScript {
  private:
   void WeighCargo();
   std::unique_ptr<TruckVehicle> vehicle_;
+  TruckRecovery recovery_;
   std::vector<NodeRef> wheels_;  // the drawn wheel of each wheel of the settings, or none
 };
 

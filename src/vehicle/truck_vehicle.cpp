@@ -296,13 +296,20 @@ void TruckVehicle::PutBackOnWheels() {
   RayFilter filter;
   filter.ignore = &node;
   RayHit hit;
-  constexpr float kAboveM = 6, kLiftM = 0.5f;
-  if (a.physics.RayCast(at + Vec3{0, kAboveM, 0}, {0, -1, 0}, 100, hit, filter)) at.y = hit.point.y + kLiftM;
-  else at.y += kLiftM;
-  node.SetPosition(at);
-  node.SetRotation(Quat::Euler(0, headingDeg, 0));
+  constexpr float kAboveM = 6;
+  if (a.physics.RayCast(at + Vec3{0, kAboveM, 0}, {0, -1, 0}, 100, hit, filter)) at.y = hit.point.y;
+  PlaceAt(at, headingDeg);
+}
+
+void TruckVehicle::PlaceAt(Vec3 groundM, float headingDeg) {
+  Action& a = *action_;
+  RigidBody* rb = a.body.Get();
+  if (!rb || !rb->node) return;
+  rb->node->SetPosition(groundM + Vec3{0, kPlaceLiftM, 0});
+  rb->node->SetRotation(Quat::Euler(0, headingDeg, 0));
   a.physics.SetVelocity(*rb, {}, {});
   a.out.steerDeg = 0;
+  a.parked = false;
 }
 
 VehicleReadout TruckVehicle::Readout() const { return action_->out; }

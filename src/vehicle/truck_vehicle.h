@@ -63,6 +63,10 @@ class TruckVehicle {
   // Puts the truck back on its wheels where it is: upright, its heading kept, a little above the
   // ground found below it, still.
   void PutBackOnWheels();
+  // Sets the truck down still and upright with its origin kPlaceLiftM above `groundM`, facing
+  // `headingDeg` (0 along +z, 90 along +x).
+  static constexpr float kPlaceLiftM = 0.5f;
+  void PlaceAt(Vec3 groundM, float headingDeg);
 
   VehicleReadout Readout() const;
   // As of the last step; the settings' positions before the first.
