@@ -17,6 +17,7 @@
 
 #include "frontend/ad_overlay.h"
 #include "frontend/colour_picker_view.h"
+#include "frontend/contact_sheet.h"
 #include "frontend/device_audio.h"
 #include "frontend/gallery_view.h"
 #include "frontend/inspector.h"
@@ -71,8 +72,10 @@ std::vector<ShownWidget> FrameRenderer::ShownNow() {
 }
 
 std::vector<LayoutFault> FrameRenderer::LayoutFaults() {
-  return CheckLayout(ShownNow(), surface_.Width(), surface_.Height(), interface_->Font());
+  return CheckLayout(ShownNow(), surface_.Width(), surface_.Height(), interface_->Fonts());
 }
+
+InterfaceFonts& FrameRenderer::Fonts() { return interface_->Fonts(); }
 
 ImageTexture FrameRenderer::Capture(const PointerState& pointer) {
   Draw(pointer);
@@ -113,7 +116,7 @@ void RegisterFrontEndConsole(ConsoleFamilies& families, FrameRenderer& renderer)
                              std::string found;
                              for (const LayoutFault& f : renderer.LayoutFaults()) {
                                if (known->contains(f.Key())) {
-                                 c.GetEngine().GetLog().Info("layout: a known fault: " + f.Describe());
+                                 c.GetEngine().GetLog().Info("layout: a known fault met: " + f.Key());
                                  continue;
                                }
                                found += "\n  " + f.Describe();
@@ -122,9 +125,17 @@ void RegisterFrontEndConsole(ConsoleFamilies& families, FrameRenderer& renderer)
                              const GlSurface& s = renderer.Surface();
                              return ConsoleResult::Fail("at " + std::to_string(s.Width()) + "x" + std::to_string(s.Height()) + ":" + found);
                            });
-    console.AddPrintTopic("layout", "layout (the shown widgets, their rects in drawable pixels, their text)",
+    console.AddPrintTopic("layout",
+                          "layout [faults [AT]] (the shown widgets, their rects in drawable pixels, their text; or every "
+                          "fault, a known-faults line each, after the word AT when given)",
                           [&renderer](Console& c, const ConsoleArgs& a) {
-                            if (!a.empty()) return ConsoleResult::Error("usage: print layout");
+                            if (!a.empty() && a[0] == "faults" && a.size() <= 2) {
+                              const std::string at = a.size() == 2 ? a[1] + " " : "";
+                              for (const LayoutFault& f : renderer.LayoutFaults())
+                                c.Out() << at << f.Key() << "  # " << f.Describe() << "\n";
+                              return ConsoleResult::Ok();
+                            }
+                            if (!a.empty()) return ConsoleResult::Error("usage: print layout [faults [AT]]");
                             c.Out() << DescribeLayout(renderer.ShownNow());
                             return ConsoleResult::Ok();
                           });
@@ -136,6 +147,28 @@ void RegisterFrontEndConsole(ConsoleFamilies& families, FrameRenderer& renderer)
                              if (open == (a[0] == "open")) return ConsoleResult::Ok();
                              return ConsoleResult::Fail(std::string("the gallery chooser is ") + (open ? "open" : "closed"));
                            });
+    console.AddCommand("chooser", "chooser cancel (the gallery chooser on screen closes as its Cancel button closes it)",
+                       [&renderer](Console&, const ConsoleArgs& a) {
+                         if (a.size() != 1 || a[0] != "cancel") return ConsoleResult::Error("usage: chooser cancel");
+                         if (!renderer.Gallery().IsOpen()) return ConsoleResult::Fail("the gallery chooser is not open");
+                         renderer.Gallery().Cancel();
+                         return ConsoleResult::Ok();
+                       });
+    auto sheet = std::make_shared<ContactSheet>();
+    console.AddCommand("sheet", "sheet add NAME | sheet write PATH (screenshots tiled with their names on one PNG)",
+                       [&renderer, sheet](Console& c, const ConsoleArgs& a) {
+                         if (a.size() != 2 || (a[0] != "add" && a[0] != "write"))
+                           return ConsoleResult::Error("usage: sheet add NAME | sheet write PATH");
+                         if (a[0] == "add") {
+                           sheet->Add(a[1], renderer.Capture());
+                           return ConsoleResult::Ok();
+                         }
+                         if (sheet->Empty()) return ConsoleResult::Error("the sheet has no screenshots: sheet add NAME first");
+                         std::string error;
+                         if (!SaveScreenshot(a[1], sheet->Compose(renderer.Fonts().Regular()), error)) return ConsoleResult::Error(error);
+                         c.GetEngine().GetLog().Info("contact sheet saved to " + a[1]);
+                         return ConsoleResult::Ok();
+                       });
   });
 }
 

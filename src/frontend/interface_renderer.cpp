@@ -31,7 +31,7 @@ InterfaceRenderer::InterfaceRenderer(Log& log, std::filesystem::path assetRoot)
     : log_(log), assetRoot_(std::move(assetRoot)) {}
 
 InterfaceRenderer::~InterfaceRenderer() {
-  for (auto& [size, t] : atlasTextures_) glDeleteTextures(1, &t);
+  for (auto& [atlas, t] : atlasTextures_) glDeleteTextures(1, &t);
   for (auto& [name, t] : sprites_)
     if (t) glDeleteTextures(1, &t);
   if (vbo_) glDeleteBuffers(1, &vbo_);
@@ -42,13 +42,8 @@ InterfaceRenderer::~InterfaceRenderer() {
 bool InterfaceRenderer::Init(std::string& error) {
   program_ = LoadProgram(assetRoot_ / "shaders" / "interface.vert", assetRoot_ / "shaders" / "interface.frag", error);
   if (!program_) return false;
-  const auto fontFile = FindFontFile();
-  if (fontFile.empty()) {
-    error = "fontconfig finds no font for DejaVu Sans";
-    return false;
-  }
-  font_ = FontFace::Open(fontFile, error);
-  if (!font_) return false;
+  fonts_ = InterfaceFonts::Open(error);
+  if (!fonts_) return false;
   glGenVertexArrays(1, &vao_);
   glGenBuffers(1, &vbo_);
   glBindVertexArray(vao_);
@@ -126,11 +121,12 @@ GLuint InterfaceRenderer::SpriteTexture(const std::string& name) {
   return it->second;
 }
 
-void InterfaceRenderer::Text(const std::string& utf8, Rect box, Colour c, float scale, bool wrap) {
+void InterfaceRenderer::Text(const std::string& utf8, Rect box, Colour c, float scale, TextStyle style, bool wrap) {
   if (utf8.empty()) return;
-  const SetText set = SetInterfaceText(*font_, utf8, box, scale, wrap);
-  GlyphAtlas& atlas = font_->AtlasFor(set.pixelSize);
-  GLuint& texture = atlasTextures_[atlas.PixelSize()];
+  const SetText set = SetInterfaceText(*fonts_, utf8, box, scale, style, wrap);
+  if (!set.atlas) return;
+  GlyphAtlas& atlas = *set.atlas;
+  GLuint& texture = atlasTextures_[&atlas];
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   if (!texture) {
     // Only the rows the atlas has drawn into are ever filled and read: the rest may stay unset.
@@ -211,7 +207,7 @@ void InterfaceRenderer::Draw(const std::vector<InterfaceItem>& items, int width,
     if (label) {
       Colour c = label->colour;
       if (dimmed) c.a *= 0.5f;
-      Text(label->text, box, c, scale, label->wrap);
+      Text(label->text, box, c, scale, label->style, label->wrap);
     }
   }
   // Over everything, so that no label or icon of the button hides it.

@@ -58,9 +58,9 @@ class InterfaceRenderer {
   void Flush(int mode, GLuint texture = 0);
   // Set in `box` by SetInterfaceText (centred, smaller where it would overrun, broken into lines
   // when `wrap`); `scale`: drawable pixels per reference-canvas unit.
-  void Text(const std::string& utf8, Rect box, Colour c, float scale, bool wrap = false);
-  // The font the text is set in, for measuring it as it is drawn.
-  FontFace& Font() { return *font_; }
+  void Text(const std::string& utf8, Rect box, Colour c, float scale, TextStyle style = TextStyle::Body, bool wrap = false);
+  // The faces the text is set in, for measuring it as it is drawn.
+  InterfaceFonts& Fonts() { return *fonts_; }
 
  private:
   struct Vertex {
@@ -71,8 +71,8 @@ class InterfaceRenderer {
   Log& log_;
   std::filesystem::path assetRoot_;
   GLuint program_ = 0, vao_ = 0, vbo_ = 0;
-  std::unique_ptr<FontFace> font_;
-  std::map<int, GLuint> atlasTextures_;
+  std::unique_ptr<InterfaceFonts> fonts_;
+  std::map<const GlyphAtlas*, GLuint> atlasTextures_;
   std::map<std::string, GLuint> sprites_;  // 0: no picture of that name
   std::vector<Vertex> batch_;
 };

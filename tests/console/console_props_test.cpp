@@ -127,6 +127,7 @@ TEST_F(ConsolePropsTest, PrintNodeListsComponentsWithEveryPropertyAndScriptsWith
             "    text = \"06:00\"\n"
             "    colour = FFFFFFFF\n"
             "    wrap = false\n"
+            "    style = \"body\"\n"
             "  <ShowTextTiime>\n"
             "    texttime = /Canvas/Jam\n");
   EXPECT_EQ(Run("print node /Moon\n"), 2);

@@ -101,6 +101,27 @@ TEST(SetInBox, TextThatFitsKeepsItsSizeAndLongerTextShrinksOrWraps) {
   EXPECT_EQ(SetInBox(*font, "", {0, 0, 10, 10}, 44, 22, false).glyphs.size(), 0u);
 }
 
+TEST(SetInterfaceText, EachStyleOfTheTypeScaleHasItsSizeAndFace) {
+  std::string error;
+  auto fonts = InterfaceFonts::Open(error);
+  ASSERT_TRUE(fonts) << error;
+  ASSERT_NE(&fonts->Face(true), &fonts->Face(false)) << "fontconfig finds DejaVu Sans Bold (fonts-dejavu-core)";
+  struct Case {
+    TextStyle style;
+    int pixels;  // at 1.5 drawable pixels a unit
+    bool bold;
+  } cases[] = {{TextStyle::Title, 96, true}, {TextStyle::Body, 66, false}, {TextStyle::Small, 48, false}};
+  for (const Case& c : cases) {
+    const SetText set = SetInterfaceText(*fonts, "Muatan", {0, 0, 1200, 200}, 1.5f, c.style);
+    EXPECT_EQ(set.pixelSize, c.pixels);
+    EXPECT_EQ(set.atlas, &fonts->Face(c.bold).AtlasFor(c.pixels));
+  }
+  // Kept off the sides: text that would reach them is drawn smaller.
+  const SetText wide = SetInterfaceText(*fonts, "PENGATURAN", {0, 0, 300, 100}, 1.0f);
+  EXPECT_GE(wide.ink.x, 10 - 1);
+  EXPECT_LE(wide.ink.x + wide.ink.width, 290 + 1);
+}
+
 TEST(KeyboardFeed, KeysAndSteeringAndPedalAxes) {
   struct Step {
     int key;
