@@ -14,7 +14,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -25,6 +24,7 @@
 #include "engine/node.h"
 #include "engine/script.h"
 #include "engine/script_arena.h"
+#include "engine/value.h"
 
 namespace muatan {
 
@@ -78,10 +78,10 @@ struct FieldView {
 struct FieldInfo {
   std::string name;
   bool sceneSets = true;  // false: a state field of the script's own
-  std::function<void(SceneScript&, const nlohmann::json&, RefResolver&)> set;
+  std::function<void(SceneScript&, const Value&, RefResolver&)> set;
   std::function<FieldView(const SceneScript&)> get;
-  // The value as a scene file would write it (the shape the console's words are read after).
-  std::function<nlohmann::json(const SceneScript&)> toJson;
+  // The value a scene file would be read into (the shape the console's words are read after).
+  std::function<Value(const SceneScript&)> toValue;
 };
 
 enum class ArgKind { None, Int, Float, String };
@@ -117,99 +117,102 @@ template <class T>
 struct IsVector : std::false_type {};
 template <class T>
 struct IsVector<std::vector<T>> : std::true_type {};
-const std::string& ExpectString(const nlohmann::json& j);
+// Each names what it expected, and quotes the value where that helps.
+const std::string& ExpectString(const Value& v);
 // Numbers are refused, not wrapped or made infinite, when the type cannot hold them.
-int ExpectInt(const nlohmann::json& j);
-float ExpectNumber(const nlohmann::json& j);
-Vec2 ExpectVec2(const nlohmann::json& j);
-Vec3 ExpectVec3(const nlohmann::json& j);
-Colour ExpectColour(const nlohmann::json& j);
+int ExpectInt(const Value& v);
+float ExpectNumber(const Value& v);
+bool ExpectBool(const Value& v);
+Vec2 ExpectVec2(const Value& v);
+Vec3 ExpectVec3(const Value& v);
+Colour ExpectColour(const Value& v);
+// A vector as Euler degrees, or a rotation.
+Quat ExpectRotation(const Value& v);
+// A node's path; "" for none.
+std::string ExpectNodePath(const Value& v);
+// A list's entries; a failing entry's message names its index.
+const Value::Entries& ExpectList(const Value& v);
+[[noreturn]] void ThrowInEntry(size_t index, const LoadError& e);
 }  // namespace detail
 
 template <>
 struct FieldTraits<int> {
-  static void Set(int& m, const nlohmann::json& j, RefResolver&) { m = detail::ExpectInt(j); }
+  static void Set(int& m, const Value& v, RefResolver&) { m = detail::ExpectInt(v); }
   static FieldView Get(const int& m) { FieldView v;
     v.kind = FieldView::Kind::Int;
     v.i = m;
     return v; }
-  static nlohmann::json Json(const int& m) { return m; }
+  static Value ToValue(const int& m) { return m; }
 };
 template <>
 struct FieldTraits<float> {
-  static void Set(float& m, const nlohmann::json& j, RefResolver&) { m = detail::ExpectNumber(j); }
+  static void Set(float& m, const Value& v, RefResolver&) { m = detail::ExpectNumber(v); }
   static FieldView Get(const float& m) { FieldView v;
     v.kind = FieldView::Kind::Float;
     v.f = m;
     return v; }
-  static nlohmann::json Json(const float& m) { return m; }
+  static Value ToValue(const float& m) { return m; }
 };
 template <>
 struct FieldTraits<bool> {
-  static void Set(bool& m, const nlohmann::json& j, RefResolver&) {
-    if (!j.is_boolean()) throw LoadError("expected true or false");
-    m = j.get<bool>();
-  }
+  static void Set(bool& m, const Value& v, RefResolver&) { m = detail::ExpectBool(v); }
   static FieldView Get(const bool& m) { FieldView v;
     v.kind = FieldView::Kind::Bool;
     v.b = m;
     return v; }
-  static nlohmann::json Json(const bool& m) { return m; }
+  static Value ToValue(const bool& m) { return m; }
 };
 template <>
 struct FieldTraits<std::string> {
-  static void Set(std::string& m, const nlohmann::json& j, RefResolver&) { m = detail::ExpectString(j); }
+  static void Set(std::string& m, const Value& v, RefResolver&) { m = detail::ExpectString(v); }
   static FieldView Get(const std::string& m) { FieldView v;
     v.kind = FieldView::Kind::String;
     v.s = m;
     return v; }
-  static nlohmann::json Json(const std::string& m) { return m; }
+  static Value ToValue(const std::string& m) { return m; }
 };
 template <>
 struct FieldTraits<Colour> {
-  static void Set(Colour& m, const nlohmann::json& j, RefResolver&) { m = detail::ExpectColour(j); }
+  static void Set(Colour& m, const Value& v, RefResolver&) { m = detail::ExpectColour(v); }
   static FieldView Get(const Colour& m) { FieldView v;
     v.kind = FieldView::Kind::Colour;
     v.colour = m;
     return v; }
-  static nlohmann::json Json(const Colour& m) { return ToHexRGBA(m); }
+  static Value ToValue(const Colour& m) { return m; }
 };
 template <>
 struct FieldTraits<Vec3> {
-  static void Set(Vec3& m, const nlohmann::json& j, RefResolver&) { m = detail::ExpectVec3(j); }
+  static void Set(Vec3& m, const Value& v, RefResolver&) { m = detail::ExpectVec3(v); }
   static FieldView Get(const Vec3& m) { FieldView v;
     v.kind = FieldView::Kind::Vec3;
     v.v = m;
     return v; }
-  static nlohmann::json Json(const Vec3& m) { return {m.x, m.y, m.z}; }
+  static Value ToValue(const Vec3& m) { return m; }
 };
 // A pair of numbers [x, y]; the console reads it as a 3-vector with z = 0.
 template <>
 struct FieldTraits<Vec2> {
-  static void Set(Vec2& m, const nlohmann::json& j, RefResolver&) { m = detail::ExpectVec2(j); }
+  static void Set(Vec2& m, const Value& v, RefResolver&) { m = detail::ExpectVec2(v); }
   static FieldView Get(const Vec2& m) { FieldView v;
     v.kind = FieldView::Kind::Vec3;
     v.v = {m.x, m.y, 0};
     return v; }
-  static nlohmann::json Json(const Vec2& m) { return {m.x, m.y}; }
+  static Value ToValue(const Vec2& m) { return m; }
 };
 template <>
 struct FieldTraits<Quat> {
-  static void Set(Quat& m, const nlohmann::json& j, RefResolver&) { m = Quat::Euler(detail::ExpectVec3(j)); }
+  static void Set(Quat& m, const Value& v, RefResolver&) { m = detail::ExpectRotation(v); }
   static FieldView Get(const Quat& m) { FieldView v;
     v.kind = FieldView::Kind::Rotation;
     v.q = m;
     return v; }
-  static nlohmann::json Json(const Quat& m) {
-    Vec3 e = m.ToEuler();
-    return {e.x, e.y, e.z};
-  }
+  static Value ToValue(const Quat& m) { return m; }
 };
-// Asset references: a name, or null for none (as written for an empty one).
+// Asset references: a name, or none (as written for an empty one).
 template <>
 struct FieldTraits<MaterialRef> {
-  static void Set(MaterialRef& m, const nlohmann::json& j, RefResolver& r) {
-    m = j.is_null() ? nullptr : r.Material(detail::ExpectString(j));
+  static void Set(MaterialRef& m, const Value& v, RefResolver& r) {
+    m = v.IsNone() ? nullptr : r.Material(detail::ExpectString(v));
   }
   static FieldView Get(const MaterialRef& m) {
     FieldView v;
@@ -217,12 +220,12 @@ struct FieldTraits<MaterialRef> {
     v.materials.push_back(m.get());
     return v;
   }
-  static nlohmann::json Json(const MaterialRef& m) { return m ? nlohmann::json(m->name) : nlohmann::json(); }
+  static Value ToValue(const MaterialRef& m) { return m ? Value(m->name) : Value(); }
 };
 template <>
 struct FieldTraits<MeshRef> {
-  static void Set(MeshRef& m, const nlohmann::json& j, RefResolver& r) {
-    m = j.is_null() ? nullptr : r.MeshAsset(detail::ExpectString(j));
+  static void Set(MeshRef& m, const Value& v, RefResolver& r) {
+    m = v.IsNone() ? nullptr : r.MeshAsset(detail::ExpectString(v));
   }
   static FieldView Get(const MeshRef& m) {
     FieldView v;
@@ -230,12 +233,12 @@ struct FieldTraits<MeshRef> {
     v.assetNames.push_back(m ? m->name : "");
     return v;
   }
-  static nlohmann::json Json(const MeshRef& m) { return m ? nlohmann::json(m->name) : nlohmann::json(); }
+  static Value ToValue(const MeshRef& m) { return m ? Value(m->name) : Value(); }
 };
 template <>
 struct FieldTraits<PrefabRef> {
-  static void Set(PrefabRef& m, const nlohmann::json& j, RefResolver& r) {
-    m = j.is_null() ? PrefabRef{} : r.Prefab(detail::ExpectString(j));
+  static void Set(PrefabRef& m, const Value& v, RefResolver& r) {
+    m = v.IsNone() ? PrefabRef{} : r.Prefab(detail::ExpectString(v));
   }
   static FieldView Get(const PrefabRef& m) {
     FieldView v;
@@ -243,12 +246,12 @@ struct FieldTraits<PrefabRef> {
     v.assetNames.push_back(m.name);
     return v;
   }
-  static nlohmann::json Json(const PrefabRef& m) { return m ? nlohmann::json(m.name) : nlohmann::json(); }
+  static Value ToValue(const PrefabRef& m) { return m ? Value(m.name) : Value(); }
 };
 template <>
 struct FieldTraits<SpriteRef> {
-  static void Set(SpriteRef& m, const nlohmann::json& j, RefResolver&) {
-    m.name = j.is_null() ? std::string() : detail::ExpectString(j);
+  static void Set(SpriteRef& m, const Value& v, RefResolver&) {
+    m.name = v.IsNone() ? std::string() : detail::ExpectString(v);
   }
   static FieldView Get(const SpriteRef& m) {
     FieldView v;
@@ -256,12 +259,12 @@ struct FieldTraits<SpriteRef> {
     v.assetNames.push_back(m.name);
     return v;
   }
-  static nlohmann::json Json(const SpriteRef& m) { return m.name; }
+  static Value ToValue(const SpriteRef& m) { return m.name; }
 };
 template <>
 struct FieldTraits<ClipRef> {
-  static void Set(ClipRef& m, const nlohmann::json& j, RefResolver&) {
-    m.name = j.is_null() ? std::string() : detail::ExpectString(j);
+  static void Set(ClipRef& m, const Value& v, RefResolver&) {
+    m.name = v.IsNone() ? std::string() : detail::ExpectString(v);
   }
   static FieldView Get(const ClipRef& m) {
     FieldView v;
@@ -269,19 +272,19 @@ struct FieldTraits<ClipRef> {
     v.assetNames.push_back(m.name);
     return v;
   }
-  static nlohmann::json Json(const ClipRef& m) { return m.name; }
+  static Value ToValue(const ClipRef& m) { return m.name; }
 };
 
-// A reference to a node, to one of its components or to one of its scripts, by node path; null
-// in the file is a reference to none.
+// A reference to a node, to one of its components or to one of its scripts, by node path; none
+// is a reference to none.
 template <class T>
 struct FieldTraits<Ref<T>> {
-  static void Set(Ref<T>& m, const nlohmann::json& j, RefResolver& r) {
-    if (j.is_null()) {
+  static void Set(Ref<T>& m, const Value& v, RefResolver& r) {
+    if (v.IsNone()) {
       m.Reset();
       return;
     }
-    SceneNode& node = r.NodeAt(detail::ExpectString(j));
+    SceneNode& node = r.NodeAt(detail::ExpectNodePath(v));
     if constexpr (std::is_same_v<T, SceneNode>) {
       m = node.Self();
     } else if constexpr (std::is_base_of_v<SceneScript, T>) {
@@ -311,23 +314,23 @@ struct FieldTraits<Ref<T>> {
     return v;
   }
   // The node's path in its scene, which is its path in the file it came from.
-  static nlohmann::json Json(const Ref<T>& m) {
+  static Value ToValue(const Ref<T>& m) {
     SceneNode* n = NodeOf(m);
-    return n ? nlohmann::json(n->Path()) : nlohmann::json();
+    return n ? Value::Node(n->Path()) : Value();
   }
 };
 
 template <class E>
 struct FieldTraits<std::vector<E>> {
-  static void Set(std::vector<E>& m, const nlohmann::json& j, RefResolver& r) {
-    if (!j.is_array()) throw LoadError("expected a list");
+  static void Set(std::vector<E>& m, const Value& v, RefResolver& r) {
+    const Value::Entries& entries = detail::ExpectList(v);
     m.clear();
-    m.resize(j.size());
-    for (size_t i = 0; i < j.size(); ++i) {
+    m.resize(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i) {
       try {
-        FieldTraits<E>::Set(m[i], j[i], r);
+        FieldTraits<E>::Set(m[i], entries[i], r);
       } catch (const LoadError& e) {
-        throw LoadError("entry " + std::to_string(i) + ": " + e.what());
+        detail::ThrowInEntry(i, e);
       }
     }
   }
@@ -351,10 +354,11 @@ struct FieldTraits<std::vector<E>> {
     }
     return v;
   }
-  static nlohmann::json Json(const std::vector<E>& m) {
-    nlohmann::json out = nlohmann::json::array();
-    for (const E& e : m) out.push_back(FieldTraits<E>::Json(e));
-    return out;
+  static Value ToValue(const std::vector<E>& m) {
+    Value::Entries out;
+    out.reserve(m.size());
+    for (const E& e : m) out.push_back(FieldTraits<E>::ToValue(e));
+    return Value::List(std::move(out));
   }
 };
 
@@ -408,16 +412,16 @@ class ClassBuilder {
   ClassBuilder& Add(std::string name, M T::*member, bool sceneSets) {
     info_.fields.push_back(
         {std::move(name), sceneSets,
-         [member](SceneScript& s, const nlohmann::json& j, RefResolver& r) {
-           FieldTraits<M>::Set(static_cast<T&>(s).*member, j, r);
+         [member](SceneScript& s, const Value& v, RefResolver& r) {
+           FieldTraits<M>::Set(static_cast<T&>(s).*member, v, r);
          },
          [member](const SceneScript& s) { return FieldTraits<M>::Get(static_cast<const T&>(s).*member); },
          [member](const SceneScript& s) {
            // A field of the script's own kind, which no file writes, has no such shape.
-           if constexpr (requires(const M& m) { FieldTraits<M>::Json(m); })
-             return nlohmann::json(FieldTraits<M>::Json(static_cast<const T&>(s).*member));
+           if constexpr (requires(const M& m) { FieldTraits<M>::ToValue(m); })
+             return Value(FieldTraits<M>::ToValue(static_cast<const T&>(s).*member));
            else
-             return nlohmann::json();
+             return Value();
          }});
     return *this;
   }
