@@ -5,7 +5,7 @@
 namespace muatan {
 
 void TextLabel::Register(ComponentBuilder<TextLabel>& c) {
-  c.Property("text", &TextLabel::text).Property("colour", &TextLabel::colour);
+  c.Property("text", &TextLabel::text).Property("colour", &TextLabel::colour).Property("style", &TextLabel::style);
 }
 
 }  // namespace muatan

@@ -19,6 +19,7 @@
 #include "frontend/world_renderer.h"
 #include "frontend/window_events.h"
 #include "platform/gallery_picker.h"
+#include "platform/local_ad_network.h"
 
 namespace muatan {
 
@@ -54,7 +55,7 @@ void FrameRenderer::Draw(const PointerState& shown) {
   interface_->Draw(LayoutInterface(engine_, w, h), w, h, pointer, world_->TargetTextures(), pickers_.get());
   gallery_->Poll();
   gallery_->Draw(*interface_, w, h, pointer);
-  if (AdOnScreen(engine_)) interface_->DrawAd(w, h, pointer);
+  if (AdOnScreen(engine_)) interface_->DrawAd(w, h, pointer, AdNetworkOf(engine_)->ContentLanguage());
 }
 
 ImageTexture FrameRenderer::Capture(const PointerState& pointer) {

@@ -14,7 +14,10 @@ namespace muatan {
 
 namespace {
 
-constexpr float kTextHeight = 44;  // reference-canvas units
+// The type scale, in reference-canvas units.
+constexpr float kTitleHeight = 64;
+constexpr float kTextHeight = 44;
+constexpr float kSmallHeight = 32;
 constexpr Colour kBarTrack{0, 0, 0, 0.45f};
 // The focus ring: bright on the blue buttons and on the pictures alike, straddling the edge.
 constexpr Colour kFocusRing{1.0f, 0.84f, 0.16f, 1};
@@ -32,7 +35,7 @@ InterfaceRenderer::InterfaceRenderer(Log& log, std::filesystem::path assetRoot)
     : log_(log), assetRoot_(std::move(assetRoot)) {}
 
 InterfaceRenderer::~InterfaceRenderer() {
-  for (auto& [size, t] : atlasTextures_) glDeleteTextures(1, &t);
+  for (auto& [atlas, t] : atlasTextures_) glDeleteTextures(1, &t);
   for (auto& [name, t] : sprites_)
     if (t) glDeleteTextures(1, &t);
   if (vbo_) glDeleteBuffers(1, &vbo_);
@@ -50,6 +53,12 @@ bool InterfaceRenderer::Init(std::string& error) {
   }
   font_ = FontFace::Open(fontFile, error);
   if (!font_) return false;
+  // Titles in the bold face of the same family; without one they are only larger.
+  if (const auto boldFile = FindFontFile("DejaVu Sans:bold"); !boldFile.empty() && boldFile != fontFile) {
+    std::string boldError;
+    boldFont_ = FontFace::Open(boldFile, boldError);
+    if (!boldFont_) log_.Warning("titles are drawn in the plain face: " + boldError);
+  }
   glGenVertexArrays(1, &vao_);
   glGenBuffers(1, &vbo_);
   glBindVertexArray(vao_);
@@ -127,13 +136,16 @@ GLuint InterfaceRenderer::SpriteTexture(const std::string& name) {
   return it->second;
 }
 
-void InterfaceRenderer::Text(const std::string& utf8, Rect box, Colour c, float scale) {
+void InterfaceRenderer::Text(const std::string& utf8, Rect box, Colour c, float scale, const std::string& style) {
   if (utf8.empty()) return;
-  GlyphAtlas& atlas = font_->AtlasFor(std::max(1, static_cast<int>(std::lround(kTextHeight * scale))));
+  const bool title = style == "title";
+  const float height = title ? kTitleHeight : style == "small" ? kSmallHeight : kTextHeight;
+  FontFace& face = title && boldFont_ ? *boldFont_ : *font_;
+  GlyphAtlas& atlas = face.AtlasFor(std::max(1, static_cast<int>(std::lround(height * scale))));
   const std::u32string text = DecodeUtf8(utf8);
   // Rendering every glyph first lets the atlas change only before it is uploaded.
   const float width = atlas.Width(text);
-  GLuint& texture = atlasTextures_[atlas.PixelSize()];
+  GLuint& texture = atlasTextures_[&atlas];
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   if (!texture) {
     // Only the rows the atlas has drawn into are ever filled and read: the rest may stay unset.
@@ -220,7 +232,7 @@ void InterfaceRenderer::Draw(const std::vector<InterfaceItem>& items, int width,
     if (label) {
       Colour c = label->colour;
       if (dimmed) c.a *= 0.5f;
-      Text(label->text, box, c, scale);
+      Text(label->text, box, c, scale, label->style);
     }
   }
   // Over everything, so that no label or icon of the button hides it.
@@ -251,7 +263,7 @@ void InterfaceRenderer::End() {
   glDisable(GL_BLEND);
 }
 
-void InterfaceRenderer::DrawAd(int width, int height, const PointerState& pointer) {
+void InterfaceRenderer::DrawAd(int width, int height, const PointerState& pointer, const std::string& language) {
   const float scale = CanvasScale(width, height);
   Begin(width, height);
   // Our own advert for the game itself: a dark screen, a panel with a truck's colours, a close box.
@@ -265,10 +277,10 @@ void InterfaceRenderer::DrawAd(int width, int height, const PointerState& pointe
   Quad(close, over ? Colour{0.85f, 0.85f, 0.88f, 1} : Colour{0.60f, 0.62f, 0.66f, 1});
   Flush(kFlat, 0);
   const float line = panel.height * 0.16f;
-  Text("IKLAN", {panel.x, panel.y + line * 0.4f, panel.width, line}, Colour{0.10f, 0.10f, 0.12f, 1}, scale);
-  Text("Muatan: kayu dan apel, truk dan cat", {panel.x, panel.y + line * 1.8f, panel.width, line},
-       Colour{0.10f, 0.10f, 0.12f, 1}, scale);
-  Text("jaringan iklan lokal", {panel.x, panel.y + panel.height - band, panel.width, band}, Colour::White(), scale);
+  const AdWords words = AdWordsFor(language);
+  Text(words.heading, {panel.x, panel.y + line * 0.4f, panel.width, line}, Colour{0.10f, 0.10f, 0.12f, 1}, scale, "title");
+  Text(words.line, {panel.x, panel.y + line * 1.8f, panel.width, line}, Colour{0.10f, 0.10f, 0.12f, 1}, scale);
+  Text(words.network, {panel.x, panel.y + panel.height - band, panel.width, band}, Colour::White(), scale, "small");
   Text("X", close, Colour{0.08f, 0.08f, 0.10f, 1}, scale);
   End();
 }

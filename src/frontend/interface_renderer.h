@@ -33,8 +33,9 @@ class InterfaceRenderer {
   ~InterfaceRenderer();
   // Compiles the shader and opens the font; false with `error` set.
   bool Init(std::string& error);
-  // The interstitial ad over everything: its panel and its close button (lit under the pointer).
-  void DrawAd(int width, int height, const PointerState& pointer);
+  // The interstitial ad over everything: its panel and its close button (lit under the pointer),
+  // its words in `language`, the one the game told the network.
+  void DrawAd(int width, int height, const PointerState& pointer, const std::string& language);
   // `cameraTextures`: what cameras drew this frame, by name; an image whose sprite names one
   // shows it. `pickers`: the colour pickers' view (their hues); none draws no pickers.
   void Draw(const std::vector<InterfaceItem>& items, int width, int height, const PointerState& pointer,
@@ -53,9 +54,9 @@ class InterfaceRenderer {
   // The edges of `r`, `thickness` pixels wide, inside it.
   void Outline(Rect r, float thickness, Colour c);
   void Flush(int mode, GLuint texture = 0);
-  // Centred in `box`; `scale`: drawable pixels per reference-canvas unit (the text's height is
-  // 44 units).
-  void Text(const std::string& utf8, Rect box, Colour c, float scale);
+  // Centred in `box`; `scale`: drawable pixels per reference-canvas unit; `style` one of the
+  // type scale's: "title" (64 units, bold), "body" (44 units, also any other word) or "small" (32).
+  void Text(const std::string& utf8, Rect box, Colour c, float scale, const std::string& style = "body");
 
  private:
   struct Vertex {
@@ -67,7 +68,8 @@ class InterfaceRenderer {
   std::filesystem::path assetRoot_;
   GLuint program_ = 0, vao_ = 0, vbo_ = 0;
   std::unique_ptr<FontFace> font_;
-  std::map<int, GLuint> atlasTextures_;
+  std::unique_ptr<FontFace> boldFont_;  // the titles' face; the plain one when none is found
+  std::map<const GlyphAtlas*, GLuint> atlasTextures_;
   std::map<std::string, GLuint> sprites_;  // 0: no picture of that name
   std::vector<Vertex> batch_;
 };

@@ -121,11 +121,12 @@ TEST_F(ConsolePropsTest, PrintNodeListsComponentsWithEveryPropertyAndScriptsWith
             "    anchorMin = 1 1 0\n"
             "    anchorMax = 1 1 0\n"
             "    pivot = 1 1 0\n"
-            "    anchoredPosition = -40 -30 0\n"
-            "    sizeDelta = 260 90 0\n"
+            "    anchoredPosition = -360 -40 0\n"
+            "    sizeDelta = 220 80 0\n"
             "  TextLabel\n"
             "    text = \"06:00\"\n"
             "    colour = FFFFFFFF\n"
+            "    style = \"body\"\n"
             "  <ShowTextTiime>\n"
             "    texttime = /Canvas/Jam\n");
   EXPECT_EQ(Run("print node /Moon\n"), 2);
