@@ -139,6 +139,8 @@ GLuint InterfaceRenderer::SpriteTexture(const std::string& name) {
 void InterfaceRenderer::Text(const std::string& utf8, Rect box, Colour c, float scale, const std::string& style) {
   if (utf8.empty()) return;
   const bool title = style == "title";
+  if (!title && style != "body" && style != "small" && warnedStyles_.insert(style).second)
+    log_.Warning("no text style \"" + style + "\"; drawn as body text");
   const float height = title ? kTitleHeight : style == "small" ? kSmallHeight : kTextHeight;
   FontFace& face = title && boldFont_ ? *boldFont_ : *font_;
   GlyphAtlas& atlas = face.AtlasFor(std::max(1, static_cast<int>(std::lround(height * scale))));

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -55,7 +56,8 @@ class InterfaceRenderer {
   void Outline(Rect r, float thickness, Colour c);
   void Flush(int mode, GLuint texture = 0);
   // Centred in `box`; `scale`: drawable pixels per reference-canvas unit; `style` one of the
-  // type scale's: "title" (64 units, bold), "body" (44 units, also any other word) or "small" (32).
+  // type scale's: "title" (64 units, bold), "body" (44 units) or "small" (32); another word is
+  // drawn as body text, with a warning in the log.
   void Text(const std::string& utf8, Rect box, Colour c, float scale, const std::string& style = "body");
 
  private:
@@ -70,6 +72,7 @@ class InterfaceRenderer {
   std::unique_ptr<FontFace> font_;
   std::unique_ptr<FontFace> boldFont_;  // the titles' face; the plain one when none is found
   std::map<const GlyphAtlas*, GLuint> atlasTextures_;
+  std::set<std::string> warnedStyles_;  // unknown style words, each warned of once
   std::map<std::string, GLuint> sprites_;  // 0: no picture of that name
   std::vector<Vertex> batch_;
 };
