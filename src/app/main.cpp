@@ -166,7 +166,17 @@ int main(int argc, char** argv) {
   } else
 #endif
   {
-    Console console(game.GetEngine(), std::cout, game.ConsoleCommands());
+    // The layout check measures the interface as it is drawn; headless nothing is drawn.
+    ConsoleFamilies families = game.ConsoleCommands();
+    families.Add("layout", [](Console& console) {
+      auto needsScreen = [](Console&, const ConsoleArgs&) {
+        return ConsoleResult::Error("the layout is checked on a screen: run with --offscreen or in the window");
+      };
+      console.AddExpectation("layout", "layout ok (off screen or in the window only)", needsScreen);
+      console.AddPrintTopic("layout", "layout (off screen or in the window only)", needsScreen);
+      console.AddCommand("layout", "layout known FILE (off screen or in the window only)", needsScreen);
+    });
+    Console console(game.GetEngine(), std::cout, families);
     if (interactive) std::cout << "Muatan console; type help for the commands, quit to leave.\n";
     code = console.RunScript(*in, std::cerr, interactive);
   }

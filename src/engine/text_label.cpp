@@ -5,7 +5,10 @@
 namespace muatan {
 
 void TextLabel::Register(ComponentBuilder<TextLabel>& c) {
-  c.Property("text", &TextLabel::text).Property("colour", &TextLabel::colour).Property("style", &TextLabel::style);
+  c.Property("text", &TextLabel::text)
+      .Property("colour", &TextLabel::colour)
+      .Property("wrap", &TextLabel::wrap)
+      .Property("style", &TextLabel::style);
 }
 
 }  // namespace muatan

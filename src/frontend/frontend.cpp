@@ -6,6 +6,10 @@
 #include <chrono>
 #include <cmath>
 #include <ctime>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <sstream>
 #include <iostream>
 #include <thread>
 
@@ -58,6 +62,17 @@ void FrameRenderer::Draw(const PointerState& shown) {
   if (AdOnScreen(engine_)) interface_->DrawAd(w, h, pointer, AdNetworkOf(engine_)->ContentLanguage());
 }
 
+std::vector<ShownWidget> FrameRenderer::ShownNow() {
+  const int w = surface_.Width(), h = surface_.Height();
+  if (AdOnScreen(engine_)) return AdWidgets(w, h, AdNetworkOf(engine_)->ContentLanguage());
+  if (gallery_->IsOpen()) return gallery_->Widgets(w, h);
+  return ShownWidgets(LayoutInterface(engine_, w, h), w, h);
+}
+
+std::vector<LayoutFault> FrameRenderer::LayoutFaults() {
+  return CheckLayout(ShownNow(), surface_.Width(), surface_.Height(), interface_->Font(), &interface_->Font("title"));
+}
+
 ImageTexture FrameRenderer::Capture(const PointerState& pointer) {
   Draw(pointer);
   return surface_.ReadPixels();
@@ -77,6 +92,41 @@ void RegisterFrontEndConsole(ConsoleFamilies& families, FrameRenderer& renderer)
                          c.GetEngine().GetLog().Info("screenshot saved to " + a[0]);
                          return ConsoleResult::Ok();
                        });
+    auto known = std::make_shared<std::set<std::string>>();
+    console.AddCommand("layout", "layout known FILE (faults still open, KIND PATH [PATH] a line, that expect layout ok passes over)",
+                       [known](Console&, const ConsoleArgs& a) {
+                         if (a.size() != 2 || a[0] != "known") return ConsoleResult::Error("usage: layout known FILE");
+                         std::ifstream in(a[1]);
+                         if (!in) return ConsoleResult::Error("cannot read the known faults " + a[1]);
+                         std::stringstream text;
+                         text << in.rdbuf();
+                         std::string error;
+                         std::set<std::string> keys;
+                         if (!ReadKnownFaults(text.str(), keys, error)) return ConsoleResult::Error(a[1] + ": " + error);
+                         *known = std::move(keys);
+                         return ConsoleResult::Ok();
+                       });
+    console.AddExpectation("layout", "layout ok (every shown widget on screen, uncovered, placed by its own rect, its text inside it)",
+                           [&renderer, known](Console& c, const ConsoleArgs& a) {
+                             if (a.size() != 1 || a[0] != "ok") return ConsoleResult::Error("usage: expect layout ok");
+                             std::string found;
+                             for (const LayoutFault& f : renderer.LayoutFaults()) {
+                               if (known->contains(f.Key())) {
+                                 c.GetEngine().GetLog().Info("layout: a known fault: " + f.Describe());
+                                 continue;
+                               }
+                               found += "\n  " + f.Describe();
+                             }
+                             if (found.empty()) return ConsoleResult::Ok();
+                             const GlSurface& s = renderer.Surface();
+                             return ConsoleResult::Fail("at " + std::to_string(s.Width()) + "x" + std::to_string(s.Height()) + ":" + found);
+                           });
+    console.AddPrintTopic("layout", "layout (the shown widgets, their rects in drawable pixels, their text)",
+                          [&renderer](Console& c, const ConsoleArgs& a) {
+                            if (!a.empty()) return ConsoleResult::Error("usage: print layout");
+                            c.Out() << DescribeLayout(renderer.ShownNow());
+                            return ConsoleResult::Ok();
+                          });
   });
 }
 

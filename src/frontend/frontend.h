@@ -11,11 +11,13 @@
 #include <iosfwd>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "console/console.h"
 #include "engine/engine.h"
 #include "frontend/gl_surface.h"
 #include "frontend/interface_layout.h"
+#include "frontend/layout_check.h"
 
 namespace muatan {
 
@@ -39,6 +41,11 @@ class FrameRenderer {
   GlSurface& Surface() { return surface_; }
   ColourPickerView& Pickers() { return *pickers_; }
   GalleryView& Gallery() { return *gallery_; }
+  // The widgets a player sees now, as the layout check reads them: the ad's or the gallery
+  // chooser's parts while one covers the game, else the interface's.
+  std::vector<ShownWidget> ShownNow();
+  // The faults of what is shown now (CheckLayout, in the font the text is drawn in).
+  std::vector<LayoutFault> LayoutFaults();
   // The last drawn frame's figures.
   const WorldStats& Stats() const;
   ~FrameRenderer();
@@ -56,7 +63,9 @@ class FrameRenderer {
 // Saves a picture as a PNG: screenshots and the pictures tests keep.
 bool SaveScreenshot(const std::filesystem::path& path, const ImageTexture& picture, std::string& error);
 
-// The console family of the front end: `screenshot PATH`, which writes what a player would see.
+// The console family of the front end: `screenshot PATH`, which writes what a player would see;
+// `expect layout ok` and `print layout`, which check and list what the screen shows now; and
+// `layout known FILE`, the faults still open that `expect layout ok` passes over.
 void RegisterFrontEndConsole(ConsoleFamilies& families, FrameRenderer& renderer);
 
 // Runs one engine frame after `measuredSeconds` of real time.

@@ -43,6 +43,10 @@ GLuint UploadThumbnail(const ImageTexture& picture) {
 
 }  // namespace
 
+Rect CaptionOf(const Rect& tile, float scale) {
+  return {tile.x, tile.y + tile.height - 60 * scale, tile.width, 60 * scale};
+}
+
 GalleryLayout LayOutGallery(int width, int height) {
   GalleryLayout l;
   l.panel = PlaceOnScreen({0.5f, 0.5f}, {0, 0}, {kPanelWidth, kPanelHeight}, width, height);
@@ -201,6 +205,31 @@ void GalleryView::PointerUp(Vec2 pixel, int width, int height, double seconds) {
   }
 }
 
+std::vector<ShownWidget> GalleryView::Widgets(int width, int height) const {
+  std::vector<ShownWidget> shown;
+  if (!IsOpen()) return shown;
+  const GalleryLayout l = LayOutGallery(width, height);
+  const float scale = CanvasScale(width, height);
+  auto add = [&](std::string name, const char* kinds, Rect r, bool pressable, std::string text, float textScale) {
+    shown.push_back({"gallery/" + std::move(name), kinds, r, pressable, true, "", std::move(text), textScale, false});
+  };
+  add("Title", "label", l.title, false, request_->title, scale);
+  const int perPage = static_cast<int>(l.tiles.size());
+  for (int k = 0; k < perPage && page_ * perPage + k < static_cast<int>(tiles_.size()); ++k) {
+    const Rect& place = l.tiles[static_cast<size_t>(k)];
+    add("Tile" + std::to_string(k), "image", place, false, "", 0);
+    add("Tile" + std::to_string(k) + "/Name", "label", CaptionOf(place, scale), false,
+        tiles_[static_cast<size_t>(page_ * perPage + k)].file, scale * kCaptionScale);
+  }
+  add("Cancel", "button label", l.cancel, true, "Cancel", scale);
+  add("Choose", "button label", l.choose, true, "Choose", scale);
+  if (Pages() > 1) {
+    add("Previous", "button label", l.previous, true, "<", scale);
+    add("Next", "button label", l.next, true, ">", scale);
+  }
+  return shown;
+}
+
 void GalleryView::Draw(InterfaceRenderer& draw, int width, int height, const PointerState& pointer) {
   if (!IsOpen()) return;
   const GalleryLayout l = LayOutGallery(width, height);
@@ -225,7 +254,7 @@ void GalleryView::Draw(InterfaceRenderer& draw, int width, int height, const Poi
     } else if (tile.state == GalleryTile::State::Broken) {
       draw.Text("X", picture, kText, scale * 2);
     }
-    draw.Text(tile.file, {place.x, place.y + picture.height, place.width, 60 * scale}, kText, scale * 0.6f);
+    draw.Text(tile.file, CaptionOf(place, scale), kText, scale * kCaptionScale);
   }
   if (tiles_.empty())
     draw.Text("No pictures in " + request_->folder.string(), {l.panel.x, l.tiles[0].y, l.panel.width, l.tiles[0].height},

@@ -47,6 +47,9 @@ struct GalleryLayout {
   std::vector<Rect> tiles;  // the places of one page, row by row
 };
 GalleryLayout LayOutGallery(int width, int height);
+// Where a tile's file name is written, under its picture; the name is drawn this much smaller.
+Rect CaptionOf(const Rect& tile, float scale);
+inline constexpr float kCaptionScale = 0.6f;
 
 class GalleryView {
  public:
@@ -88,6 +91,8 @@ class GalleryView {
   void PointerUp(Vec2 pixel, int width, int height, double seconds);
 
   void Draw(InterfaceRenderer& draw, int width, int height, const PointerState& pointer);
+  // Its parts as the layout check reads them, while it is open.
+  std::vector<ShownWidget> Widgets(int width, int height) const;
 
  private:
   struct Decoded {

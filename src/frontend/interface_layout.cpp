@@ -14,17 +14,19 @@ bool HasWidget(const SceneNode& n) {
   return n.Get<TextLabel>() || n.Get<FillImage>() || n.Get<UiButton>() || n.GetScript<ColourPickerWidget>();
 }
 
-void Place(SceneNode& n, Rect parent, float scale, std::vector<InterfaceItem>& out) {
+void Place(SceneNode& n, Rect parent, float scale, const OnScreenControls& controls, std::vector<InterfaceItem>& out) {
   if (!n.ActiveSelf()) return;
   const RectTransform* t = n.Get<RectTransform>();
   const Rect rect = t ? ComputeRect(*t, parent, scale) : parent;
-  if (HasWidget(n)) out.push_back({&n, rect});
-  for (const auto& c : n.Children()) Place(*c, rect, scale, out);
+  // A held wheel shows its turn; a key or axis button has only its look to show the press.
+  const bool held = (n.Get<KeyButton>() || n.Get<AxisButton>()) && controls.Held(n);
+  if (HasWidget(n)) out.push_back({&n, rect, held});
+  for (const auto& c : n.Children()) Place(*c, rect, scale, controls, out);
 }
 
 void PlaceRoots(const std::vector<std::unique_ptr<SceneNode>>& roots, Rect screen, float scale,
-                std::vector<InterfaceItem>& out) {
-  for (const auto& root : roots) Place(*root, screen, scale, out);
+                const OnScreenControls& controls, std::vector<InterfaceItem>& out) {
+  for (const auto& root : roots) Place(*root, screen, scale, controls, out);
 }
 
 }  // namespace
@@ -41,8 +43,9 @@ std::vector<InterfaceItem> LayoutInterface(Engine& engine, int width, int height
   std::vector<InterfaceItem> items;
   const Rect screen{0, 0, static_cast<float>(width), static_cast<float>(height)};
   const float scale = CanvasScale(width, height);
-  for (const auto& scene : engine.LoadedScenes()) PlaceRoots(scene->Roots(), screen, scale, items);
-  PlaceRoots(engine.KeptScene().Roots(), screen, scale, items);
+  const OnScreenControls& controls = engine.ScreenControls();
+  for (const auto& scene : engine.LoadedScenes()) PlaceRoots(scene->Roots(), screen, scale, controls, items);
+  PlaceRoots(engine.KeptScene().Roots(), screen, scale, controls, items);
   return items;
 }
 
@@ -85,6 +88,52 @@ SceneNode* ControlAt(const std::vector<InterfaceItem>& items, Vec2 p) {
     return nullptr;
   }
   return nullptr;
+}
+
+std::vector<ShownWidget> ShownWidgets(const std::vector<InterfaceItem>& items, int width, int height) {
+  std::vector<ShownWidget> shown;
+  const float scale = CanvasScale(width, height);
+  for (const InterfaceItem& item : items) {
+    SceneNode& n = *item.node;
+    const UiButton* button = n.Get<UiButton>();
+    const FillImage* image = n.Get<FillImage>();
+    const TextLabel* label = n.Get<TextLabel>();
+    const bool control = OnScreenControls::IsControl(n);
+    const bool picker = n.GetScript<ColourPickerWidget>() != nullptr;
+    ShownWidget w;
+    w.path = n.Path();
+    w.rect = item.rect;
+    w.ownRect = n.Get<RectTransform>() != nullptr;
+    auto kind = [&w](const char* k) { w.kinds += w.kinds.empty() ? k : std::string(" ") + k; };
+    if (button) kind("button");
+    if (control) kind("control");
+    if (picker) kind("picker");
+    if (image && image->shown) kind("image");
+    if (label && !label->text.empty() && label->colour.a > 0) {
+      kind("label");
+      w.text = label->text;
+      w.textScale = scale;
+      w.wrap = label->wrap;
+      w.style = label->style;
+    }
+    if (w.kinds.empty()) continue;
+    w.pressable = button || control || picker;
+    if (w.pressable) {
+      // What a press at the centre reaches, by the same rules as the player's clicks.
+      const Vec2 centre = Centre(item.rect);
+      bool reached = false;
+      if (button) reached = ButtonAt(items, centre) == button;
+      else if (control) reached = ControlAt(items, centre) == &n;
+      else if (const InterfaceItem* top = TopmostAt(items, centre))
+        for (const SceneNode* up = top->node; up && !reached; up = up->Parent()) reached = up == &n;
+      if (!reached) {
+        const InterfaceItem* top = TopmostAt(items, centre);
+        w.takenBy = top ? top->node->Path() : "nothing (it has no area)";
+      }
+    }
+    shown.push_back(std::move(w));
+  }
+  return shown;
 }
 
 }  // namespace muatan

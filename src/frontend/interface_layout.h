@@ -5,6 +5,7 @@
 // reference canvas matched to the drawable's height; a node without one fills its parent, and a
 // root fills the drawable.
 
+#include <string>
 #include <vector>
 
 #include "base/math.h"
@@ -25,7 +26,8 @@ Rect PlaceOnScreen(Vec2 anchor, Vec2 position, Vec2 size, int width, int height)
 // One widget node to draw, in drawing order (later ones lie on top).
 struct InterfaceItem {
   SceneNode* node = nullptr;
-  Rect rect;  // drawable pixels, y down
+  Rect rect;          // drawable pixels, y down
+  bool held = false;  // a key or axis button a finger (or the console) holds now
 };
 
 // Every node carrying a widget that is active in the hierarchy, in drawing order, laid out in a
@@ -43,6 +45,25 @@ UiButton* ButtonAt(const std::vector<InterfaceItem>& items, Vec2 p);
 // topmost widget there when it is one, or the control it lies inside. None when another widget
 // covers the control there, or for a point on no control.
 SceneNode* ControlAt(const std::vector<InterfaceItem>& items, Vec2 p);
+
+// One widget as the player sees it, for the layout check and `print layout`: the interface's
+// nodes, or the parts of the ad and of the gallery chooser while they cover it.
+struct ShownWidget {
+  std::string path;        // a node's path, or "advert/Close", "gallery/Choose"
+  std::string kinds;       // what it shows and takes: "button", "label", "image", "control", "picker"
+  Rect rect;               // drawable pixels
+  bool pressable = false;  // a button, an on-screen control or a colour picker
+  bool ownRect = true;     // placed by a RectTransform; a node without one fills its parent
+  std::string takenBy;     // pressable: what a press at its centre reaches instead; empty: itself
+  std::string text;        // a label's text as drawn; empty: no text shows
+  float textScale = 0;     // drawable pixels per reference-canvas unit of the text
+  bool wrap = false;
+  std::string style = "body";  // the label's place in the type scale
+};
+
+// The widgets of `items` that show: a button always, an image whose picture shows, a label with
+// text in a colour that is not see-through, every on-screen control and colour picker.
+std::vector<ShownWidget> ShownWidgets(const std::vector<InterfaceItem>& items, int width, int height);
 
 // Where the pointer is, in drawable pixels, the button held down under it (if any), and the
 // button the keyboard's or the gamepad's focus rests on (none while the focus is hidden).

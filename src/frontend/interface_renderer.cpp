@@ -14,10 +14,6 @@ namespace muatan {
 
 namespace {
 
-// The type scale, in reference-canvas units.
-constexpr float kTitleHeight = 64;
-constexpr float kTextHeight = 44;
-constexpr float kSmallHeight = 32;
 constexpr Colour kBarTrack{0, 0, 0, 0.45f};
 // The focus ring: bright on the blue buttons and on the pictures alike, straddling the edge.
 constexpr Colour kFocusRing{1.0f, 0.84f, 0.16f, 1};
@@ -136,17 +132,13 @@ GLuint InterfaceRenderer::SpriteTexture(const std::string& name) {
   return it->second;
 }
 
-void InterfaceRenderer::Text(const std::string& utf8, Rect box, Colour c, float scale, const std::string& style) {
+void InterfaceRenderer::Text(const std::string& utf8, Rect box, Colour c, float scale, bool wrap, const std::string& style) {
   if (utf8.empty()) return;
-  const bool title = style == "title";
-  if (!title && style != "body" && style != "small" && warnedStyles_.insert(style).second)
+  if (!KnownTextStyle(style) && warnedStyles_.insert(style).second)
     log_.Warning("no text style \"" + style + "\"; drawn as body text");
-  const float height = title ? kTitleHeight : style == "small" ? kSmallHeight : kTextHeight;
-  FontFace& face = title && boldFont_ ? *boldFont_ : *font_;
-  GlyphAtlas& atlas = face.AtlasFor(std::max(1, static_cast<int>(std::lround(height * scale))));
-  const std::u32string text = DecodeUtf8(utf8);
-  // Rendering every glyph first lets the atlas change only before it is uploaded.
-  const float width = atlas.Width(text);
+  FontFace& face = Font(style);
+  const SetText set = SetInterfaceText(face, utf8, box, scale, wrap, TextHeightUnits(style));
+  GlyphAtlas& atlas = face.AtlasFor(set.pixelSize);
   GLuint& texture = atlasTextures_[&atlas];
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   if (!texture) {
@@ -166,18 +158,11 @@ void InterfaceRenderer::Text(const std::string& utf8, Rect box, Colour c, float 
                     atlas.Coverage().data() + static_cast<size_t>(rows.first) * GlyphAtlas::kSize);
     atlas.MarkUploaded();
   }
-  // Pixel positions: the pen starts so that the line is centred in the box, on whole pixels.
-  float penX = std::round(box.x + (box.width - width) * 0.5f);
-  const float baseline = std::round(box.y + (box.height - atlas.LineHeight()) * 0.5f + atlas.Ascender());
   constexpr float kInv = 1.0f / static_cast<float>(GlyphAtlas::kSize);
-  for (char32_t ch : text) {
-    const Glyph g = atlas.Get(ch);
-    if (g.w > 0 && g.h > 0)
-      Quad(Rect{penX + static_cast<float>(g.bearingX), baseline - static_cast<float>(g.bearingY), static_cast<float>(g.w),
-                static_cast<float>(g.h)},
-           c, static_cast<float>(g.x) * kInv, static_cast<float>(g.y) * kInv, static_cast<float>(g.x + g.w) * kInv,
-           static_cast<float>(g.y + g.h) * kInv);
-    penX += g.advance;
+  for (const PlacedGlyph& p : set.glyphs) {
+    const Glyph& g = p.glyph;
+    Quad(p.ink, c, static_cast<float>(g.x) * kInv, static_cast<float>(g.y) * kInv, static_cast<float>(g.x + g.w) * kInv,
+         static_cast<float>(g.y + g.h) * kInv);
   }
   Flush(kGlyphs, texture);
 }
@@ -196,7 +181,7 @@ void InterfaceRenderer::Draw(const std::vector<InterfaceItem>& items, int width,
     if (button) {
       dimmed = !button->interactable;
       const bool over = pointer.inside && Contains(box, pointer.pixel);
-      const bool held = pointer.held == button && over;
+      const bool held = (pointer.held == button && over) || item.held;
       const GLuint picture = image && image->shown ? SpriteTexture(image->sprite.name) : 0;
       if (picture) {
         const Colour state = dimmed ? kPictureOff : held ? kPictureHeld : over ? kPictureHover : Colour::White();
@@ -224,6 +209,7 @@ void InterfaceRenderer::Draw(const std::vector<InterfaceItem>& items, int width,
       if (filled.width > 0) {
         Colour c = image->colour;
         if (!sprite) c = Times(c, Colour{0.98f, 0.76f, 0.18f, 1});  // a bar without a picture is amber
+        if (item.held) c = Times(c, kPictureHeld);  // a pedal or a horn held down darkens as a pressed button
         Quad(filled, c, 0, 1, fill, 0);
         TurnLastQuad(Centre(box), image->rotationDeg);
         Flush(sprite ? kPicture : kFlat, sprite);
@@ -234,7 +220,7 @@ void InterfaceRenderer::Draw(const std::vector<InterfaceItem>& items, int width,
     if (label) {
       Colour c = label->colour;
       if (dimmed) c.a *= 0.5f;
-      Text(label->text, box, c, scale, label->style);
+      Text(label->text, box, c, scale, label->wrap, label->style);
     }
   }
   // Over everything, so that no label or icon of the button hides it.
@@ -265,8 +251,26 @@ void InterfaceRenderer::End() {
   glDisable(GL_BLEND);
 }
 
-void InterfaceRenderer::DrawAd(int width, int height, const PointerState& pointer, const std::string& language) {
+std::vector<ShownWidget> AdWidgets(int width, int height, const std::string& language) {
   const float scale = CanvasScale(width, height);
+  const Rect panel = AdPanel(width, height);
+  const float band = panel.height * 0.28f, line = panel.height * 0.16f;
+  auto label = [&](std::string name, std::string text, Rect r, std::string style) {
+    ShownWidget w{"advert/" + std::move(name), "label", r, false, true, "", std::move(text), scale, false};
+    w.style = std::move(style);
+    return w;
+  };
+  const AdWords words = AdWordsFor(language);
+  return {
+      {"advert/Panel", "image", panel, false, true, "", "", 0, false},
+      label("Title", words.heading, {panel.x, panel.y + line * 0.4f, panel.width, line}, "title"),
+      label("Line", words.line, {panel.x, panel.y + line * 1.8f, panel.width, line}, "body"),
+      label("Network", words.network, {panel.x, panel.y + panel.height - band, panel.width, band}, "small"),
+      {"advert/Close", "button label", AdCloseButton(width, height), true, true, "", "X", scale, false},
+  };
+}
+
+void InterfaceRenderer::DrawAd(int width, int height, const PointerState& pointer, const std::string& language) {
   Begin(width, height);
   // Our own advert for the game itself: a dark screen, a panel with a truck's colours, a close box.
   Quad({0, 0, static_cast<float>(width), static_cast<float>(height)}, Colour{0.04f, 0.05f, 0.08f, 0.97f});
@@ -278,12 +282,13 @@ void InterfaceRenderer::DrawAd(int width, int height, const PointerState& pointe
   const bool over = pointer.inside && Contains(close, pointer.pixel);
   Quad(close, over ? Colour{0.85f, 0.85f, 0.88f, 1} : Colour{0.60f, 0.62f, 0.66f, 1});
   Flush(kFlat, 0);
-  const float line = panel.height * 0.16f;
-  const AdWords words = AdWordsFor(language);
-  Text(words.heading, {panel.x, panel.y + line * 0.4f, panel.width, line}, Colour{0.10f, 0.10f, 0.12f, 1}, scale, "title");
-  Text(words.line, {panel.x, panel.y + line * 1.8f, panel.width, line}, Colour{0.10f, 0.10f, 0.12f, 1}, scale);
-  Text(words.network, {panel.x, panel.y + panel.height - band, panel.width, band}, Colour::White(), scale, "small");
-  Text("X", close, Colour{0.08f, 0.08f, 0.10f, 1}, scale);
+  // The dark text on the orange, the white on the green band, the close box's dark cross.
+  const Colour dark{0.10f, 0.10f, 0.12f, 1}, cross{0.08f, 0.08f, 0.10f, 1};
+  for (const ShownWidget& w : AdWidgets(width, height, language)) {
+    if (w.text.empty()) continue;
+    const Colour c = w.pressable ? cross : w.path == "advert/Network" ? Colour::White() : dark;
+    Text(w.text, w.rect, c, w.textScale, false, w.style);
+  }
   End();
 }
 

@@ -10,6 +10,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "frontend/interface_layout.h"
@@ -25,6 +26,10 @@ inline constexpr Colour kButton{0.13f, 0.36f, 0.62f, 0.94f};
 inline constexpr Colour kButtonHover{0.20f, 0.46f, 0.76f, 0.96f};
 inline constexpr Colour kButtonHeld{0.09f, 0.25f, 0.45f, 0.96f};
 inline constexpr Colour kButtonOff{0.34f, 0.36f, 0.40f, 0.70f};
+
+// The ad's parts as the player sees them: its panel, its three lines (in `language`, the one the
+// game told the network) and its close box.
+std::vector<ShownWidget> AdWidgets(int width, int height, const std::string& language);
 
 class InterfaceRenderer {
  public:
@@ -55,10 +60,13 @@ class InterfaceRenderer {
   // The edges of `r`, `thickness` pixels wide, inside it.
   void Outline(Rect r, float thickness, Colour c);
   void Flush(int mode, GLuint texture = 0);
-  // Centred in `box`; `scale`: drawable pixels per reference-canvas unit; `style` one of the
-  // type scale's: "title" (64 units, bold), "body" (44 units) or "small" (32); another word is
-  // drawn as body text, with a warning in the log.
-  void Text(const std::string& utf8, Rect box, Colour c, float scale, const std::string& style = "body");
+  // Set in `box` by SetInterfaceText (centred, smaller where it would overrun, broken into lines
+  // when `wrap`); `scale`: drawable pixels per reference-canvas unit; `style` one of the type
+  // scale's (text.h); another word is drawn as body text, with a warning in the log.
+  void Text(const std::string& utf8, Rect box, Colour c, float scale, bool wrap = false, const std::string& style = "body");
+  // The font text of `style` is set in ("title": the bold face, where there is one), for
+  // measuring it as it is drawn.
+  FontFace& Font(std::string_view style = "body") { return style == "title" && boldFont_ ? *boldFont_ : *font_; }
 
  private:
   struct Vertex {

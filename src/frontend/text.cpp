@@ -113,6 +113,7 @@ const Glyph& GlyphAtlas::Get(char32_t c) {
   Glyph g;
   FT_UInt index = FT_Get_Char_Index(f, c);
   if (index == 0 && c != 0xFFFD) index = FT_Get_Char_Index(f, 0xFFFD);
+  g.index = index;
   if (FT_Load_Glyph(f, index, FT_LOAD_RENDER) == 0) {
     const FT_Bitmap& bm = f->glyph->bitmap;
     g.w = static_cast<int>(bm.width);
@@ -141,10 +142,121 @@ const Glyph& GlyphAtlas::Get(char32_t c) {
   return glyphs_[c] = g;
 }
 
+float GlyphAtlas::Kerning(char32_t left, char32_t right) {
+  FT_Face f = face_->face;
+  if (!FT_HAS_KERNING(f)) return 0;
+  const unsigned a = Get(left).index, b = Get(right).index;
+  FT_Set_Pixel_Sizes(f, 0, static_cast<FT_UInt>(pixelSize_));
+  FT_Vector k{};
+  if (FT_Get_Kerning(f, a, b, FT_KERNING_DEFAULT, &k) != 0) return 0;
+  return static_cast<float>(k.x) / 64.0f;
+}
+
 float GlyphAtlas::Width(std::u32string_view text) {
   float w = 0;
-  for (char32_t c : text) w += Get(c).advance;
+  for (size_t i = 0; i < text.size(); ++i) {
+    w += Get(text[i]).advance;
+    if (i + 1 < text.size()) w += Kerning(text[i], text[i + 1]);
+  }
   return w;
+}
+
+namespace {
+
+// Greedy breaks at spaces: each line as long as fits `width`; a word longer than the line
+// stands alone on its own line.
+std::vector<std::u32string> BreakLines(GlyphAtlas& atlas, const std::u32string& text, float width) {
+  std::vector<std::u32string> lines;
+  std::u32string line;
+  size_t i = 0;
+  while (i < text.size()) {
+    const size_t space = text.find(U' ', i);
+    const std::u32string word = text.substr(i, space == std::u32string::npos ? std::u32string::npos : space - i);
+    i = space == std::u32string::npos ? text.size() : space + 1;
+    const std::u32string longer = line.empty() ? word : line + U' ' + word;
+    if (!line.empty() && atlas.Width(longer) > width) {
+      lines.push_back(line);
+      line = word;
+    } else {
+      line = longer;
+    }
+  }
+  lines.push_back(line);
+  return lines;
+}
+
+Rect Union(const Rect& a, const Rect& b) {
+  if (a.width <= 0 || a.height <= 0) return b;
+  const float x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+  const float x1 = std::max(a.x + a.width, b.x + b.width), y1 = std::max(a.y + a.height, b.y + b.height);
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+SetText SetLines(GlyphAtlas& atlas, const std::vector<std::u32string>& lines, Rect box) {
+  SetText set;
+  set.pixelSize = atlas.PixelSize();
+  // Rendering every glyph first lets the atlas change only before its cells are read.
+  for (const auto& line : lines) atlas.Width(line);
+  const float lineHeight = atlas.LineHeight();
+  const float top = box.y + (box.height - lineHeight * static_cast<float>(lines.size())) * 0.5f;
+  for (size_t l = 0; l < lines.size(); ++l) {
+    const std::u32string& line = lines[l];
+    // Pixel positions: the pen starts so that the line is centred in the box, on whole pixels.
+    float penX = std::round(box.x + (box.width - atlas.Width(line)) * 0.5f);
+    const float baseline = std::round(top + lineHeight * static_cast<float>(l) + atlas.Ascender());
+    for (size_t i = 0; i < line.size(); ++i) {
+      const Glyph g = atlas.Get(line[i]);
+      if (g.w > 0 && g.h > 0) {
+        const Rect ink{penX + static_cast<float>(g.bearingX), baseline - static_cast<float>(g.bearingY),
+                       static_cast<float>(g.w), static_cast<float>(g.h)};
+        set.glyphs.push_back({g, ink});
+        set.ink = Union(set.ink, ink);
+      }
+      penX += g.advance;
+      if (i + 1 < line.size()) penX += atlas.Kerning(line[i], line[i + 1]);
+    }
+  }
+  constexpr float kSlack = 1;  // a pixel of antialiasing past the edge reads as inside
+  const Rect& k = set.ink;
+  set.fits = k.width <= 0 || (k.x >= box.x - kSlack && k.y >= box.y - kSlack &&
+                              k.x + k.width <= box.x + box.width + kSlack && k.y + k.height <= box.y + box.height + kSlack);
+  return set;
+}
+
+SetText SetAtSize(FontFace& font, const std::u32string& text, Rect box, int pixels, bool wrap) {
+  GlyphAtlas& atlas = font.AtlasFor(pixels);
+  SetText one = SetLines(atlas, {text}, box);
+  if (one.fits || !wrap) return one;
+  return SetLines(atlas, BreakLines(atlas, text, box.width), box);
+}
+
+}  // namespace
+
+SetText SetInBox(FontFace& font, std::string_view utf8, Rect box, int pixels, int smallestPixels, bool wrap) {
+  const std::u32string text = DecodeUtf8(utf8);
+  SetText set = SetAtSize(font, text, box, pixels, wrap);
+  smallestPixels = std::min(smallestPixels, pixels);
+  // Too big: guess the size from how far the ink overruns, then step down until it fits.
+  int size = pixels;
+  while (!set.fits && size > smallestPixels) {
+    const float ratio = std::min(set.ink.width > 0 ? box.width / set.ink.width : 1.0f,
+                                 set.ink.height > 0 ? box.height / set.ink.height : 1.0f);
+    const int guess = static_cast<int>(std::floor(static_cast<float>(size) * std::min(ratio, 1.0f)));
+    size = std::clamp(guess, smallestPixels, size - 1);
+    set = SetAtSize(font, text, box, size, wrap);
+  }
+  return set;
+}
+
+SetText SetInterfaceText(FontFace& font, std::string_view utf8, Rect box, float scale, bool wrap, float heightUnits) {
+  const int pixels = std::max(1, static_cast<int>(std::lround(heightUnits * scale)));
+  return SetInBox(font, utf8, box, pixels, std::max(1, static_cast<int>(std::lround(heightUnits * scale * 0.5f))), wrap);
+}
+
+bool KnownTextStyle(std::string_view style) { return style == "title" || style == "body" || style == "small"; }
+
+float TextHeightUnits(std::string_view style) {
+  return style == "title" ? kTitleHeightUnits : style == "small" ? kSmallHeightUnits : kTextHeightUnits;
 }
 
 }  // namespace muatan

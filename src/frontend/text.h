@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/rect_transform.h"
+
 namespace muatan {
 
 // Code points of UTF-8 text; each malformed or truncated sequence reads as one U+FFFD.
@@ -20,6 +22,7 @@ std::u32string DecodeUtf8(std::string_view text);
 std::filesystem::path FindFontFile(const std::string& family = "DejaVu Sans");
 
 struct Glyph {
+  unsigned index = 0;              // the font's glyph number, for kerning
   int x = 0, y = 0, w = 0, h = 0;  // the glyph's cell in the atlas, pixels
   int bearingX = 0, bearingY = 0;  // from the pen position to the bitmap's left and top, y up
   float advance = 0;               // pixels to the next pen position
@@ -43,8 +46,11 @@ class GlyphAtlas {
   Rows DirtyRows() const { return dirty_; }
   bool Dirty() const { return dirty_.first < dirty_.last; }
   void MarkUploaded() { dirty_ = {}; }
-  // Pixels from the pen to the end of `text`.
+  // Pixels from the pen to the end of `text`, kerned.
   float Width(std::u32string_view text);
+  // Pixels the pen moves between `left` and `right` beyond `left`'s advance (the font's
+  // kerning; 0 for a font without it).
+  float Kerning(char32_t left, char32_t right);
 
  private:
   friend class FontFace;
@@ -71,5 +77,33 @@ class FontFace {
   std::shared_ptr<GlyphAtlas::Face> face_;
   std::map<int, std::unique_ptr<GlyphAtlas>> atlases_;
 };
+
+// Text set in a box as the interface draws it: centred on each line, the lines centred in the
+// box. Text that would overrun the box is drawn smaller, down to `smallestPixels`, broken into
+// lines at spaces first when `wrap` allows; text that fits keeps its size and its one line.
+struct PlacedGlyph {
+  Glyph glyph;  // its cell in the atlas of `SetText::pixelSize`
+  Rect ink;     // where its bitmap lands, drawable pixels
+};
+struct SetText {
+  int pixelSize = 0;
+  std::vector<PlacedGlyph> glyphs;
+  Rect ink;          // the union of the glyphs' bitmaps; zero size for text with no ink
+  bool fits = true;  // the ink lies inside the box (within a pixel)
+};
+SetText SetInBox(FontFace& font, std::string_view utf8, Rect box, int pixels, int smallestPixels, bool wrap);
+
+// The interface's text: 44 reference-canvas units high (`heightUnits`), `scale` drawable pixels
+// a unit, drawn down to half that size where it would overrun its box.
+inline constexpr float kTextHeightUnits = 44;
+SetText SetInterfaceText(FontFace& font, std::string_view utf8, Rect box, float scale, bool wrap = false,
+                         float heightUnits = kTextHeightUnits);
+
+// The type scale: a label's `style` is "title" (64 units, set in the bold face), "body" (44) or
+// "small" (32); any other word is drawn as body text.
+inline constexpr float kTitleHeightUnits = 64;
+inline constexpr float kSmallHeightUnits = 32;
+bool KnownTextStyle(std::string_view style);
+float TextHeightUnits(std::string_view style);
 
 }  // namespace muatan

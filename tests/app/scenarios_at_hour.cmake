@@ -8,13 +8,8 @@ if(NOT FAKETIME_LIB OR NOT EXISTS "${FAKETIME_LIB}")
 endif()
 
 # The fake reaches the game's own calls to the clock; the monotonic clock stays real so frame
-# pacing and ctest's timeouts are untouched. A sanitizer build lets the preload come first.
+# pacing and ctest's timeouts are untouched.
 set(fake_env TZ=UTC LD_PRELOAD=${FAKETIME_LIB} "FAKETIME=@2026-06-15 ${AT}:00" FAKETIME_DONT_FAKE_MONOTONIC=1)
-if(DEFINED ENV{ASAN_OPTIONS})
-  list(APPEND fake_env "ASAN_OPTIONS=$ENV{ASAN_OPTIONS}:verify_asan_link_order=0")
-else()
-  list(APPEND fake_env "ASAN_OPTIONS=verify_asan_link_order=0")
-endif()
 
 # The fake must take: a check that passes because the clock was never moved proves nothing.
 execute_process(COMMAND ${CMAKE_COMMAND} -E env ${fake_env} date +%H:%M OUTPUT_VARIABLE seen OUTPUT_STRIP_TRAILING_WHITESPACE)

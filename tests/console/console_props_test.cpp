@@ -126,6 +126,7 @@ TEST_F(ConsolePropsTest, PrintNodeListsComponentsWithEveryPropertyAndScriptsWith
             "  TextLabel\n"
             "    text = \"06:00\"\n"
             "    colour = FFFFFFFF\n"
+            "    wrap = false\n"
             "    style = \"body\"\n"
             "  <ShowTextTiime>\n"
             "    texttime = /Canvas/Jam\n");

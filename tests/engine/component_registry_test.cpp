@@ -147,6 +147,7 @@ const std::vector<std::tuple<std::string, std::string, json>>& SampleValues() {
   static const std::vector<std::tuple<std::string, std::string, json>> rows = {
       {"TextLabel", "text", "Jam 06:00"},
       {"TextLabel", "colour", "FF800040"},
+      {"TextLabel", "wrap", true},
       {"TextLabel", "style", "title"},
       {"FillImage", "fill", 0.25},
       {"FillImage", "sprite", "loading_bar"},

@@ -324,6 +324,39 @@ TEST_F(RenderTest, TheSteeringWheelsPictureTurnsWithIt) {
   EXPECT_EQ(pixelOf(back, {box.x + 3, box.y + 3}), pixelOf(straight, {box.x + 3, box.y + 3})) << "sprung back straight";
 }
 
+TEST_F(RenderTest, HeldControlsWithoutAButtonFaceLookPressed) {
+  Play("load MainScene\nframes 2\n");
+  Engine& engine = game.GetEngine();
+  // The mean brightness of a control's rect.
+  auto brightness = [&](const ImageTexture& p, const Rect& r) {
+    double sum = 0;
+    int n = 0;
+    for (int y = static_cast<int>(r.y) + 1; y < static_cast<int>(r.y + r.height) - 1; ++y)
+      for (int x = static_cast<int>(r.x) + 1; x < static_cast<int>(r.x + r.width) - 1; ++x, ++n) {
+        const Rgb c = At(p, x, y);
+        sum += c[0] + c[1] + c[2];
+      }
+    return n ? sum / n : 0.0;
+  };
+  for (const char* path : {"/TrukAPF(Clone)/Kontrol/Canvas/Tombol/Klakson", "/TrukAPF(Clone)/Kontrol/Canvas/Kemudi/PedalGas",
+                           "/TrukAPF(Clone)/Kontrol/Canvas/Kemudi/PedalRem"}) {
+    SCOPED_TRACE(path);
+    SceneNode* node = engine.FindNode(*engine.FindScene("MainScene"), path);
+    ASSERT_TRUE(node);
+    Rect box;
+    for (const InterfaceItem& i : LayoutInterface(engine, kWidth, kHeight))
+      if (i.node == node) box = i.rect;
+    ASSERT_GT(box.width, 4);
+    const double up = brightness(renderer->Capture(), box);
+    Play(std::string("hold \"") + path + "\"\n");
+    const double held = brightness(renderer->Capture(), box);
+    Play("release all\n");
+    const double again = brightness(renderer->Capture(), box);
+    EXPECT_LT(held, up * 0.9) << "held down, it darkens";
+    EXPECT_NEAR(again, up, 1.0) << "let go, it looks as before";
+  }
+}
+
 TEST_F(RenderTest, AlteredViewsFailAndKeepTheirPictures) {
   // The mission panel open instead of the main menu.
   Play("frames 1\npress /Canvas/PanelMenuAwal/TombolPlay\nframes 1\n");

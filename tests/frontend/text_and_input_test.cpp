@@ -56,6 +56,51 @@ TEST(GlyphAtlas, DefaultFontRendersGlyphsOnceIntoSeparateCells) {
   EXPECT_FALSE(FontFace::Open("/no/such/font.ttf", error));
 }
 
+TEST(GlyphAtlas, PairsAreKernedAsTheFontSays) {
+  std::string error;
+  auto font = FontFace::Open(FindFontFile(), error);
+  ASSERT_TRUE(font) << error;
+  GlyphAtlas& atlas = font->AtlasFor(44);
+  EXPECT_LT(atlas.Kerning(U'A', U'V'), 0) << "A and V tuck together";
+  EXPECT_FLOAT_EQ(atlas.Width(U"AV"), atlas.Width(U"A") + atlas.Width(U"V") + atlas.Kerning(U'A', U'V'));
+  EXPECT_FLOAT_EQ(atlas.Kerning(U'H', U'H'), 0) << "straight stems keep their spacing";
+}
+
+TEST(SetInBox, TextThatFitsKeepsItsSizeAndLongerTextShrinksOrWraps) {
+  std::string error;
+  auto font = FontFace::Open(FindFontFile(), error);
+  ASSERT_TRUE(font) << error;
+  struct Case {
+    const char* text;
+    Rect box;
+    bool wrap;
+    int pixelsAtMost, pixelsAtLeast;  // the size it is drawn at
+    bool fits;
+    const char* why;
+  } cases[] = {
+      {"PLAY", {0, 0, 400, 100}, false, 44, 44, true, "fits: the size asked for"},
+      {"PENGATURAN", {0, 0, 250, 60}, false, 43, 22, true, "too wide: smaller until it fits"},
+      {"Rp.20.000", {0, 0, 400, 30}, false, 43, 22, true, "too tall: smaller until it fits"},
+      {"Front bumper and rear bumper", {0, 0, 300, 130}, true, 44, 22, true, "wraps onto lines that fit"},
+      {"Front bumper and rear bumper and wheels", {0, 0, 120, 40}, false, 22, 22, false,
+       "too long at the smallest size: drawn at it, and it overruns"},
+  };
+  for (const Case& c : cases) {
+    const SetText set = SetInBox(*font, c.text, c.box, 44, 22, c.wrap);
+    EXPECT_LE(set.pixelSize, c.pixelsAtMost) << c.why;
+    EXPECT_GE(set.pixelSize, c.pixelsAtLeast) << c.why;
+    EXPECT_EQ(set.fits, c.fits) << c.why;
+    if (c.fits) {
+      EXPECT_GE(set.ink.x, c.box.x - 1) << c.why;
+      EXPECT_LE(set.ink.x + set.ink.width, c.box.x + c.box.width + 1) << c.why;
+    }
+  }
+  // Wrapped, the lines stack: the ink is taller than one line's.
+  const SetText wrapped = SetInBox(*font, "Front bumper and rear bumper", {0, 0, 300, 130}, 44, 22, true);
+  EXPECT_GT(wrapped.ink.height, font->AtlasFor(wrapped.pixelSize).LineHeight());
+  EXPECT_EQ(SetInBox(*font, "", {0, 0, 10, 10}, 44, 22, false).glyphs.size(), 0u);
+}
+
 TEST(KeyboardFeed, KeysAndSteeringAxes) {
   struct Step {
     int key;
