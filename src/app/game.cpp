@@ -55,9 +55,7 @@ Game::Game(const GameOptions& options) {
   RegisterAllScripts(registry_);
   RegisterEngineComponents(components_);
   RegisterAllConsoleFamilies(consoleFamilies_);
-  EngineConfig config;
-  config.assetDir = options.assetDir;
-  config.dataDir = options.dataDir;
+  const EngineConfig config{.assetDir = options.assetDir, .dataDir = options.dataDir};
   engine_ = std::make_unique<Engine>(log_, *prefs_, registry_, components_, config);
   if (options.dataFileOps) engine_->DataFiles().UseFileOps(*options.dataFileOps);
   LocalPlatformOptions platform;

@@ -1,7 +1,8 @@
 // muatan: runs the game. Headless, it plays from console commands: a script file, standard input,
 // or the terminal. Exit codes: 0 the script ran and every expectation held, 1 an expectation
 // failed (or the run wrote a save key the save format lacks), 2 a usage or script error, 3 the
-// game could not start (its first scene did not load).
+// game could not start (its first scene did not load), 4 another copy of the game is running with
+// the same data folder (this one touched nothing there).
 
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 
 #include "app/game.h"
 #include "app/startup.h"
+#include "base/version.h"
 #include "store/keys.h"
 #ifdef MUATAN_HAS_FRONTEND
 #include "frontend/frontend.h"
@@ -21,20 +23,26 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: muatan --headless [--script FILE|-] [--data-dir DIR | --temp-data] [--assets DIR] [--verbose]\n"
-    "       muatan [--fullscreen | --windowed] [--screensize WxH] [--offscreen] [--script FILE] ...  (the window)\n"
-    "  --fullscreen   open the window full screen (Alt+Enter toggles it while playing)\n"
-    "  --windowed     open an ordinary window (the default)\n"
-    "  --screensize WxH  the window's size in pixels, e.g. 1600x900 (default 1280x720)\n"
+    "       muatan [-f | -w] [-s WxH] [--offscreen] [--script FILE] ...  (the window)\n"
+    "  an option's value follows it as the next word or after '=': --screensize=1600x900\n"
+    "  -f, --fullscreen   open the window full screen (Alt+Enter toggles it while playing)\n"
+    "  -w, --windowed     open an ordinary window (the default)\n"
+    "  -s, --screensize WxH  the window's size in pixels, e.g. 1600x900 (default 1280x720)\n"
     "  --offscreen    draw off screen, with no display, while FILE plays (its screenshot PATH saves)\n"
     "  --script FILE  play the console commands in FILE (- for standard input)\n"
     "  --data-dir DIR where the save store and the log live (default: $XDG_DATA_HOME/muatan)\n"
     "  --temp-data    a fresh data directory, removed at exit (for tests)\n"
-    "  --assets DIR   the asset folder (default: $MUATAN_ASSETS, then ../share/muatan/assets beside\n"
-    "                 the executable, then the source folder of a development build)\n"
+    "  --assets DIR   the asset folder (default: $MUATAN_ASSETS, then " MUATAN_INSTALLED_ASSETS "\n"
+    "                 from the executable's folder)\n"
     "  --gallery DIR  the folder of pictures the gallery picker offers (default: the user's Pictures)\n"
     "  --verbose      echo every log line to stderr, not only warnings and errors\n"
-    "  --version      print the game's version\n"
-    "  --help         print this\n";
+    "  -v, --version  print the game's version\n"
+    "  -h, --help     print this\n"
+    "exit codes: 0 played as the script expects, 1 an expectation failed, 2 a usage or script error,\n"
+    "  3 the game could not start, 4 another copy of the game is running with the same data folder\n";
+
+// A second copy on a data folder leaves it to the first, which may be writing it.
+constexpr int kExitFolderInUse = 4;
 
 struct TempDir {
   std::filesystem::path path;
@@ -48,13 +56,22 @@ struct TempDir {
 
 int main(int argc, char** argv) {
   using namespace muatan;
-  GameOptions options;
+  // Every path is the command line's or found at run time: the program holds no path of its build
+  // (the default asset folder is the tests' source folder), so the others keep their defaults.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+  GameOptions options{.assetDir = {}};
+#pragma GCC diagnostic pop
   std::string script, assets;
   bool headless = false, offscreen = false, fullscreen = false, tempData = false, dataDirGiven = false;
   int width = 1280, height = 720;
+  bool help = false, version = false;
   for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
+    // --name=value and --name value alike; a value written into a flag's word is an error.
+    auto [a, attached] = SplitOption(argv[i]);
+    bool valueUsed = !attached;
     auto value = [&]() -> std::string {
+      if (attached) return valueUsed = true, *attached;
       if (i + 1 >= argc) {
         std::cerr << a << " needs a value\n" << kUsage;
         std::exit(2);
@@ -78,16 +95,21 @@ int main(int argc, char** argv) {
     else if (a == "--assets") assets = value();
     else if (a == "--gallery") options.galleryDir = value();
     else if (a == "--verbose") options.echoLevel = LogLevel::Info;
-    else if (a == "--help" || a == "-h") {
-      std::cout << kUsage;
-      return 0;
-    } else if (a == "--version") {
-      std::cout << "muatan " << MUATAN_VERSION << "\n";
-      return 0;
-    } else {
-      std::cerr << "unknown option " << a << "\n" << kUsage;
+    else if (a == "--help") help = true;
+    else if (a == "--version") version = true;
+    else {
+      std::cerr << "unknown option " << argv[i] << "\n" << kUsage;
       return 2;
     }
+    if (!valueUsed) {
+      std::cerr << a << " takes no value\n" << kUsage;
+      return 2;
+    }
+  }
+  if (help || version) {
+    if (help) std::cout << kUsage;
+    else std::cout << "muatan " << kGameVersion << "\n";
+    return 0;
   }
 #ifndef MUATAN_HAS_FRONTEND
   (void)offscreen, (void)fullscreen;
@@ -107,7 +129,7 @@ int main(int argc, char** argv) {
   }
   {
     std::string error;
-    options.assetDir = FindAssetDir(assets, std::getenv("MUATAN_ASSETS"), ExecutablePath(), MUATAN_ASSET_DIR, error);
+    options.assetDir = FindAssetDir(assets, std::getenv("MUATAN_ASSETS"), ExecutablePath(), MUATAN_INSTALLED_ASSETS, error);
     if (options.assetDir.empty()) {
       std::cerr << "muatan: " << error << "\n";
       return 2;
@@ -129,6 +151,23 @@ int main(int argc, char** argv) {
     options.dataDir = Game::DefaultDataDir();
   }
 
+  // Before anything in the folder is touched: the log, the store, the pictures.
+  DataFolderLock folderLock;
+  if (!options.dataDir.empty()) {
+    folderLock = DataFolderLock::Take(options.dataDir);
+    if (folderLock.GetState() == DataFolderLock::State::kInUse) {
+      std::string message = "Muatan is already running with the data folder " + options.dataDir.string();
+      if (folderLock.Holder() > 0) message += " (process " + std::to_string(folderLock.Holder()) + ")";
+      message += ". Close it first, or give this copy another folder with --data-dir DIR.";
+      std::cerr << "muatan: " << message << "\n";
+#ifdef MUATAN_HAS_FRONTEND
+      // Said in a window too where the player started one; a script run is watched on a terminal.
+      if (!headless && !offscreen && script.empty()) ShowStartupError("Muatan is already running", message);
+#endif
+      return kExitFolderInUse;
+    }
+  }
+
   std::ifstream file;
   std::istream* in = &std::cin;
   if (!script.empty() && script != "-") {
@@ -143,6 +182,7 @@ int main(int argc, char** argv) {
 
   Game game(options);
   game.GetLog().Info("Assets from " + options.assetDir.string());
+  if (!folderLock.Note().empty()) game.GetLog().Warning(folderLock.Note());
   // Keys already in the store are the player's; only what this run writes is checked, from the
   // first scene's creation hooks on.
   const std::vector<PrefStore::Entry> before = game.Prefs().Snapshot();

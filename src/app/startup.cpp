@@ -1,12 +1,19 @@
 #include "app/startup.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <string_view>
+#include <utility>
+
+#include "base/plain_file.h"
 
 namespace muatan {
 
@@ -37,7 +44,7 @@ bool Running(pid_t pid) { return kill(pid, 0) == 0 || errno != ESRCH; }
 }  // namespace
 
 fs::path FindAssetDir(const fs::path& given, const char* fromEnvironment, const fs::path& executable,
-                      const fs::path& development, std::string& error) {
+                      const fs::path& installed, std::string& error) {
   if (!given.empty()) {
     if (IsFolder(given)) return given;
     error = "--assets " + given.string() + ": there is no such folder";
@@ -48,12 +55,10 @@ fs::path FindAssetDir(const fs::path& given, const char* fromEnvironment, const 
     error = std::string("MUATAN_ASSETS=") + fromEnvironment + ": there is no such folder";
     return {};
   }
-  if (!executable.empty()) {
-    fs::path installed = executable.parent_path() / ".." / "share" / "muatan" / "assets";
-    if (IsFolder(installed)) return installed.lexically_normal();
-  }
-  if (!development.empty() && IsFolder(development)) return development;
-  error = "no asset folder found (beside the executable, in share/muatan/assets, nor at " + development.string() +
+  const fs::path beside = executable.empty() ? fs::path() : (executable.parent_path() / installed).lexically_normal();
+  if (!beside.empty() && IsFolder(beside)) return beside;
+  error = "no asset folder found (" + (beside.empty() ? "the system does not say where the executable is"
+                                                      : "none at " + beside.string()) +
           "); give one with --assets DIR or MUATAN_ASSETS";
   return {};
 }
@@ -85,6 +90,74 @@ int RemoveStaleTempDataDirs(const fs::path& base) {
   return removed;
 }
 
+DataFolderLock DataFolderLock::Take(const fs::path& folder) {
+  DataFolderLock lock;
+  const fs::path file = folder / kFileName;
+  auto notLocked = [&](const std::string& why) {
+    lock.state_ = State::kNotLocked;
+    lock.note_ = "the data folder " + folder.string() + " is not locked against a second copy of the game (" + why + ")";
+    return std::move(lock);
+  };
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  const PlainFileCheck check = KeepPlainFile(file);
+  if (!check.Usable()) return notLocked(check.Message(file));
+  if (check.outcome == PlainFileCheck::Outcome::kMovedAside) lock.note_ = "lock: " + check.Message(file);
+  // Never through a link, and never waiting on a FIFO put there since the look above.
+  constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+  bool writable = true;
+  int fd = ::open(file.c_str(), O_RDWR | O_CREAT | kFlags, 0644);
+  if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
+    // A read-only folder: an existing lock file still takes a lock opened to read.
+    writable = false;
+    fd = ::open(file.c_str(), O_RDONLY | kFlags);
+  }
+  if (fd < 0) return notLocked(file.string() + " cannot be opened: " + std::strerror(errno));
+  lock.fd_ = fd;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return notLocked(file.string() + " is not a plain file");
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno != EWOULDBLOCK) return notLocked(file.string() + " cannot be locked: " + std::strerror(errno));
+    lock.state_ = State::kInUse;
+    char text[32] = {};
+    const ssize_t n = ::pread(fd, text, sizeof text - 1, 0);
+    long pid = 0;
+    if (n > 0 && std::from_chars(text, text + n, pid).ec == std::errc() && pid > 0) lock.holder_ = pid;
+    return lock;
+  }
+  lock.state_ = State::kHeld;
+  if (writable) {
+    // Who holds it, for the message a second copy gives. The lock itself is what counts: when this
+    // fails, that message names no process, and that is all.
+    const std::string pid = std::to_string(getpid()) + "\n";
+    const bool written =
+        ::ftruncate(fd, 0) == 0 && ::pwrite(fd, pid.data(), pid.size(), 0) == static_cast<ssize_t>(pid.size());
+    (void)written;
+  }
+  return lock;
+}
+
+DataFolderLock::DataFolderLock(DataFolderLock&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)),
+      state_(std::exchange(other.state_, State::kNone)),
+      holder_(other.holder_),
+      note_(std::move(other.note_)) {}
+
+DataFolderLock& DataFolderLock::operator=(DataFolderLock&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+    state_ = std::exchange(other.state_, State::kNone);
+    holder_ = other.holder_;
+    note_ = std::move(other.note_);
+  }
+  return *this;
+}
+
+DataFolderLock::~DataFolderLock() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
 bool ParseScreenSize(std::string_view text, int& width, int& height) {
   const size_t x = text.find_first_of("xX");
   if (x == std::string_view::npos) return false;
@@ -102,6 +175,23 @@ bool ParseScreenSize(std::string_view text, int& width, int& height) {
   width = w;
   height = h;
   return true;
+}
+
+OptionWord SplitOption(std::string_view word) {
+  if (word.starts_with("--")) {
+    const size_t equals = word.find('=');
+    if (equals == std::string_view::npos) return {std::string(word), std::nullopt};
+    return {std::string(word.substr(0, equals)), std::string(word.substr(equals + 1))};
+  }
+  constexpr std::pair<char, std::string_view> kShort[] = {
+      {'f', "--fullscreen"}, {'w', "--windowed"}, {'s', "--screensize"}, {'v', "--version"}, {'h', "--help"}};
+  if (word.size() >= 2 && word[0] == '-')
+    for (const auto& [letter, name] : kShort) {
+      if (word[1] != letter) continue;
+      if (word.size() == 2) return {std::string(name), std::nullopt};
+      if (letter == 's') return {std::string(name), std::string(word.substr(2))};  // -s1600x900
+    }
+  return {std::string(word), std::nullopt};
 }
 
 }  // namespace muatan

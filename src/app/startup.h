@@ -1,19 +1,20 @@
 #pragma once
 // What the executable settles before the game starts: where its assets are, the temporary data
-// folders of --temp-data runs, and the window's size.
+// folders of --temp-data runs, the data folder's lock, and the window's size.
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace muatan {
 
 // The asset folder, first found of: `given` (--assets DIR), `fromEnvironment` (MUATAN_ASSETS),
-// ../share/muatan/assets beside `executable` (an installed game), `development` (the source
-// folder of a development build). A folder named by the option or the variable must exist:
-// empty, with `error` set, when it does not, or when none of them is found.
+// `installed` (a relative path, MUATAN_INSTALLED_ASSETS) from the folder of `executable`. A folder
+// named by the option or the variable must exist: empty, with `error` set, when it does not, or
+// when none of them is found.
 std::filesystem::path FindAssetDir(const std::filesystem::path& given, const char* fromEnvironment,
-                                   const std::filesystem::path& executable, const std::filesystem::path& development,
+                                   const std::filesystem::path& executable, const std::filesystem::path& installed,
                                    std::string& error);
 // The running executable's own path (empty when the system does not say).
 std::filesystem::path ExecutablePath();
@@ -25,8 +26,53 @@ std::filesystem::path MakeTempDataDir(const std::filesystem::path& base, std::st
 // aborted run never removed its own). Returns how many were removed.
 int RemoveStaleTempDataDirs(const std::filesystem::path& base);
 
+// One game per data folder: an advisory lock (flock) on the folder's "muatan.lock", held while
+// this object lives. The system drops it when the process ends, however it ends, so a killed game
+// never blocks the next start. The file only says who holds it; it is never removed.
+class DataFolderLock {
+ public:
+  enum class State {
+    kNone,       // nothing taken (no folder given)
+    kHeld,       // this process holds the folder
+    kInUse,      // another process holds it: this one must touch nothing there
+    kNotLocked,  // no lock can be had (a read-only folder, a file system without locks): see Note()
+  };
+  static constexpr const char* kFileName = "muatan.lock";
+
+  DataFolderLock() = default;
+  // Takes the lock of `folder`, creating the folder and the lock file when they are missing. A link
+  // or a special file in the lock file's place is moved aside first.
+  static DataFolderLock Take(const std::filesystem::path& folder);
+  DataFolderLock(DataFolderLock&& other) noexcept;
+  DataFolderLock& operator=(DataFolderLock&& other) noexcept;
+  ~DataFolderLock();
+
+  State GetState() const { return state_; }
+  // kInUse: the process id the holder wrote in the file; 0 when it is not known.
+  long Holder() const { return holder_; }
+  // A line for the log when there is something to say: why the folder is not locked, or what was
+  // moved aside from the lock file's place.
+  const std::string& Note() const { return note_; }
+
+ private:
+  int fd_ = -1;
+  State state_ = State::kNone;
+  long holder_ = 0;
+  std::string note_;
+};
+
 // A window size written "WxH" (--screensize 1600x900): whole numbers from 1 to 16384 each.
 // False, leaving `width` and `height` alone, for anything else.
 bool ParseScreenSize(std::string_view text, int& width, int& height);
+
+// One word of the command line as the option it names: the short forms stand for their long
+// names (-f --fullscreen, -w --windowed, -s --screensize, -v --version, -h --help), and a value
+// written into the same word (--screensize=1600x900, -s1600x900) comes apart from the name. Any
+// other word comes back whole, with no value.
+struct OptionWord {
+  std::string name;
+  std::optional<std::string> value;
+};
+OptionWord SplitOption(std::string_view word);
 
 }  // namespace muatan

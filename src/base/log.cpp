@@ -1,6 +1,37 @@
 #include "base/log.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "base/plain_file.h"
+
 namespace muatan {
+
+namespace {
+
+std::filesystem::path Numbered(const std::filesystem::path& path, int n) {
+  std::filesystem::path result = path;
+  result += "." + std::to_string(n);
+  return result;
+}
+
+// Moves the earlier runs' files up one: NAME.(kept-1) to NAME.kept ... NAME to NAME.1. A rename
+// replaces what it lands on (the oldest run) without following it; what a rename cannot replace (a
+// folder) is moved aside first. False when NAME itself could not be moved.
+bool Rotate(const std::filesystem::path& path, int kept) {
+  if (kept <= 0) return ::unlink(path.c_str()) == 0;
+  for (int n = kept; n >= 1; --n) {
+    KeepPlainFile(Numbered(path, n));
+    if (n > 1) std::rename(Numbered(path, n - 1).c_str(), Numbered(path, n).c_str());
+  }
+  return std::rename(path.c_str(), Numbered(path, 1).c_str()) == 0;
+}
+
+}  // namespace
 
 const char* LevelName(LogLevel level) {
   switch (level) {
@@ -11,28 +42,93 @@ const char* LevelName(LogLevel level) {
   return "?";
 }
 
-Log::~Log() {
-  if (file_) std::fclose(file_);
-}
+Log::~Log() { CloseFile(); }
 
 void Log::Write(LogLevel level, std::string_view text) {
   if (lines_.size() >= kKept) lines_.pop_front();
   lines_.push_back({level, std::string(text)});
+  if (haveLast_ && level == lastLevel_ && text == lastText_) {
+    ++repeats_;
+    return;
+  }
+  FlushRepeats();
+  haveLast_ = true;
+  lastLevel_ = level;
+  lastText_.assign(text);
+  Emit(level, text);
+}
+
+void Log::FlushRepeats() {
+  if (repeats_ == 0) return;
+  const std::string said =
+      "the same message " + std::to_string(repeats_) + (repeats_ == 1 ? " more time" : " more times");
+  repeats_ = 0;
+  Emit(lastLevel_, said);
+}
+
+void Log::Emit(LogLevel level, std::string_view text) {
   if (echo_ && level >= echoLevel_) {
     std::fprintf(stderr, "[%s] %.*s\n", LevelName(level), static_cast<int>(text.size()), text.data());
   }
-  if (file_) {
-    std::fprintf(file_, "[%s] %.*s\n", LevelName(level), static_cast<int>(text.size()), text.data());
+  if (!file_ || fileCut_) return;
+  // "[" level "] " text "\n"
+  const uint64_t bytes = std::strlen(LevelName(level)) + 4 + text.size();
+  if (fileBytes_ + bytes > maxFileBytes_) {
+    // One line past the cap says so; the rest of the run stays on stderr and in memory only.
+    fileCut_ = true;
+    std::fprintf(file_, "[warning] the log is cut here for this run: it reached its limit of %llu bytes\n",
+                 static_cast<unsigned long long>(maxFileBytes_));
     std::fflush(file_);
+    return;
   }
+  fileBytes_ += bytes;
+  std::fprintf(file_, "[%s] %.*s\n", LevelName(level), static_cast<int>(text.size()), text.data());
+  std::fflush(file_);
 }
 
-bool Log::OpenFile(const std::filesystem::path& path) {
+void Log::CloseFile() {
+  FlushRepeats();
   if (file_) std::fclose(file_);
-  file_ = std::fopen(path.c_str(), "a");
-  if (!file_) {
-    Warning("cannot open the log file " + path.string());
+  file_ = nullptr;
+}
+
+void Log::Notice(const std::string& line) {
+  Warning(line);
+  // Said on stderr even when the log echoes nothing: about the log file, the terminal is the one
+  // place sure to show it.
+  if (!echo_ || echoLevel_ > LogLevel::Warning) std::fprintf(stderr, "muatan: %s\n", line.c_str());
+}
+
+bool Log::OpenFile(const std::filesystem::path& path, const LogFileOptions& options) {
+  CloseFile();
+  haveLast_ = false;
+  auto refuse = [&](const std::string& why) {
+    Notice("cannot open the log file " + path.string() + ": " + why + "; this run keeps no log file");
     return false;
+  };
+  const PlainFileCheck check = KeepPlainFile(path);
+  if (!check.Usable()) return refuse(check.Message(path));
+  // An old file that cannot be moved away is started over: a run's file never grows past its cap.
+  const bool over = check.outcome == PlainFileCheck::Outcome::kPlain && !Rotate(path, options.keptRuns);
+  // Not following a link, and not waiting on a FIFO put there since the look above.
+  const int fd = ::open(path.c_str(),
+                        O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (over ? O_TRUNC : 0), 0644);
+  if (fd < 0) return refuse(std::strerror(errno));
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return refuse("it is not a plain file");
+  }
+  file_ = ::fdopen(fd, "a");
+  if (!file_) {
+    ::close(fd);
+    return refuse(std::strerror(errno));
+  }
+  fileBytes_ = 0;
+  maxFileBytes_ = options.maxBytes;
+  fileCut_ = false;
+  if (check.outcome == PlainFileCheck::Outcome::kMovedAside) {
+    Notice("log: " + check.Message(path) + "; this run's log starts afresh there");
   }
   return true;
 }

@@ -2,7 +2,13 @@
 // The diagnostic log: info, warning and error lines for developers, never shown to the player.
 // Lines go to stderr (when enabled), to a log file, and to an in-memory record that the console
 // and tests search.
+//
+// On stderr and in the file, a line repeated (the same level and text) is written once, followed
+// by "the same message N more times" when a different line comes or the log closes. The file of a
+// run is capped: past LogFileOptions::maxBytes one line says the log is cut, and nothing more of
+// that run goes there. The in-memory record keeps every line.
 
+#include <cstdint>
 #include <cstdio>
 #include <deque>
 #include <filesystem>
@@ -12,6 +18,11 @@
 namespace muatan {
 
 enum class LogLevel { Info, Warning, Error };
+
+struct LogFileOptions {
+  uint64_t maxBytes = uint64_t{4} << 20;  // of one run's file
+  int keptRuns = 3;                       // earlier runs' files kept beside it: NAME.1 (the last) ... NAME.3
+};
 
 struct LogLine {
   LogLevel level;
@@ -33,8 +44,11 @@ class Log {
   // Lines at or above `level` are echoed to stderr; none by default.
   void EchoToStderr(LogLevel level) { echo_ = true, echoLevel_ = level; }
   void StopEcho() { echo_ = false; }
-  // Appends every later line to `path`; false (and a warning logged) when the file cannot be opened.
-  bool OpenFile(const std::filesystem::path& path);
+  // Writes every later line to a fresh file at `path`. The earlier runs' files move up one
+  // (`path` to NAME.1, NAME.1 to NAME.2 ...; the oldest beyond options.keptRuns is dropped). A
+  // symbolic link or a special file at `path` is moved aside, never followed or opened. False
+  // (and a warning logged, and said on stderr) when no file can be had; the game plays on.
+  bool OpenFile(const std::filesystem::path& path, const LogFileOptions& options = {});
 
   // The remembered lines, oldest first. At most kKept are kept; older ones are dropped.
   const std::deque<LogLine>& Lines() const { return lines_; }
@@ -45,10 +59,26 @@ class Log {
   static constexpr size_t kKept = 100000;
 
  private:
+  // Writes a line to stderr and the file, as they take it.
+  void Emit(LogLevel level, std::string_view text);
+  // Says how often the last line was repeated, if it was.
+  void FlushRepeats();
+  void CloseFile();
+  // A warning about the log file itself, also on stderr when the echo would not show it.
+  void Notice(const std::string& line);
+
   std::deque<LogLine> lines_;
   std::FILE* file_ = nullptr;
+  uint64_t fileBytes_ = 0;
+  uint64_t maxFileBytes_ = 0;
+  bool fileCut_ = false;
   bool echo_ = false;
   LogLevel echoLevel_ = LogLevel::Info;
+  // The last line written out, and how many times it came again since.
+  bool haveLast_ = false;
+  LogLevel lastLevel_ = LogLevel::Info;
+  std::string lastText_;
+  uint64_t repeats_ = 0;
 };
 
 const char* LevelName(LogLevel level);

@@ -33,6 +33,13 @@ void Input::TapKey(const std::string& key) {
   releaseAfterFrame_.insert(key);
 }
 
+void Input::Consume(const std::string& key) {
+  const size_t device = Index(InputSource::Device);
+  if (!held_[device].erase(key)) return;
+  releaseAfterFrame_.erase(key);
+  if (!GetKey(key)) down_.erase(key);
+}
+
 void Input::EndFrame() {
   down_.clear();
   up_.clear();
@@ -71,6 +78,25 @@ void MainThreadQueue::RunPending() {
     run.swap(tasks_);
   }
   for (auto& task : run) task();
+}
+
+void MainThreadQueue::Promise() {
+  std::lock_guard lock(mutex_);
+  ++promised_;
+}
+
+void MainThreadQueue::Fulfil(std::function<void()> task) {
+  {
+    std::lock_guard lock(mutex_);
+    tasks_.push_back(std::move(task));
+    --promised_;
+  }
+  fulfilled_.notify_all();
+}
+
+bool MainThreadQueue::WaitForPromised(std::chrono::milliseconds timeout) const {
+  std::unique_lock lock(mutex_);
+  return fulfilled_.wait_for(lock, timeout, [this] { return promised_ <= 0; });
 }
 
 bool MainThreadQueue::Empty() const {

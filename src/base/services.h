@@ -2,6 +2,8 @@
 // The engine's small services: time, input, random numbers, the local clock, display and render
 // settings, and the queue that brings callbacks from other threads onto the main thread.
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -53,6 +55,9 @@ class Input {
   void ReleaseKey(const std::string& key, InputSource source = InputSource::Device);
   // Down in the next frame, released after it.
   void TapKey(const std::string& key);
+  // A device press taken by something over the game (the gallery chooser takes the back key):
+  // the game sees neither it nor its release.
+  void Consume(const std::string& key);
   void SetAxis(const std::string& axis, float value, InputSource source = InputSource::Device) {
     axes_[Index(source)][axis] = value;
   }
@@ -123,6 +128,10 @@ struct RenderSettings {
 };
 
 // Callbacks posted from any thread, run on the main thread in the next frame.
+//
+// Work started on another thread may promise a post (Promise, then Fulfil once, from any thread):
+// a headless frame takes no wall time, so it first waits for what was promised (WaitForPromised)
+// and plays the same on every machine; a displayed frame never waits.
 class MainThreadQueue {
  public:
   void Post(std::function<void()> task);
@@ -130,9 +139,18 @@ class MainThreadQueue {
   void RunPending();
   bool Empty() const;
 
+  // One more post is on its way; every Promise is followed by exactly one Fulfil.
+  void Promise();
+  // Posts the promised task.
+  void Fulfil(std::function<void()> task);
+  // Waits until every promised post has come, or `timeout` passed; false on a timeout.
+  bool WaitForPromised(std::chrono::milliseconds timeout) const;
+
  private:
   mutable std::mutex mutex_;
+  mutable std::condition_variable fulfilled_;
   std::vector<std::function<void()>> tasks_;
+  int promised_ = 0;
 };
 
 }  // namespace muatan

@@ -160,6 +160,14 @@ void BodykitShop::Tombol_Beli_Bodykit() {
   // Afresh: a purchase elsewhere since this shop opened is not undone.
   uang = Prefs().GetInt(keys::kUang);
   ShowMoney();
+  // A part already owned is not sold again, as the truck shop does: after a category change the
+  // buy button can still show for a slot number owned in the new category. Nothing is paid, and
+  // the buttons become those of an owned slot.
+  if (Prefs().GetInt(TerbeliKey(model_, temp_nama_bodykit, index)) == 1) {
+    tombol_beli->SetActive(false);
+    tombol_pakai->SetActive(true);
+    return;
+  }
   if (uang < kBodykitPrice) {
     warning_uang_kurang->SetActive(true);
     Invoke("Jeda", kWarningSeconds);

@@ -81,7 +81,8 @@ class BodykitShop : public SceneScript {
   // Picks slot `type` of the shown category and previews it, bought or not; a slot outside 0-4
   // is refused with a warning.
   void Tombol_Pilih_Shop_Bodykit(int type);
-  // Buys the picked slot of the shown category, with "Uang" read afresh.
+  // Buys the picked slot of the shown category, with "Uang" read afresh; a slot already owned
+  // costs nothing again and shows the use button instead.
   void Tombol_Beli_Bodykit();
   // Fits the picked slot: it alone of its category is marked fitted, and "Index" names it.
   void Tombol_Pakai_Bodykit();

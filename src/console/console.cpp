@@ -128,7 +128,10 @@ int Console::RunScript(std::istream& in, std::ostream& err, bool interactive) {
 }
 
 void Console::RunFrames(long long count) {
-  for (long long i = 0; i < count && !engine_.QuitRequested(); ++i) engine_.RunFrame();
+  for (long long i = 0; i < count && !engine_.QuitRequested(); ++i) {
+    if (beforeFrame_) beforeFrame_();
+    engine_.RunFrame();
+  }
 }
 
 bool Console::ParseInt(std::string_view text, long long& out) {

@@ -98,8 +98,12 @@ class Console {
   static bool Near(double a, double b) { return std::abs(a - b) <= 1e-4; }
   static bool ParseBool(std::string_view text, bool& out);
 
-  // Runs frames at the fixed step; the game's quit stops frames, not the script.
+  // Runs frames at the fixed step; the game's quit stops frames, not the script. `frames`,
+  // `seconds` and `until` run theirs through it.
   void RunFrames(long long count);
+  // Called before each frame RunFrames runs: a front end that draws nothing between frames (off
+  // screen) lets its widgets take the input there.
+  void SetBeforeFrame(std::function<void()> hook) { beforeFrame_ = std::move(hook); }
 
   Engine& GetEngine() { return engine_; }
   std::ostream& Out() { return out_; }
@@ -112,6 +116,7 @@ class Console {
   };
   Engine& engine_;
   std::ostream& out_;
+  std::function<void()> beforeFrame_;
   std::map<std::string, Entry> commands_;
   std::map<std::string, Entry> expectations_;
   std::map<std::string, Entry> printTopics_;

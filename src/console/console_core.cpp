@@ -144,7 +144,7 @@ void AddFrameCommands(Console& console) {
       if (last.kind != R::Kind::Failed) return last;
       if (frame >= within || c.GetEngine().QuitRequested())
         return R::Fail("not within " + std::to_string(within) + " frames: " + last.message);
-      c.GetEngine().RunFrame();
+      c.RunFrames(1);
     }
   });
   console.AddCommand("quit", "quit", [](Console&, const ConsoleArgs&) { return R{R::Kind::Quit, ""}; });

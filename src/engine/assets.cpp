@@ -200,7 +200,7 @@ std::shared_ptr<const GlbModel> Assets::Model(std::string_view file) {
   if (!file.starts_with("models/") || !file.ends_with(".glb") || !ValidName(file.substr(7)))
     throw LoadError("not a model file name: \"" + std::string(file) + "\"");
   // Read and checked whole first: a broken file adds no mesh and no material.
-  return Adopt(std::string(file), LoadGlbModel(root_ / file, std::string(file)));
+  return Adopt(std::string(file), LoadGlbModel(root_, std::string(file)));
 }
 
 std::shared_ptr<const GlbModel> Assets::Adopt(std::string file, GlbModel read) {
@@ -218,10 +218,11 @@ void Assets::PreloadModels(const std::vector<std::string>& files) {
     if (models_.contains(file) || !file.starts_with("models/") || !file.ends_with(".glb") ||
         !ValidName(std::string_view(file).substr(7)))
       continue;
-    reads.emplace_back(file, std::async(std::launch::async, [path = root_ / file, file]() -> std::optional<GlbModel> {
+    reads.emplace_back(file, std::async(std::launch::async, [root = root_, file]() -> std::optional<GlbModel> {
+                         // Nothing a read throws may leave the worker (it would end the game).
                          try {
-                           return LoadGlbModel(path, file);
-                         } catch (const LoadError&) {
+                           return LoadGlbModel(root, file);
+                         } catch (...) {
                            return std::nullopt;
                          }
                        }));

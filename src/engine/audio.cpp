@@ -1,6 +1,7 @@
 #include "engine/audio.h"
 
 #include <algorithm>
+#include <cstddef>
 
 #include "engine/node.h"
 
@@ -23,7 +24,7 @@ VoiceId AudioSystem::Start(AudioSource& source, const ClipRef& clip, float volum
   if (id == 0) return 0;
   ++starts_[clip.name];
   Ref<AudioSource> ref = source.node ? source.node->GetRef<AudioSource>() : Ref<AudioSource>();
-  voices_.push_back({ref, &source, id, main, volume, pitch});
+  voices_.push_back({ref, &source, id, main, clip.name, volume, pitch});
   return id;
 }
 
@@ -58,7 +59,18 @@ VoiceId AudioSystem::MainVoice(const AudioSource& source) const {
 }
 
 void AudioSystem::PlayOneShot(AudioSource& source, const ClipRef& clip, float volume) {
-  Start(source, clip, volume * source.volume, false, false);
+  const VoiceId id = Start(source, clip, volume * source.volume, false, false);
+  if (id == 0) return;
+  // The copies of this clip on this player, oldest first (the one just started is the last).
+  std::vector<size_t> copies;
+  for (size_t i = 0; i < voices_.size(); ++i) {
+    const Voice& v = voices_[i];
+    if (v.owner == &source && !v.main && v.clip == clip.name && output_->IsPlaying(v.id)) copies.push_back(i);
+  }
+  if (copies.size() <= static_cast<size_t>(kCopiesPerClip)) return;
+  const size_t oldest = copies.front();
+  output_->Stop(voices_[oldest].id);
+  voices_.erase(voices_.begin() + static_cast<std::ptrdiff_t>(oldest));
 }
 
 int AudioSystem::TimesStarted(std::string_view clip) const {

@@ -44,8 +44,10 @@ class AudioSystem {
   // The player's main voice while it plays, else 0.
   VoiceId MainVoice(const AudioSource& source) const;
   // Plays `clip` once on `source` at `volume` (times the player's own volume), overlapping
-  // whatever already plays on it.
+  // whatever already plays on it. A player sounds at most kCopiesPerClip copies of one clip at
+  // once: a copy more makes the oldest give way (a horn held down starts one every frame).
   void PlayOneShot(AudioSource& source, const ClipRef& clip, float volume = 1.0f);
+  static constexpr int kCopiesPerClip = 4;
 
   void SetMasterVolume(float volume) { output_->SetMasterVolume(volume); }
   float MasterVolume() const { return output_->MasterVolume(); }
@@ -65,6 +67,7 @@ class AudioSystem {
     const AudioSource* owner;  // compared only, never followed
     VoiceId id;
     bool main;
+    std::string clip;
     float volume;  // as last given to the output
     float pitch;
   };

@@ -40,7 +40,9 @@ Engine::Engine(Log& log, PrefStore& prefs, const ClassRegistry& registry, const 
       dataFiles_(config_.dataDir),
       assets_(config_.assetDir, log, &dataFiles_),
       audio_(config_.assetDir, log),
-      kept_(std::make_unique<Scene>("DontDestroyOnLoad", "", 0)) {}
+      kept_(std::make_unique<Scene>("DontDestroyOnLoad", "", 0)) {
+  dataFiles_.UseLog(log_);
+}
 
 Engine::Engine(Log& log, PrefStore& prefs, const ClassRegistry& registry, EngineConfig config)
     : log_(log),
@@ -53,6 +55,7 @@ Engine::Engine(Log& log, PrefStore& prefs, const ClassRegistry& registry, Engine
       assets_(config_.assetDir, log, &dataFiles_),
       audio_(config_.assetDir, log),
       kept_(std::make_unique<Scene>("DontDestroyOnLoad", "", 0)) {
+  dataFiles_.UseLog(log_);
   RegisterEngineComponents(*ownComponents_);
 }
 
@@ -77,7 +80,14 @@ void Engine::RunFrames(int count) {
   for (int i = 0; i < count; ++i) RunFrame();
 }
 
-void Engine::RunFrame() { AdvanceFrame(time_.step); }
+void Engine::RunFrame() {
+  // A headless frame takes no time of its own: work another thread promised (a picked picture
+  // being decoded) is waited for, so a frame count means the same on any machine.
+  if (!mainThread_.WaitForPromised(kPromisedWait))
+    log_.Warning("work promised from another thread is still not done after " +
+                 std::to_string(kPromisedWait.count() / 1000) + " s; the frame runs without it");
+  AdvanceFrame(time_.step);
+}
 
 void Engine::RunFrame(float measuredSeconds) { AdvanceFrame(EngineTime::ClampFrame(measuredSeconds)); }
 

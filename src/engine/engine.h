@@ -23,6 +23,7 @@
 // script, and the game goes on. A missing reference is logged once per script and hook (a hook
 // that runs every frame would otherwise fill the log with the same line).
 
+#include <chrono>
 #include <filesystem>
 #include <typeindex>
 #include <unordered_map>
@@ -82,8 +83,10 @@ class Engine {
   Engine& operator=(const Engine&) = delete;
   ~Engine();
 
-  // Runs one frame at the fixed time step (headless, tests).
+  // Runs one frame at the fixed time step (headless, tests). It first waits (kPromisedWait at
+  // most) for the posts other threads promised to the main-thread queue, so they run in it.
   void RunFrame();
+  static constexpr std::chrono::milliseconds kPromisedWait{30000};
   // Runs one displayed frame that took `measuredSeconds` (a front end's clock), clamped to
   // EngineTime::kMaxFrameSeconds; the world still moves in fixed physics steps.
   void RunFrame(float measuredSeconds);

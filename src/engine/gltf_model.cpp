@@ -5,10 +5,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <new>
 
 #include "engine/registry.h"
+#include "media/data_directory.h"
+#include "media/game_file.h"
 
 namespace muatan {
 
@@ -22,6 +23,52 @@ bool LeavePicturesAlone(tinygltf::Image* image, const int, std::string*, std::st
   image->as_is = true;
   return true;
 }
+
+// The files a model's buffers and pictures name, read through tinygltf's file callbacks: only
+// files inside the asset folder, by a path relative to the model's own folder (never absolute,
+// never through ".." or a link that leads out), each a regular file within the size budget, and
+// all of them together within the model's budget. Without an asset folder nothing is read.
+struct ModelFiles {
+  std::filesystem::path assetRoot;
+  std::string folder;   // the model's folder in the asset folder: "models"
+  std::string baseDir;  // the same folder as tinygltf joins names to it
+  uint64_t bytesLeft = kMaxModelBytes;
+
+  // The full path of the file tinygltf asks for; an error when it is not one the model may read.
+  Result<std::filesystem::path> Resolve(const std::string& joined) const {
+    using R = Result<std::filesystem::path>;
+    if (assetRoot.empty()) return R::Fail("a model read from memory names no other files");
+    // tinygltf tries the model's folder, then the process's own; only the first is ours.
+    const std::string prefix = baseDir + "/";
+    if (!joined.starts_with(prefix)) return R::Fail("\"" + joined + "\" is not in the model's folder, refused");
+    const std::string uri = joined.substr(prefix.size());
+    if (uri.empty() || uri.front() == '/' || std::filesystem::path(uri).is_absolute())
+      return R::Fail("\"" + uri + "\" is an absolute path, refused");
+    return PathInside(assetRoot, folder.empty() ? uri : folder + "/" + uri, "asset folder");
+  }
+
+  // Every name in the model's folder is "there", so that the read says why it is refused; the
+  // process's own folder never is.
+  static bool Exists(const std::string& joined, void* self) {
+    const auto& files = *static_cast<const ModelFiles*>(self);
+    return !files.assetRoot.empty() && joined.starts_with(files.baseDir + "/");
+  }
+  static std::string Expand(const std::string& path, void*) { return path; }  // no ~ nor $VARIABLES
+  static bool Read(std::vector<unsigned char>* out, std::string* err, const std::string& joined, void* self) {
+    auto& files = *static_cast<ModelFiles*>(self);
+    Result<std::filesystem::path> path = files.Resolve(joined);
+    if (!path) return *err = path.Error(), false;
+    const uint64_t most = std::min(kMaxModelFileBytes, files.bytesLeft);
+    Result<std::vector<uint8_t>> bytes = ReadGameFile(*path, most, "the file \"" + joined + "\" the model names");
+    if (!bytes) return *err = bytes.Error(), false;
+    files.bytesLeft -= bytes->size();
+    *out = std::move(*bytes);
+    return true;
+  }
+  static bool Write(std::string* err, const std::string&, const std::vector<unsigned char>&, void*) {
+    return *err = "models are never written", false;
+  }
+};
 
 class Reader {
  public:
@@ -172,19 +219,34 @@ MaterialRef MakeMaterial(const tinygltf::Model& m, int index, const std::vector<
 
 }  // namespace
 
-GlbModel ParseGlbModel(std::span<const uint8_t> bytes, std::string name) {
+GlbModel ParseGlbModel(std::span<const uint8_t> bytes, std::string name, const std::filesystem::path& assetRoot) {
   tinygltf::TinyGLTF loader;
   loader.SetImageLoader(&LeavePicturesAlone, nullptr);
+  ModelFiles files;
+  files.assetRoot = assetRoot;
+  files.folder = std::filesystem::path(name).parent_path().generic_string();
+  std::string baseDir;
+  if (!assetRoot.empty()) {
+    baseDir = (files.folder.empty() ? assetRoot : assetRoot / files.folder).string();
+    while (baseDir.size() > 1 && baseDir.back() == '/') baseDir.pop_back();
+  }
+  files.baseDir = baseDir;
+  loader.SetFsCallbacks({&ModelFiles::Exists, &ModelFiles::Expand, &ModelFiles::Read, &ModelFiles::Write, &files});
   tinygltf::Model m;
   std::string err, warn;
-  if (bytes.size() > 0xFFFFFFFFu) throw LoadError(name + ": too large for a model file");
-  if (!loader.LoadBinaryFromMemory(&m, &err, &warn, bytes.data(), static_cast<unsigned>(bytes.size()), "", tinygltf::REQUIRE_VERSION))
+  if (bytes.size() > kMaxModelFileBytes) throw LoadError(name + ": too large for a model file");
+  if (!loader.LoadBinaryFromMemory(&m, &err, &warn, bytes.data(), static_cast<unsigned>(bytes.size()), baseDir,
+                                   tinygltf::REQUIRE_VERSION))
     throw LoadError(name + ": not a glTF binary model: " + (err.empty() ? "unreadable" : err));
   Reader r(m, name);
 
   GlbModel model;
   model.name = name;
 
+  // Pictures are counted, and their pixels added up from their headers, before any is decoded.
+  if (m.images.size() > kMaxModelPictures)
+    r.Fail(std::to_string(m.images.size()) + " pictures, more than the limit of " + std::to_string(kMaxModelPictures));
+  uint64_t pixelsLeft = kMaxModelPicturePixels;
   std::vector<TextureRef> pictures;
   for (size_t i = 0; i < m.images.size(); ++i) {
     const tinygltf::Image& image = m.images[i];
@@ -196,8 +258,15 @@ GlbModel ParseGlbModel(std::span<const uint8_t> bytes, std::string name) {
     const std::vector<unsigned char>& data = m.buffers[v.buffer].data;
     if (v.byteOffset > data.size() || v.byteLength > data.size() - v.byteOffset)
       r.Fail("picture " + what + " reaches past its buffer");
+    const std::span<const uint8_t> png(data.data() + v.byteOffset, v.byteLength);
+    Result<PngHeader> header = ReadPngHeader(png, what);
+    if (!header) throw LoadError(header.Error());
+    const uint64_t pixels = uint64_t{header->width} * header->height;
+    if (pixels > pixelsLeft)
+      r.Fail("its pictures hold more than " + std::to_string(kMaxModelPicturePixels) + " pixels together (at " + what + ")");
+    pixelsLeft -= pixels;
     ImageLimits limits{kMaxModelTextureSide, kMaxModelTextureSide, uint64_t{kMaxModelTextureSide} * kMaxModelTextureSide * 4};
-    Result<ImageTexture> picture = DecodePng(std::span(data.data() + v.byteOffset, v.byteLength), what, limits);
+    Result<ImageTexture> picture = DecodePng(png, what, limits);
     if (!picture) throw LoadError(picture.Error());
     pictures.push_back(std::make_shared<const ImageTexture>(std::move(*picture)));
   }
@@ -277,16 +346,22 @@ GlbModel ParseGlbModel(std::span<const uint8_t> bytes, std::string name) {
   return model;
 }
 
-GlbModel LoadGlbModel(const std::filesystem::path& path, std::string name) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) throw LoadError(name + ": no model file at " + path.string());
-  // One read of the whole file: byte by byte through a stream iterator cost as much as parsing.
-  const std::streamoff size = in.tellg();
-  if (size < 0) throw LoadError(name + ": the model file could not be read");
-  std::vector<uint8_t> bytes(static_cast<size_t>(size));
-  in.seekg(0);
-  if (!in.read(reinterpret_cast<char*>(bytes.data()), size)) throw LoadError(name + ": the model file could not be read");
-  return ParseGlbModel(bytes, std::move(name));
+GlbModel LoadGlbModel(const std::filesystem::path& assetRoot, std::string name) {
+  // Whatever goes wrong on the way, a worker's bad_alloc included, is one load error naming the file.
+  try {
+    const std::filesystem::path path = assetRoot / name;
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) throw LoadError(name + ": no model file at " + path.string());
+    Result<std::vector<uint8_t>> bytes = ReadGameFile(path, kMaxModelFileBytes, name + ": the model file");
+    if (!bytes) throw LoadError(bytes.Error());
+    return ParseGlbModel(*bytes, name, assetRoot);
+  } catch (const LoadError&) {
+    throw;
+  } catch (const std::bad_alloc&) {
+    throw LoadError(name + ": not enough memory to load the model");
+  } catch (const std::exception& e) {
+    throw LoadError(name + ": the model does not load: " + e.what());
+  }
 }
 
 std::string GlbModel::PathOf(int node) const {

@@ -24,6 +24,13 @@ namespace muatan {
 
 // Pictures inside a model file are refused above this size.
 inline constexpr uint32_t kMaxModelTextureSide = 1024;
+// A model file, and each file its buffers and pictures name, is refused above this size; the
+// files of one model together above kMaxModelBytes.
+inline constexpr uint64_t kMaxModelFileBytes = uint64_t{64} << 20;
+inline constexpr uint64_t kMaxModelBytes = uint64_t{128} << 20;
+// The pictures of one model: how many, and how many pixels they decode to together.
+inline constexpr size_t kMaxModelPictures = 256;
+inline constexpr uint64_t kMaxModelPicturePixels = uint64_t{32} << 20;
 
 // One model file, checked and decoded: what a mesh of it is built from.
 struct GlbModel {
@@ -53,9 +60,15 @@ struct GlbModel {
   std::string PathOf(int node) const;
 };
 
-// Throws LoadError naming `name` when the bytes are not a model this engine can use.
-GlbModel ParseGlbModel(std::span<const uint8_t> bytes, std::string name);
-// Reads the file and parses it; LoadError when it cannot be read.
-GlbModel LoadGlbModel(const std::filesystem::path& path, std::string name);
+// Throws LoadError naming `name` when the bytes are not a model this engine can use. The files
+// its buffers and pictures name (by URI) are read from the model's own folder inside
+// `assetRoot`, where `name` is its path ("models/yard.glb"), and only from inside it: an absolute
+// URI, one through "..", a link leading out, a folder, a pipe or a file above the budget is a
+// LoadError. Without `assetRoot`, a model that names other files is refused.
+GlbModel ParseGlbModel(std::span<const uint8_t> bytes, std::string name, const std::filesystem::path& assetRoot = {});
+// Reads the model file `name` of the asset folder (opened as every file the game reads, see
+// game_file.h) and parses it. Every failure, running out of memory included, is a LoadError
+// naming the file.
+GlbModel LoadGlbModel(const std::filesystem::path& assetRoot, std::string name);
 
 }  // namespace muatan

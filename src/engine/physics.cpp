@@ -912,6 +912,50 @@ bool Physics::RayCast(Vec3 origin, Vec3 direction, float maxDistance, RayHit& hi
   return found;
 }
 
+namespace {
+
+struct WorldSweepCallback : btCollisionWorld::ClosestConvexResultCallback {
+  WorldSweepCallback(const RayFilter& f, const btVector3& from, const btVector3& to)
+      : ClosestConvexResultCallback(from, to), filter(f) {}
+  const RayFilter& filter;
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
+    auto* o = static_cast<PhysicsObject*>(object->getUserPointer());
+    if (!o) return false;
+    const SceneNode* node = o->node.Get();
+    return Live(node) && !(o->trigger && !filter.hitTriggers) && !(filter.ignore && Under(node, filter.ignore));
+  }
+};
+
+}  // namespace
+
+bool Physics::SphereCast(Vec3 origin, Vec3 direction, float maxDistance, float radiusM, RayHit& hit,
+                         const RayFilter& filter) const {
+  const float len = direction.Length();
+  if (!(len > 0) || !std::isfinite(len) || !(maxDistance > 0) || !std::isfinite(maxDistance) || !(radiusM > 0) ||
+      !std::isfinite(radiusM))
+    return false;
+  const Vec3 dir = direction / len;
+  const btVector3 from = ToBt(origin), to = ToBt(origin + dir * maxDistance);
+  btSphereShape ball(radiusM);
+  btTransform start, end;
+  start.setIdentity();
+  end.setIdentity();
+  start.setOrigin(from);
+  end.setOrigin(to);
+  WorldSweepCallback result(filter, from, to);
+  impl_->world.convexSweepTest(&ball, start, end, result);
+  if (!result.hasHit()) return false;
+  const auto* o = static_cast<const PhysicsObject*>(result.m_hitCollisionObject->getUserPointer());
+  const float at = result.m_closestHitFraction * maxDistance;
+  Vec3 n = FromBt(result.m_hitNormalWorld);
+  const float nl = n.Length();
+  n = nl > 0 ? n / nl : Vec3{0, 1, 0};
+  if (Dot(n, dir) > 0) n = -n;
+  hit = {FromBt(result.m_hitPointWorld), n, at, o->node};
+  return true;
+}
+
 bool Physics::RayCast(const MeshCollider& c, Vec3 origin, Vec3 direction, float maxDistance, RayHit& hit,
                       MeshRayMethod method) const {
   ColliderEntry* e = impl_->Find(c);

@@ -93,6 +93,11 @@ class Physics {
   // step; mesh colliders without a body are cast through their grid). The normal faces the ray's
   // origin. Safe to call from inside a fixed step (a vehicle's wheels).
   bool RayCast(Vec3 origin, Vec3 direction, float maxDistance, RayHit& hit, const RayFilter& filter = {}) const;
+  // The first thing a ball of `radiusM` meets when swept from `origin` along `direction` for
+  // maxDistance: `hit.distance` is how far the ball's centre got, `hit.point` where it touched.
+  // A ball that starts inside something does not see it.
+  bool SphereCast(Vec3 origin, Vec3 direction, float maxDistance, float radiusM, RayHit& hit,
+                  const RayFilter& filter = {}) const;
 
   // Which structure answers a ray cast against a mesh collider: the grid, or Bullet's tree, kept
   // as the reference the grid is checked and measured against.

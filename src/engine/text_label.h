@@ -9,14 +9,16 @@
 
 namespace muatan {
 
+// The interface's type scale: a bold title, body text, small print.
+enum class TextStyle { Body, Title, Small };
+
 struct TextLabel : Component {
   static constexpr std::string_view kComponentName = "TextLabel";
   std::string text;
   Colour colour = Colour::White();
   // Text too long for the rect breaks into lines at spaces before it is drawn smaller.
   bool wrap = false;
-  // The interface's type scale: "title" (large, bold), "body" (the default) or "small".
-  std::string style = "body";
+  TextStyle style = TextStyle::Body;  // written "body", "title" or "small"
   static void Register(ComponentBuilder<TextLabel>& c);
 };
 

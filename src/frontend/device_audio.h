@@ -1,52 +1,17 @@
 #pragma once
-// Sound on the real device: the game's voices mixed into SDL's audio stream. AudioMixer does the
-// mixing (tested without a device); DeviceAudio feeds it to SDL's callback on SDL's audio thread.
+// Sound on the real device: the game's voices mixed into SDL's audio stream. AudioMixer
+// (media/audio_mixer.h) does the mixing; DeviceAudio feeds it to SDL's callback on SDL's audio
+// thread.
 
 #include <cstdint>
-#include <map>
 #include <memory>
-#include <mutex>
-#include <span>
 
+#include "media/audio_mixer.h"
 #include "media/audio_output.h"
 
 namespace muatan {
 
 class Log;
-
-// Mixes any number of voices, each a clip at its own volume and pitch, once or looping, into
-// interleaved 16-bit stereo at `outputRate`: clips are resampled from their own rate times the
-// voice's pitch (a voice at pitch 2 plays through in half the time), mono clips play on both
-// sides, overlapping voices add up (clipped at the 16-bit limits), and the master volume scales
-// the sum. A one-shot voice ends when its clip has played through. Safe to use from two threads.
-class AudioMixer {
- public:
-  explicit AudioMixer(int outputRate) : rate_(outputRate) {}
-  VoiceId Start(ClipPtr clip, const VoiceSettings& settings);
-  void Stop(VoiceId voice);
-  void Adjust(VoiceId voice, float volume, float pitch);
-  bool IsPlaying(VoiceId voice) const;
-  void SetMasterVolume(float volume);
-  float MasterVolume() const;
-  size_t PlayingCount() const;
-  // Fills `stereo` (left, right, left, ...) with the next frames of the mix.
-  void Mix(std::span<int16_t> stereo);
-  int Rate() const { return rate_; }
-
- private:
-  struct Voice {
-    ClipPtr clip;
-    double position = 0;  // in the clip's frames
-    float volume = 1;
-    bool loop = false;
-    float pitch = 1;
-  };
-  const int rate_;
-  mutable std::mutex mutex_;
-  std::map<VoiceId, Voice> voices_;
-  VoiceId next_ = 0;
-  float master_ = 1;
-};
 
 class DeviceAudio : public AudioOutput {
  public:

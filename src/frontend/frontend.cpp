@@ -7,14 +7,17 @@
 #include <cmath>
 #include <ctime>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <set>
 #include <sstream>
 #include <iostream>
+#include <optional>
 #include <thread>
 
 #include "frontend/ad_overlay.h"
 #include "frontend/colour_picker_view.h"
+#include "frontend/contact_sheet.h"
 #include "frontend/device_audio.h"
 #include "frontend/gallery_view.h"
 #include "frontend/inspector.h"
@@ -70,8 +73,10 @@ std::vector<ShownWidget> FrameRenderer::ShownNow() {
 }
 
 std::vector<LayoutFault> FrameRenderer::LayoutFaults() {
-  return CheckLayout(ShownNow(), surface_.Width(), surface_.Height(), interface_->Font(), &interface_->Font("title"));
+  return CheckLayout(ShownNow(), surface_.Width(), surface_.Height(), interface_->Fonts());
 }
+
+InterfaceFonts& FrameRenderer::Fonts() { return interface_->Fonts(); }
 
 ImageTexture FrameRenderer::Capture(const PointerState& pointer) {
   Draw(pointer);
@@ -112,7 +117,7 @@ void RegisterFrontEndConsole(ConsoleFamilies& families, FrameRenderer& renderer)
                              std::string found;
                              for (const LayoutFault& f : renderer.LayoutFaults()) {
                                if (known->contains(f.Key())) {
-                                 c.GetEngine().GetLog().Info("layout: a known fault: " + f.Describe());
+                                 c.GetEngine().GetLog().Info("layout: a known fault met: " + f.Key());
                                  continue;
                                }
                                found += "\n  " + f.Describe();
@@ -121,12 +126,50 @@ void RegisterFrontEndConsole(ConsoleFamilies& families, FrameRenderer& renderer)
                              const GlSurface& s = renderer.Surface();
                              return ConsoleResult::Fail("at " + std::to_string(s.Width()) + "x" + std::to_string(s.Height()) + ":" + found);
                            });
-    console.AddPrintTopic("layout", "layout (the shown widgets, their rects in drawable pixels, their text)",
+    console.AddPrintTopic("layout",
+                          "layout [faults [AT]] (the shown widgets, their rects in drawable pixels, their text; or every "
+                          "fault, a known-faults line each, after the word AT when given)",
                           [&renderer](Console& c, const ConsoleArgs& a) {
-                            if (!a.empty()) return ConsoleResult::Error("usage: print layout");
+                            if (!a.empty() && a[0] == "faults" && a.size() <= 2) {
+                              const std::string at = a.size() == 2 ? a[1] + " " : "";
+                              for (const LayoutFault& f : renderer.LayoutFaults())
+                                c.Out() << at << f.Key() << "  # " << f.Describe() << "\n";
+                              return ConsoleResult::Ok();
+                            }
+                            if (!a.empty()) return ConsoleResult::Error("usage: print layout [faults [AT]]");
                             c.Out() << DescribeLayout(renderer.ShownNow());
                             return ConsoleResult::Ok();
                           });
+    console.AddExpectation("gallery", "gallery open|closed (whether the gallery chooser shows)",
+                           [&renderer](Console&, const ConsoleArgs& a) {
+                             if (a.size() != 1 || (a[0] != "open" && a[0] != "closed"))
+                               return ConsoleResult::Error("usage: expect gallery open|closed");
+                             const bool open = renderer.Gallery().IsOpen();
+                             if (open == (a[0] == "open")) return ConsoleResult::Ok();
+                             return ConsoleResult::Fail(std::string("the gallery chooser is ") + (open ? "open" : "closed"));
+                           });
+    console.AddCommand("chooser", "chooser cancel (the gallery chooser on screen closes as its Cancel button closes it)",
+                       [&renderer](Console&, const ConsoleArgs& a) {
+                         if (a.size() != 1 || a[0] != "cancel") return ConsoleResult::Error("usage: chooser cancel");
+                         if (!renderer.Gallery().IsOpen()) return ConsoleResult::Fail("the gallery chooser is not open");
+                         renderer.Gallery().Cancel();
+                         return ConsoleResult::Ok();
+                       });
+    auto sheet = std::make_shared<ContactSheet>();
+    console.AddCommand("sheet", "sheet add NAME | sheet write PATH (screenshots tiled with their names on one PNG)",
+                       [&renderer, sheet](Console& c, const ConsoleArgs& a) {
+                         if (a.size() != 2 || (a[0] != "add" && a[0] != "write"))
+                           return ConsoleResult::Error("usage: sheet add NAME | sheet write PATH");
+                         if (a[0] == "add") {
+                           sheet->Add(a[1], renderer.Capture());
+                           return ConsoleResult::Ok();
+                         }
+                         if (sheet->Empty()) return ConsoleResult::Error("the sheet has no screenshots: sheet add NAME first");
+                         std::string error;
+                         if (!SaveScreenshot(a[1], sheet->Compose(renderer.Fonts().Regular()), error)) return ConsoleResult::Error(error);
+                         c.GetEngine().GetLog().Info("contact sheet saved to " + a[1]);
+                         return ConsoleResult::Ok();
+                       });
   });
 }
 
@@ -152,44 +195,84 @@ std::filesystem::path ScreenshotPath(const std::filesystem::path& dataDir) {
 }
 
 // The console script played in the window, one line at a time between frames, so the player
-// sees it happen: `frames N` and `seconds S` run their frames one per drawn frame.
+// sees it happen: `frames N` and `seconds S` run their frames one per drawn frame, and `until`
+// checks its clause once per drawn frame, so the window's events (a click, a key held) reach the
+// game while it waits. Its frames never wait for other threads' work, as a player's do not.
 class WindowScript {
  public:
-  WindowScript(Console& console, std::istream* in) : console_(console), in_(in) {}
+  // `beforeFrame` runs before each frame the script runs, as the console's own frames do.
+  WindowScript(Console& console, std::istream* in, std::function<void()> beforeFrame)
+      : console_(console), in_(in), beforeFrame_(std::move(beforeFrame)) {}
   bool Running() const { return in_ && !done_; }
   int ExitCode() const { return code_; }
   bool QuitAsked() const { return quit_; }
 
   // Advances the script by one drawn frame. True when it ran an engine frame.
   bool Step() {
-    while (Running() && pendingFrames_ == 0) {
-      std::string line;
-      if (!std::getline(*in_, line)) {
-        done_ = true;
-        break;
+    for (;;) {
+      if (until_) {
+        const ConsoleResult r = console_.Expect(until_->clause);
+        const bool more = until_->waited < until_->within && !console_.GetEngine().QuitRequested();
+        if (r.kind == ConsoleResult::Kind::Failed && more) {
+          ++until_->waited;
+          return RunFrame();
+        }
+        const long long within = until_->within;
+        until_.reset();
+        if (r.kind == ConsoleResult::Kind::Failed)
+          return Report({ConsoleResult::Kind::Failed, "not within " + std::to_string(within) + " frames: " + r.message});
+        if (r.kind != ConsoleResult::Kind::Ok) return Report(r);
       }
+      if (pendingFrames_ > 0) {
+        --pendingFrames_;
+        if (console_.GetEngine().QuitRequested()) return pendingFrames_ = 0, false;
+        return RunFrame();
+      }
+      if (!Running()) return false;
+      std::string line;
+      if (!std::getline(*in_, line)) return done_ = true, false;
       ++number_;
-      if (StartsFrames(line)) break;
+      line_ = line;
+      if (StartsFrames(line)) continue;
       ConsoleResult r = console_.Execute(line);
       if (r.kind == ConsoleResult::Kind::Quit) return done_ = quit_ = true, false;
-      if (r.kind != ConsoleResult::Kind::Ok) {
-        const bool failed = r.kind == ConsoleResult::Kind::Failed;
-        std::cerr << "line " << number_ << ": " << (failed ? "failed" : "error") << ": " << line << "\n  " << r.message
-                  << std::endl;
-        code_ = failed ? 1 : 2;
-        done_ = true;
-      }
+      if (r.kind != ConsoleResult::Kind::Ok) return Report(r);
     }
-    if (pendingFrames_ == 0) return false;
-    --pendingFrames_;
-    if (console_.GetEngine().QuitRequested()) return pendingFrames_ = 0, false;
-    console_.GetEngine().RunFrame();
-    return true;
   }
 
  private:
+  struct Until {
+    ConsoleArgs clause;
+    long long within = 1000;
+    long long waited = 0;
+  };
+
+  bool RunFrame() {
+    if (beforeFrame_) beforeFrame_();
+    Engine& engine = console_.GetEngine();
+    engine.RunFrame(engine.Time().step);
+    return true;
+  }
+  bool Report(const ConsoleResult& r) {
+    const bool failed = r.kind == ConsoleResult::Kind::Failed;
+    std::cerr << "line " << number_ << ": " << (failed ? "failed" : "error") << ": " << line_ << "\n  " << r.message
+              << std::endl;
+    code_ = failed ? 1 : 2;
+    done_ = true;
+    return false;
+  }
   bool StartsFrames(const std::string& line) {
     const ConsoleArgs words = Console::Split(line);
+    if (words.size() >= 2 && words[0] == "until") {
+      Until until;
+      until.clause.assign(words.begin() + 1, words.end());
+      if (until.clause.size() >= 2 && until.clause[until.clause.size() - 2] == "within") {
+        if (!Console::ParseIntIn(until.clause.back(), 0, Console::kMaxFrames, until.within)) return false;  // the console reports it
+        until.clause.resize(until.clause.size() - 2);
+      }
+      until_ = std::move(until);
+      return true;
+    }
     if (words.size() != 2) return false;
     if (words[0] == "frames") {
       long long n = 0;
@@ -208,8 +291,11 @@ class WindowScript {
 
   Console& console_;
   std::istream* in_;
+  std::function<void()> beforeFrame_;
   long long pendingFrames_ = 0;
+  std::optional<Until> until_;
   int number_ = 0;
+  std::string line_;
   int code_ = 0;
   bool done_ = false, quit_ = false;
 };
@@ -229,12 +315,16 @@ Drawable DrawableOf(GlSurface& surface) {
 // and releases a key; `expect inspector open|closed` reads whether the inspector shows.
 void AddWindowCommands(ConsoleFamilies& families, GlSurface& surface, const std::unique_ptr<Inspector>& inspector) {
   families.Add("window", [&surface, &inspector](Console& console) {
-    console.AddCommand("keystroke", "keystroke KEY (a key pressed and released through the window's events: F1, Escape, A)",
+    console.AddCommand("keystroke",
+                       "keystroke KEY [down|up] (a key pressed and released, or only pressed or let go, through the "
+                       "window's events: F1, Escape, A)",
                        [](Console&, const ConsoleArgs& a) {
-                         if (a.size() != 1) return ConsoleResult::Error("usage: keystroke KEY");
+                         if (a.empty() || a.size() > 2 || (a.size() == 2 && a[1] != "down" && a[1] != "up"))
+                           return ConsoleResult::Error("usage: keystroke KEY [down|up]");
                          const SDL_Keycode key = SDL_GetKeyFromName(a[0].c_str());
                          if (key == SDLK_UNKNOWN) return ConsoleResult::Error("no key is called \"" + a[0] + "\"");
                          for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
+                           if (a.size() == 2 && (type == SDL_KEYDOWN) != (a[1] == "down")) continue;
                            SDL_Event e{};
                            e.type = type;
                            e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
@@ -296,12 +386,18 @@ int RunOffscreen(Engine& engine, const ConsoleFamilies& families, const FrontEnd
   ConsoleFamilies withScreenshots = families;
   RegisterFrontEndConsole(withScreenshots, *renderer);
   Console console(engine, std::cout, withScreenshots);
+  // No window events come off screen: the back key the script taps reaches the chooser here.
+  console.SetBeforeFrame([&] { renderer->Gallery().TakeBackKey(engine.GetInput()); });
   return console.RunScript(*options.script, std::cerr);
 }
 
 int RunWindow(Engine& engine, const ConsoleFamilies& families, const FrontEndOptions& options) {
   std::string error;
-  auto surface = GlSurface::OpenWindow("Muatan", options.width, options.height, error);
+  // The icon the desktop shows for the game, at the size window managers ask for most.
+  std::string iconError;
+  const std::optional<ImageTexture> icon = ReadPicture(engine.GetAssets().Root() / "icons" / "muatan_64.png", iconError);
+  if (!icon) engine.GetLog().Warning("the window has no icon: " + iconError);
+  auto surface = GlSurface::OpenWindow("Muatan", options.width, options.height, icon ? &*icon : nullptr, error);
   if (!surface) {
     std::cerr << "muatan: " << error << "; run with --headless to play from the console\n";
     return 3;
@@ -320,7 +416,9 @@ int RunWindow(Engine& engine, const ConsoleFamilies& families, const FrontEndOpt
   std::unique_ptr<Inspector> inspector;
   AddWindowCommands(withScreenshots, *surface, inspector);
   Console console(engine, std::cout, withScreenshots);
-  WindowScript script(console, options.script);
+  // A back key the console tapped (not a window event, which the chooser takes itself).
+  const auto takeBackKey = [&] { renderer->Gallery().TakeBackKey(engine.GetInput()); };
+  WindowScript script(console, options.script, takeBackKey);
 
   // The inspector runs commands on a console of its own; without one the game plays on.
   inspector = Inspector::Create(engine, withScreenshots, surface->Window(), error);
@@ -389,6 +487,7 @@ int RunWindow(Engine& engine, const ConsoleFamilies& families, const FrontEndOpt
       // leaves the player in the game it set up.
       if (script.QuitAsked() || script.ExitCode() != 0) break;
     } else {
+      takeBackKey();  // the inspector's console may have tapped it
       StepEngine(engine, measured);
     }
 
@@ -416,6 +515,10 @@ int RunWindow(Engine& engine, const ConsoleFamilies& families, const FrontEndOpt
 
 int RunFrontEnd(Engine& engine, const ConsoleFamilies& families, const FrontEndOptions& options) {
   return options.offscreen ? RunOffscreen(engine, families, options) : RunWindow(engine, families, options);
+}
+
+bool ShowStartupError(const std::string& title, const std::string& text) {
+  return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), text.c_str(), nullptr) == 0;
 }
 
 }  // namespace muatan

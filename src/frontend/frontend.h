@@ -46,6 +46,8 @@ class FrameRenderer {
   std::vector<ShownWidget> ShownNow();
   // The faults of what is shown now (CheckLayout, in the font the text is drawn in).
   std::vector<LayoutFault> LayoutFaults();
+  // The faces the interface's text is drawn in.
+  InterfaceFonts& Fonts();
   // The last drawn frame's figures.
   const WorldStats& Stats() const;
   ~FrameRenderer();
@@ -65,7 +67,8 @@ bool SaveScreenshot(const std::filesystem::path& path, const ImageTexture& pictu
 
 // The console family of the front end: `screenshot PATH`, which writes what a player would see;
 // `expect layout ok` and `print layout`, which check and list what the screen shows now; and
-// `layout known FILE`, the faults still open that `expect layout ok` passes over.
+// `layout known FILE`, the faults still open that `expect layout ok` passes over; and `sheet add
+// NAME` and `sheet write PATH`, screenshots gathered into one contact sheet.
 void RegisterFrontEndConsole(ConsoleFamilies& families, FrameRenderer& renderer);
 
 // Runs one engine frame after `measuredSeconds` of real time.
@@ -83,5 +86,9 @@ struct FrontEndOptions {
 // quits, the script quits or fails, or, off screen, the script ends. Returns the process exit code: the script's (0, 1, 2),
 // or 3 when no window or surface could be opened (the reason printed on stderr in one line).
 int RunFrontEnd(Engine& engine, const ConsoleFamilies& families, const FrontEndOptions& options);
+
+// A message box on the desktop for a start refused before any window opens; it waits for the
+// player to close it. False when there is no display to show it on.
+bool ShowStartupError(const std::string& title, const std::string& text);
 
 }  // namespace muatan

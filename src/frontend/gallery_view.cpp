@@ -1,6 +1,7 @@
 #include "frontend/gallery_view.h"
 
 #include <algorithm>
+#include <exception>
 #include <utility>
 
 #include "frontend/interface_renderer.h"
@@ -93,11 +94,17 @@ void GalleryView::Work(std::stop_token stop, std::filesystem::path folder, std::
   for (size_t start = 0; start < files.size() && !stop.stop_requested(); start += kBatch) {
     std::vector<Decoded> batch;
     for (size_t i = start; i < std::min(files.size(), start + kBatch) && !stop.stop_requested(); ++i) {
-      Result<ImageTexture> picture = LoadGalleryPicture(folder / files[i], thumbnail);
+      // The stop reaches into the decode: a cancel or a quit never waits for a large photo.
       Decoded d;
       d.tile = static_cast<int>(i);
-      if (picture) d.thumbnail = std::move(*picture);
-      else d.error = picture.Error();
+      // Nothing a picture does may leave the worker: it would end the game.
+      try {
+        Result<ImageTexture> picture = LoadGalleryPicture(folder / files[i], thumbnail, stop);
+        if (picture) d.thumbnail = std::move(*picture);
+        else d.error = picture.Error();
+      } catch (const std::exception& e) {
+        d.error = std::string("it does not load: ") + e.what();
+      }
       batch.push_back(std::move(d));
     }
     std::unique_lock lock(mutex_);
@@ -166,6 +173,13 @@ void GalleryView::Close() {
   page_ = 0;
   pressed_ = {};
   lastClickTile_ = -1;
+}
+
+bool GalleryView::TakeBackKey(Input& input) {
+  if (!IsOpen() || !input.GetKeyDown("Escape")) return false;
+  input.Consume("Escape");
+  Cancel();
+  return true;
 }
 
 void GalleryView::TurnPage(int by) { page_ = std::clamp(page_ + by, 0, Pages() - 1); }

@@ -6,7 +6,9 @@
 // that nothing was picked. A picture that does not decode is a broken tile, named in the log, and
 // cannot be chosen. While it is open the game below gets no pointer.
 //
-// Thumbnails are decoded on a worker thread, a batch at a time: the worker hands a finished batch
+// Thumbnails are decoded on a worker thread, a batch at a time (every file opened without
+// blocking, so a pipe swapped in for a picture is a broken tile, and the stop checked inside each
+// decode, so closing the chooser never waits for a large photo): the worker hands a finished batch
 // to a guarded inbox and starts the next only once the main thread took it (Poll), so at most two
 // batches of thumbnails are in memory before they reach the GPU. Every picture is refused above
 // the gallery's own size limit and scaled down to thumbnail size as soon as it is decoded. GL is
@@ -25,6 +27,7 @@
 #include <vector>
 
 #include "base/log.h"
+#include "base/services.h"
 #include "frontend/interface_layout.h"
 #include "media/image.h"
 #include "platform/gallery_picker.h"
@@ -82,6 +85,9 @@ class GalleryView {
   // Answers the pick with the selected tile's file; false when none is selected.
   bool Choose();
   void Cancel();
+  // The back key as the engine's input holds it (the console's `key tap Escape`, off screen where
+  // no window event comes): it cancels an open pick. True when it did.
+  bool TakeBackKey(Input& input);
   void TurnPage(int by);
 
   // The pointer while the chooser is open, at drawable pixels of a `width` x `height` drawable;

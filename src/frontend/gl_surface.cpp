@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "frontend/window_icon.h"
 
 namespace muatan {
 
@@ -48,7 +47,8 @@ struct GlSurface::State {
 GlSurface::GlSurface(std::unique_ptr<State> state) : state_(std::move(state)) {}
 GlSurface::~GlSurface() = default;
 
-std::unique_ptr<GlSurface> GlSurface::OpenWindow(const std::string& title, int width, int height, std::string& error) {
+std::unique_ptr<GlSurface> GlSurface::OpenWindow(const std::string& title, int width, int height, const ImageTexture* icon,
+                                                 std::string& error) {
   auto set = [](const char* name) {
     const char* v = std::getenv(name);
     return v && *v;
@@ -81,12 +81,12 @@ std::unique_ptr<GlSurface> GlSurface::OpenWindow(const std::string& title, int w
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return nullptr;
   }
-  const ImageTexture icon = GameIcon();
-  if (SDL_Surface* pixels = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(icon.rgba.data()), icon.width, icon.height,
-                                                               32, icon.width * 4, SDL_PIXELFORMAT_RGBA32)) {
-    SDL_SetWindowIcon(state->window, pixels);
-    SDL_FreeSurface(pixels);
-  }
+  if (icon && !icon->rgba.empty())
+    if (SDL_Surface* pixels = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(icon->rgba.data()), icon->width,
+                                                                 icon->height, 32, icon->width * 4, SDL_PIXELFORMAT_RGBA32)) {
+      SDL_SetWindowIcon(state->window, pixels);
+      SDL_FreeSurface(pixels);
+    }
   state->context = SDL_GL_CreateContext(state->window);
   if (!state->context) {
     error = std::string("no OpenGL 3.3 core context: ") + SDL_GetError();

@@ -15,7 +15,9 @@ namespace muatan {
 class GlSurface {
  public:
   // None with `error` set (one line, for the player) when no window or context can be had.
-  static std::unique_ptr<GlSurface> OpenWindow(const std::string& title, int width, int height, std::string& error);
+  // `icon` (RGBA; null: none) is the window's icon.
+  static std::unique_ptr<GlSurface> OpenWindow(const std::string& title, int width, int height, const ImageTexture* icon,
+                                               std::string& error);
   static std::unique_ptr<GlSurface> OpenOffscreen(int width, int height, std::string& error);
   GlSurface(const GlSurface&) = delete;
   GlSurface& operator=(const GlSurface&) = delete;

@@ -12,7 +12,7 @@ namespace muatan {
 
 namespace {
 
-constexpr std::array<std::pair<int, const char*>, 10> kKeys{{
+constexpr std::array<std::pair<int, const char*>, 15> kKeys{{
     {SDLK_k, "K"},
     {SDLK_h, "H"},
     {SDLK_l, "L"},
@@ -23,6 +23,11 @@ constexpr std::array<std::pair<int, const char*>, 10> kKeys{{
     {SDLK_a, "A"},
     {SDLK_d, "D"},
     {SDLK_SPACE, "Space"},
+    {SDLK_UP, "Up"},
+    {SDLK_DOWN, "Down"},
+    {SDLK_w, "W"},
+    {SDLK_s, "S"},
+    {SDLK_r, "R"},
 }};
 
 // A stick's travel beyond its dead zone, -1 to 1.
@@ -49,6 +54,10 @@ bool InputFeed::Key(int sdlKeycode, bool down, Input& input) {
     case SDLK_RIGHT: right_ = down; break;
     case SDLK_a: a_ = down; break;
     case SDLK_d: d_ = down; break;
+    case SDLK_UP: up_ = down; break;
+    case SDLK_DOWN: down_ = down; break;
+    case SDLK_w: w_ = down; break;
+    case SDLK_s: s_ = down; break;
     default: return true;
   }
   UpdateAxes(input);
@@ -80,7 +89,7 @@ bool InputFeed::PadButton(int sdlButton, bool down, Input& input) {
 void InputFeed::ReleaseAll(Input& input) {
   for (const auto& [code, name] : kKeys)
     if (input.GetKey(name)) input.ReleaseKey(name);
-  left_ = right_ = a_ = d_ = false;
+  left_ = right_ = a_ = d_ = up_ = down_ = w_ = s_ = false;
   padBack_ = false;
   stick_ = rightStick_ = forward_ = back_ = 0;
   UpdateAxes(input);
@@ -96,7 +105,9 @@ void InputFeed::UpdateAxes(Input& input) const {
   const float keys = static_cast<float>((right_ || d_) ? 1 : 0) - static_cast<float>((left_ || a_) ? 1 : 0);
   input.SetAxis("Horizontal", std::clamp(keys + stick_, -1.0f, 1.0f));
   input.SetAxis("hor", std::clamp(keys + rightStick_, -1.0f, 1.0f) * kStageTurnDegreesPerSecond);
-  input.SetAxis("Vertical", forward_ - back_);
+  // Keys press a pedal fully; the truck's pedals go down over a moment whatever presses them.
+  const float pedals = static_cast<float>((up_ || w_) ? 1 : 0) - static_cast<float>((down_ || s_) ? 1 : 0);
+  input.SetAxis("Vertical", std::clamp(pedals + forward_ - back_, -1.0f, 1.0f));
 }
 
 }  // namespace muatan

@@ -1,6 +1,7 @@
 #pragma once
 // The keyboard and the gamepad as the game's scripts read them: the keys they ask for by name, the
-// axis "Horizontal" (-1 left, 1 right) and the stage's turn "hor" from the arrow keys and A/D;
+// axis "Horizontal" (-1 left, 1 right) and the stage's turn "hor" from the arrow keys and A/D, the
+// pedals "Vertical" (1 throttle, -1 brake and then reverse) from Up or W and Down or S;
 // through SDL's game-controller mapping, the left stick also steers ("Horizontal"), the right
 // stick turns the stage ("hor"), the triggers drive ("Vertical": the right one forward, the left
 // one back) and the back button is the back key.
@@ -12,7 +13,7 @@
 namespace muatan {
 
 // The engine's name of an SDL key code: "K", "H", "L", "Escape" (the back key), "Left",
-// "Right", "A", "D"...; empty for keys the game does not read.
+// "Right", "A", "D", "Up", "Down", "W", "S", "Space", "R"...; empty for keys the game does not read.
 std::string EngineKeyName(int sdlKeycode);
 
 class InputFeed {
@@ -36,6 +37,7 @@ class InputFeed {
  private:
   void UpdateAxes(Input& input) const;
   bool left_ = false, right_ = false, a_ = false, d_ = false;
+  bool up_ = false, down_ = false, w_ = false, s_ = false;
   float stick_ = 0, rightStick_ = 0, forward_ = 0, back_ = 0;
   bool padBack_ = false;
 };

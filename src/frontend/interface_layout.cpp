@@ -93,7 +93,13 @@ SceneNode* ControlAt(const std::vector<InterfaceItem>& items, Vec2 p) {
 std::vector<ShownWidget> ShownWidgets(const std::vector<InterfaceItem>& items, int width, int height) {
   std::vector<ShownWidget> shown;
   const float scale = CanvasScale(width, height);
-  for (const InterfaceItem& item : items) {
+  // A widget drawn with a face: a button, a shown picture, a colour picker.
+  auto paints = [](const SceneNode& n) {
+    const FillImage* image = n.Get<FillImage>();
+    return n.Get<UiButton>() || (image && image->shown && image->colour.a > 0) || n.GetScript<ColourPickerWidget>();
+  };
+  for (size_t index = 0; index < items.size(); ++index) {
+    const InterfaceItem& item = items[index];
     SceneNode& n = *item.node;
     const UiButton* button = n.Get<UiButton>();
     const FillImage* image = n.Get<FillImage>();
@@ -129,6 +135,16 @@ std::vector<ShownWidget> ShownWidgets(const std::vector<InterfaceItem>& items, i
       if (!reached) {
         const InterfaceItem* top = TopmostAt(items, centre);
         w.takenBy = top ? top->node->Path() : "nothing (it has no area)";
+      }
+    }
+    if (!w.pressable && !w.text.empty()) {
+      // Text is centred in its rect: a face drawn later over that centre hides it.
+      const Vec2 centre = Centre(item.rect);
+      for (size_t later = index + 1; later < items.size() && w.takenBy.empty(); ++later) {
+        const SceneNode& over = *items[later].node;
+        bool inside = false;
+        for (const SceneNode* up = over.Parent(); up && !inside; up = up->Parent()) inside = up == &n;
+        if (!inside && paints(over) && Contains(items[later].rect, centre)) w.takenBy = over.Path();
       }
     }
     shown.push_back(std::move(w));

@@ -11,6 +11,7 @@
 #include "base/math.h"
 #include "engine/engine.h"
 #include "engine/rect_transform.h"
+#include "engine/text_label.h"
 
 namespace muatan {
 
@@ -54,11 +55,12 @@ struct ShownWidget {
   Rect rect;               // drawable pixels
   bool pressable = false;  // a button, an on-screen control or a colour picker
   bool ownRect = true;     // placed by a RectTransform; a node without one fills its parent
-  std::string takenBy;     // pressable: what a press at its centre reaches instead; empty: itself
+  std::string takenBy;     // pressable: what a press at its centre reaches instead; a label: a
+                           // face drawn over its text's centre; empty: nothing
   std::string text;        // a label's text as drawn; empty: no text shows
   float textScale = 0;     // drawable pixels per reference-canvas unit of the text
   bool wrap = false;
-  std::string style = "body";  // the label's place in the type scale
+  TextStyle style = TextStyle::Body;
 };
 
 // The widgets of `items` that show: a button always, an image whose picture shows, a label with

@@ -42,19 +42,8 @@ InterfaceRenderer::~InterfaceRenderer() {
 bool InterfaceRenderer::Init(std::string& error) {
   program_ = LoadProgram(assetRoot_ / "shaders" / "interface.vert", assetRoot_ / "shaders" / "interface.frag", error);
   if (!program_) return false;
-  const auto fontFile = FindFontFile();
-  if (fontFile.empty()) {
-    error = "fontconfig finds no font for DejaVu Sans";
-    return false;
-  }
-  font_ = FontFace::Open(fontFile, error);
-  if (!font_) return false;
-  // Titles in the bold face of the same family; without one they are only larger.
-  if (const auto boldFile = FindFontFile("DejaVu Sans:bold"); !boldFile.empty() && boldFile != fontFile) {
-    std::string boldError;
-    boldFont_ = FontFace::Open(boldFile, boldError);
-    if (!boldFont_) log_.Warning("titles are drawn in the plain face: " + boldError);
-  }
+  fonts_ = InterfaceFonts::Open(error);
+  if (!fonts_) return false;
   glGenVertexArrays(1, &vao_);
   glGenBuffers(1, &vbo_);
   glBindVertexArray(vao_);
@@ -132,13 +121,11 @@ GLuint InterfaceRenderer::SpriteTexture(const std::string& name) {
   return it->second;
 }
 
-void InterfaceRenderer::Text(const std::string& utf8, Rect box, Colour c, float scale, bool wrap, const std::string& style) {
+void InterfaceRenderer::Text(const std::string& utf8, Rect box, Colour c, float scale, TextStyle style, bool wrap) {
   if (utf8.empty()) return;
-  if (!KnownTextStyle(style) && warnedStyles_.insert(style).second)
-    log_.Warning("no text style \"" + style + "\"; drawn as body text");
-  FontFace& face = Font(style);
-  const SetText set = SetInterfaceText(face, utf8, box, scale, wrap, TextHeightUnits(style));
-  GlyphAtlas& atlas = face.AtlasFor(set.pixelSize);
+  const SetText set = SetInterfaceText(*fonts_, utf8, box, scale, style, wrap);
+  if (!set.atlas) return;
+  GlyphAtlas& atlas = *set.atlas;
   GLuint& texture = atlasTextures_[&atlas];
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   if (!texture) {
@@ -220,7 +207,7 @@ void InterfaceRenderer::Draw(const std::vector<InterfaceItem>& items, int width,
     if (label) {
       Colour c = label->colour;
       if (dimmed) c.a *= 0.5f;
-      Text(label->text, box, c, scale, label->wrap, label->style);
+      Text(label->text, box, c, scale, label->style, label->wrap);
     }
   }
   // Over everything, so that no label or icon of the button hides it.
@@ -255,17 +242,15 @@ std::vector<ShownWidget> AdWidgets(int width, int height, const std::string& lan
   const float scale = CanvasScale(width, height);
   const Rect panel = AdPanel(width, height);
   const float band = panel.height * 0.28f, line = panel.height * 0.16f;
-  auto label = [&](std::string name, std::string text, Rect r, std::string style) {
-    ShownWidget w{"advert/" + std::move(name), "label", r, false, true, "", std::move(text), scale, false};
-    w.style = std::move(style);
-    return w;
+  auto label = [&](std::string name, std::string text, Rect r, TextStyle style) {
+    return ShownWidget{"advert/" + std::move(name), "label", r, false, true, "", std::move(text), scale, false, style};
   };
   const AdWords words = AdWordsFor(language);
   return {
       {"advert/Panel", "image", panel, false, true, "", "", 0, false},
-      label("Title", words.heading, {panel.x, panel.y + line * 0.4f, panel.width, line}, "title"),
-      label("Line", words.line, {panel.x, panel.y + line * 1.8f, panel.width, line}, "body"),
-      label("Network", words.network, {panel.x, panel.y + panel.height - band, panel.width, band}, "small"),
+      label("Title", words.heading, {panel.x, panel.y + line * 0.4f, panel.width, line}, TextStyle::Title),
+      label("Line", words.line, {panel.x, panel.y + line * 1.8f, panel.width, line}, TextStyle::Body),
+      label("Network", words.network, {panel.x, panel.y + panel.height - band, panel.width, band}, TextStyle::Small),
       {"advert/Close", "button label", AdCloseButton(width, height), true, true, "", "X", scale, false},
   };
 }
@@ -287,7 +272,7 @@ void InterfaceRenderer::DrawAd(int width, int height, const PointerState& pointe
   for (const ShownWidget& w : AdWidgets(width, height, language)) {
     if (w.text.empty()) continue;
     const Colour c = w.pressable ? cross : w.path == "advert/Network" ? Colour::White() : dark;
-    Text(w.text, w.rect, c, w.textScale, false, w.style);
+    Text(w.text, w.rect, c, w.textScale, w.style);
   }
   End();
 }

@@ -8,9 +8,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
-#include <set>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "frontend/interface_layout.h"
@@ -27,8 +25,8 @@ inline constexpr Colour kButtonHover{0.20f, 0.46f, 0.76f, 0.96f};
 inline constexpr Colour kButtonHeld{0.09f, 0.25f, 0.45f, 0.96f};
 inline constexpr Colour kButtonOff{0.34f, 0.36f, 0.40f, 0.70f};
 
-// The ad's parts as the player sees them: its panel, its three lines (in `language`, the one the
-// game told the network) and its close box.
+// The ad's parts as the player sees them: its panel, its three lines and its close box.
+// Its words are in `language`, the one the game told the network.
 std::vector<ShownWidget> AdWidgets(int width, int height, const std::string& language);
 
 class InterfaceRenderer {
@@ -39,8 +37,7 @@ class InterfaceRenderer {
   ~InterfaceRenderer();
   // Compiles the shader and opens the font; false with `error` set.
   bool Init(std::string& error);
-  // The interstitial ad over everything: its panel and its close button (lit under the pointer),
-  // its words in `language`, the one the game told the network.
+  // The interstitial ad over everything: its panel and its close button (lit under the pointer).
   void DrawAd(int width, int height, const PointerState& pointer, const std::string& language);
   // `cameraTextures`: what cameras drew this frame, by name; an image whose sprite names one
   // shows it. `pickers`: the colour pickers' view (their hues); none draws no pickers.
@@ -61,12 +58,10 @@ class InterfaceRenderer {
   void Outline(Rect r, float thickness, Colour c);
   void Flush(int mode, GLuint texture = 0);
   // Set in `box` by SetInterfaceText (centred, smaller where it would overrun, broken into lines
-  // when `wrap`); `scale`: drawable pixels per reference-canvas unit; `style` one of the type
-  // scale's (text.h); another word is drawn as body text, with a warning in the log.
-  void Text(const std::string& utf8, Rect box, Colour c, float scale, bool wrap = false, const std::string& style = "body");
-  // The font text of `style` is set in ("title": the bold face, where there is one), for
-  // measuring it as it is drawn.
-  FontFace& Font(std::string_view style = "body") { return style == "title" && boldFont_ ? *boldFont_ : *font_; }
+  // when `wrap`); `scale`: drawable pixels per reference-canvas unit.
+  void Text(const std::string& utf8, Rect box, Colour c, float scale, TextStyle style = TextStyle::Body, bool wrap = false);
+  // The faces the text is set in, for measuring it as it is drawn.
+  InterfaceFonts& Fonts() { return *fonts_; }
 
  private:
   struct Vertex {
@@ -77,10 +72,8 @@ class InterfaceRenderer {
   Log& log_;
   std::filesystem::path assetRoot_;
   GLuint program_ = 0, vao_ = 0, vbo_ = 0;
-  std::unique_ptr<FontFace> font_;
-  std::unique_ptr<FontFace> boldFont_;  // the titles' face; the plain one when none is found
+  std::unique_ptr<InterfaceFonts> fonts_;
   std::map<const GlyphAtlas*, GLuint> atlasTextures_;
-  std::set<std::string> warnedStyles_;  // unknown style words, each warned of once
   std::map<std::string, GLuint> sprites_;  // 0: no picture of that name
   std::vector<Vertex> batch_;
 };

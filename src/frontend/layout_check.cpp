@@ -60,8 +60,7 @@ std::string LayoutFault::Describe() const {
   return line + " (" + detail + ")";
 }
 
-std::vector<LayoutFault> CheckLayout(const std::vector<ShownWidget>& widgets, int width, int height, FontFace& font,
-                                     FontFace* titleFont) {
+std::vector<LayoutFault> CheckLayout(const std::vector<ShownWidget>& widgets, int width, int height, InterfaceFonts& fonts) {
   using Kind = LayoutFault::Kind;
   std::vector<LayoutFault> faults;
   struct Ink {
@@ -75,9 +74,9 @@ std::vector<LayoutFault> CheckLayout(const std::vector<ShownWidget>& widgets, in
       if (!OnScreen(w.rect, width, height)) faults.push_back({Kind::OffScreen, {w.path}, Pixels(w.rect)});
       if (!w.takenBy.empty()) faults.push_back({Kind::Covered, {w.path, w.takenBy}, Pixels(w.rect)});
     }
+    else if (!w.takenBy.empty()) faults.push_back({Kind::Covered, {w.path, w.takenBy}, Pixels(w.rect)});
     if (w.text.empty()) continue;
-    FontFace& face = w.style == "title" && titleFont ? *titleFont : font;
-    const SetText set = SetInterfaceText(face, w.text, w.rect, w.textScale, w.wrap, TextHeightUnits(w.style));
+    const SetText set = SetInterfaceText(fonts, w.text, w.rect, w.textScale, w.style, w.wrap);
     if (set.ink.width <= 0 || set.ink.height <= 0) continue;
     if (!set.fits)
       faults.push_back({Kind::TextOverruns, {w.path}, "\"" + w.text + "\" " + Pixels(set.ink) + " in " + Pixels(w.rect)});

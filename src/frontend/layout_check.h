@@ -3,8 +3,8 @@
 // as it stands, named with the widgets' paths. A pressable widget (a button, an on-screen
 // control, a colour picker) must lie wholly on screen, be placed by a rect of its own and take a
 // press at its centre itself (not a picture, a panel or another button lying over it); a label's
-// text, set as it is drawn, must lie inside its rect and on screen; no two labels' text may
-// overlap.
+// text, set as it is drawn, must lie inside its rect and on screen, with no picture or button
+// drawn over its middle; no two labels' text may overlap.
 
 #include <set>
 #include <string>
@@ -30,9 +30,7 @@ struct LayoutFault {
 // The word for a kind: "off-screen", "covered", "text-overruns", "labels-overlap", "no-rect".
 std::string_view KindName(LayoutFault::Kind kind);
 
-// Titles are measured in `titleFont` where given, all other text in `font`.
-std::vector<LayoutFault> CheckLayout(const std::vector<ShownWidget>& widgets, int width, int height, FontFace& font,
-                                     FontFace* titleFont = nullptr);
+std::vector<LayoutFault> CheckLayout(const std::vector<ShownWidget>& widgets, int width, int height, InterfaceFonts& fonts);
 
 // `print layout`: one line for each widget, its kinds, its rect and its text.
 std::string DescribeLayout(const std::vector<ShownWidget>& widgets);

@@ -145,11 +145,14 @@ const Glyph& GlyphAtlas::Get(char32_t c) {
 float GlyphAtlas::Kerning(char32_t left, char32_t right) {
   FT_Face f = face_->face;
   if (!FT_HAS_KERNING(f)) return 0;
+  // Text is set again every frame: each pair asks FreeType once.
+  auto [it, added] = kerning_.try_emplace({left, right}, 0.0f);
+  if (!added) return it->second;
   const unsigned a = Get(left).index, b = Get(right).index;
   FT_Set_Pixel_Sizes(f, 0, static_cast<FT_UInt>(pixelSize_));
   FT_Vector k{};
-  if (FT_Get_Kerning(f, a, b, FT_KERNING_DEFAULT, &k) != 0) return 0;
-  return static_cast<float>(k.x) / 64.0f;
+  if (FT_Get_Kerning(f, a, b, FT_KERNING_DEFAULT, &k) == 0) it->second = static_cast<float>(k.x) / 64.0f;
+  return it->second;
 }
 
 float GlyphAtlas::Width(std::u32string_view text) {
@@ -194,6 +197,7 @@ Rect Union(const Rect& a, const Rect& b) {
 
 SetText SetLines(GlyphAtlas& atlas, const std::vector<std::u32string>& lines, Rect box) {
   SetText set;
+  set.atlas = &atlas;
   set.pixelSize = atlas.PixelSize();
   // Rendering every glyph first lets the atlas change only before its cells are read.
   for (const auto& line : lines) atlas.Width(line);
@@ -248,15 +252,39 @@ SetText SetInBox(FontFace& font, std::string_view utf8, Rect box, int pixels, in
   return set;
 }
 
-SetText SetInterfaceText(FontFace& font, std::string_view utf8, Rect box, float scale, bool wrap, float heightUnits) {
-  const int pixels = std::max(1, static_cast<int>(std::lround(heightUnits * scale)));
-  return SetInBox(font, utf8, box, pixels, std::max(1, static_cast<int>(std::lround(heightUnits * scale * 0.5f))), wrap);
+std::unique_ptr<InterfaceFonts> InterfaceFonts::Open(std::string& error) {
+  std::unique_ptr<InterfaceFonts> fonts(new InterfaceFonts());
+  const auto regular = FindFontFile();
+  if (regular.empty()) {
+    error = "fontconfig finds no font for DejaVu Sans";
+    return nullptr;
+  }
+  fonts->regular_ = FontFace::Open(regular, error);
+  if (!fonts->regular_) return nullptr;
+  std::string ignored;
+  if (const auto bold = FindFontFile("DejaVu Sans:bold"); !bold.empty() && bold != regular)
+    fonts->bold_ = FontFace::Open(bold, ignored);
+  return fonts;
 }
 
-bool KnownTextStyle(std::string_view style) { return style == "title" || style == "body" || style == "small"; }
+TextSize SizeOf(TextStyle style) {
+  switch (style) {
+    case TextStyle::Title: return {64, true};
+    case TextStyle::Small: return {32, false};
+    case TextStyle::Body: break;
+  }
+  return {44, false};
+}
 
-float TextHeightUnits(std::string_view style) {
-  return style == "title" ? kTitleHeightUnits : style == "small" ? kSmallHeightUnits : kTextHeightUnits;
+SetText SetInterfaceText(InterfaceFonts& fonts, std::string_view utf8, Rect box, float scale, TextStyle style, bool wrap) {
+  // Text kept off the rect's sides, so that a caption never runs edge to edge of its button.
+  const float margin = std::min(kTextMarginUnits * scale, box.width * 0.1f);
+  box.x += margin;
+  box.width -= 2 * margin;
+  const TextSize size = SizeOf(style);
+  const int pixels = std::max(1, static_cast<int>(std::lround(size.heightUnits * scale)));
+  return SetInBox(fonts.Face(size.bold), utf8, box, pixels, std::max(1, static_cast<int>(std::lround(size.heightUnits * scale * 0.5f))),
+                  wrap);
 }
 
 }  // namespace muatan

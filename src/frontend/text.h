@@ -8,9 +8,11 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/rect_transform.h"
+#include "engine/text_label.h"
 
 namespace muatan {
 
@@ -59,6 +61,7 @@ class GlyphAtlas {
   int pixelSize_ = 0;
   float lineHeight_ = 0, ascender_ = 0;
   std::map<char32_t, Glyph> glyphs_;
+  std::map<std::pair<char32_t, char32_t>, float> kerning_;
   std::vector<uint8_t> coverage_ = std::vector<uint8_t>(kSize * kSize, 0);
   int shelfX_ = 1, shelfY_ = 1, shelfH_ = 0;
   Rows dirty_;  // a new atlas is all zeros, as its texture starts
@@ -82,10 +85,11 @@ class FontFace {
 // box. Text that would overrun the box is drawn smaller, down to `smallestPixels`, broken into
 // lines at spaces first when `wrap` allows; text that fits keeps its size and its one line.
 struct PlacedGlyph {
-  Glyph glyph;  // its cell in the atlas of `SetText::pixelSize`
+  Glyph glyph;  // its cell in `SetText::atlas`
   Rect ink;     // where its bitmap lands, drawable pixels
 };
 struct SetText {
+  GlyphAtlas* atlas = nullptr;  // the atlas of the face and size it is drawn in
   int pixelSize = 0;
   std::vector<PlacedGlyph> glyphs;
   Rect ink;          // the union of the glyphs' bitmaps; zero size for text with no ink
@@ -93,17 +97,30 @@ struct SetText {
 };
 SetText SetInBox(FontFace& font, std::string_view utf8, Rect box, int pixels, int smallestPixels, bool wrap);
 
-// The interface's text: 44 reference-canvas units high (`heightUnits`), `scale` drawable pixels
-// a unit, drawn down to half that size where it would overrun its box.
-inline constexpr float kTextHeightUnits = 44;
-SetText SetInterfaceText(FontFace& font, std::string_view utf8, Rect box, float scale, bool wrap = false,
-                         float heightUnits = kTextHeightUnits);
+// The interface's faces: DejaVu Sans and its bold, found through fontconfig.
+class InterfaceFonts {
+ public:
+  // None with `error` set when fontconfig finds no font or FreeType cannot open it; a missing
+  // bold face falls back to the regular one.
+  static std::unique_ptr<InterfaceFonts> Open(std::string& error);
+  FontFace& Regular() { return *regular_; }
+  FontFace& Face(bool bold) { return bold && bold_ ? *bold_ : *regular_; }
 
-// The type scale: a label's `style` is "title" (64 units, set in the bold face), "body" (44) or
-// "small" (32); any other word is drawn as body text.
-inline constexpr float kTitleHeightUnits = 64;
-inline constexpr float kSmallHeightUnits = 32;
-bool KnownTextStyle(std::string_view style);
-float TextHeightUnits(std::string_view style);
+ private:
+  std::unique_ptr<FontFace> regular_, bold_;
+};
+
+// The type scale in reference-canvas units: a bold title, body text, small print.
+struct TextSize {
+  float heightUnits;
+  bool bold;
+};
+TextSize SizeOf(TextStyle style);
+
+// The interface's text in its style, `scale` drawable pixels a unit, kept 10 units (or a tenth
+// of the width) from the box's sides, drawn down to half its size where it would overrun.
+inline constexpr float kTextMarginUnits = 10;
+SetText SetInterfaceText(InterfaceFonts& fonts, std::string_view utf8, Rect box, float scale,
+                         TextStyle style = TextStyle::Body, bool wrap = false);
 
 }  // namespace muatan

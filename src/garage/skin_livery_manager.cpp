@@ -115,22 +115,21 @@ void SkinLiveryManager::PickImageLivery() {
     GetEngine().GetLog().Error("SkinLiveryManager: no gallery picker is installed; no picture can be picked");
     return;
   }
-  gallery->PickImage(
-      [self = SelfRef<SkinLiveryManager>()](std::optional<std::filesystem::path> path) {
-        if (SkinLiveryManager* manager = self.Get()) manager->OnPicked(path);
-      },
-      "Select a PNG image", "image/png", kMaxSize);
-}
-
-void SkinLiveryManager::OnPicked(const std::optional<std::filesystem::path>& path) {
-  Log& log = GetEngine().GetLog();
-  if (!path) return;  // cancelled
-  GalleryPicker* gallery = GetEngine().Service<GalleryPicker>();
-  if (!gallery) return;
   GalleryLoadSettings load;
   load.maxSize = kMaxSize;
-  Result<ImageTexture> picture = gallery->LoadImageAtPath(*path, load);
+  // Decoded off the main thread: a large photo never holds up a frame.
+  gallery->PickAndLoadImage(
+      [self = SelfRef<SkinLiveryManager>()](std::optional<std::filesystem::path> path, Result<ImageTexture> picture) {
+        if (SkinLiveryManager* manager = self.Get()) manager->OnPicked(path, std::move(picture));
+      },
+      "Select a PNG image", "image/png", load);
+}
+
+void SkinLiveryManager::OnPicked(const std::optional<std::filesystem::path>& path, Result<ImageTexture> picture) {
+  Log& log = GetEngine().GetLog();
+  if (!path) return;  // cancelled
   if (!picture) {
+    // The truck's earlier picture, if any, stays as it was.
     log.Warning("SkinLiveryManager: the picked picture is not used: " + picture.Error());
     return;
   }

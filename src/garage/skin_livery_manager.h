@@ -16,6 +16,7 @@
 
 #include "engine/components.h"
 #include "engine/registry.h"
+#include "media/image.h"
 
 namespace muatan {
 
@@ -61,7 +62,7 @@ class SkinLiveryManager : public SceneScript {
 
  private:
   void ShowOrClear(int index);
-  void OnPicked(const std::optional<std::filesystem::path>& path);
+  void OnPicked(const std::optional<std::filesystem::path>& path, Result<ImageTexture> picture);
   void RefreshMoney();
 };
 

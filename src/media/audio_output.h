@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +19,8 @@
 namespace muatan {
 
 using VoiceId = uint64_t;  // 0 is no voice
+
+class AudioMixer;
 
 // The playback rate a voice may take: a factor on the clip's own rate, 1 as recorded. Beyond
 // these a clip no longer sounds like itself, and a rate near zero would hold a voice for ever.
@@ -61,6 +64,8 @@ struct PlayRecord {
 
 class HeadlessAudio : public AudioOutput {
  public:
+  HeadlessAudio();
+  ~HeadlessAudio() override;
   void BeginFrame(int64_t frame, double seconds) override;
   VoiceId Start(ClipPtr clip, const VoiceSettings& settings) override;
   void Stop(VoiceId voice) override;
@@ -78,6 +83,12 @@ class HeadlessAudio : public AudioOutput {
   int StartCount(std::string_view clip) const;
   size_t PlayingCount() const { return voices_.size(); }
 
+  // From now on also mixes what plays, as the sound device would at `rate` frames a second, and
+  // keeps the mix: at each frame's start, the sound of the time since the last one.
+  void RecordMix(int rate);
+  // The mix recorded so far, interleaved stereo (left, right, ...); empty unless recording.
+  const std::vector<int16_t>& RecordedMix() const { return recorded_; }
+
  private:
   struct Voice {
     VoiceSettings settings;
@@ -93,6 +104,10 @@ class HeadlessAudio : public AudioOutput {
   VoiceId next_ = 0;
   std::map<VoiceId, Voice> voices_;
   std::vector<PlayRecord> plays_;
+  std::unique_ptr<AudioMixer> mixer_;  // while recording the mix
+  std::map<VoiceId, VoiceId> mixed_;   // a voice's own in the mixer
+  std::vector<int16_t> recorded_;
+  int64_t mixedFrames_ = 0;
 };
 
 }  // namespace muatan

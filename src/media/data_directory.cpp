@@ -7,6 +7,10 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/log.h"
+#include "base/plain_file.h"
+#include "media/game_file.h"
+
 namespace muatan {
 
 namespace {
@@ -54,7 +58,18 @@ Result<std::filesystem::path> PathInside(const std::filesystem::path& root, std:
 DataDirectory::DataDirectory(std::filesystem::path root, FileOps& ops) : root_(std::move(root)), ops_(&ops) {}
 
 Result<std::filesystem::path> DataDirectory::Resolve(std::string_view relative) const {
-  return PathInside(root_, relative, "data directory");
+  Result<std::filesystem::path> path = PathInside(root_, relative, "data directory");
+  if (!path) return path;
+  if (Status plain = KeepPlain(*path); !plain) return Result<std::filesystem::path>::Fail(plain.Error());
+  return path;
+}
+
+Status DataDirectory::KeepPlain(const std::filesystem::path& path) const {
+  const PlainFileCheck check = KeepPlainFile(path, FolderThere::kLeave);
+  if (!check.Usable()) return Status::Fail(check.Message(path));
+  if (check.outcome == PlainFileCheck::Outcome::kMovedAside && log_)
+    log_->Warning("data directory: " + check.Message(path));
+  return Status::Success();
 }
 
 std::filesystem::path DataDirectory::TemporaryFor(const std::filesystem::path& file) {
@@ -74,28 +89,8 @@ Result<std::vector<uint8_t>> DataDirectory::Read(std::string_view relative, uint
   using R = Result<std::vector<uint8_t>>;
   Result<std::filesystem::path> path = Resolve(relative);
   if (!path) return R::Fail(path.Error());
-  const std::string what = "cannot read " + Quoted(relative) + " in the data directory: ";
-  const int fd = ::open(path->c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return R::Fail(what + SysError("open"));
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) return R::Fail(what + SysError("stat"));
-  if (!S_ISREG(st.st_mode)) return R::Fail(what + "not a file");
-  if (static_cast<uint64_t>(st.st_size) > maxBytes)
-    return R::Fail(what + std::to_string(st.st_size) + " bytes, more than the limit of " + std::to_string(maxBytes));
-  std::vector<uint8_t> bytes(static_cast<size_t>(st.st_size));
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return R::Fail(what + SysError("read"));
-    if (n == 0) return R::Fail(what + "the file became shorter while it was read");
-    done += static_cast<size_t>(n);
-  }
-  return bytes;
+  // Never through a link, and never waiting on a FIFO put there since Resolve looked.
+  return ReadGameFile(*path, maxBytes, Quoted(relative) + " in the data directory", Links::Refuse);
 }
 
 Status DataDirectory::Write(std::string_view relative, std::string_view text) const {
@@ -130,6 +125,7 @@ Status DataDirectory::Write(std::string_view relative, std::span<const uint8_t> 
 
   // A temporary left by a writer killed earlier is simply overwritten.
   const std::filesystem::path temp = TemporaryFor(*path);
+  if (Status plain = KeepPlain(temp); !plain) return Status::Fail(what + plain.Error());
   const int fd = ops_->Open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
   if (fd < 0) return Status::Fail(what + SysError("open"));
   auto abandon = [&](const std::string& error, bool open) {

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
+#include <new>
+
+#include "media/game_file.h"
 
 namespace muatan {
 
@@ -27,6 +29,9 @@ SpngPtr NewDecoder(std::span<const uint8_t> png) {
   SpngPtr ctx(spng_ctx_new(0));
   if (!ctx) return nullptr;
   spng_set_chunk_limits(ctx.get(), kChunkLimitBytes, kChunkCacheBytes);
+  // A damaged checksum in any chunk, the picture's own or a side chunk, makes the picture broken:
+  // it is refused rather than shown with whatever the damage left.
+  spng_set_crc_action(ctx.get(), SPNG_CRC_ERROR, SPNG_CRC_ERROR);
   if (spng_set_png_buffer(ctx.get(), png.data(), png.size()) != 0) return nullptr;
   return ctx;
 }
@@ -83,7 +88,7 @@ Result<PngHeader> ReadPngHeader(std::span<const uint8_t> png, std::string_view n
 }
 
 Result<ImageTexture> DecodePng(std::span<const uint8_t> png, std::string_view name, const ImageLimits& limits,
-                               const TextureSettings& settings) {
+                               const TextureSettings& settings, std::stop_token stop) {
   using R = Result<ImageTexture>;
   SpngPtr ctx = NewDecoder(png);
   if (!ctx) return R::Fail(Named(name) + ": the PNG decoder could not start");
@@ -100,9 +105,29 @@ Result<ImageTexture> DecodePng(std::span<const uint8_t> png, std::string_view na
   picture.name = std::string(name);
   picture.width = static_cast<int>(header->width);
   picture.height = static_cast<int>(header->height);
-  picture.rgba.resize(bytes);
-  if (int err = spng_decode_image(ctx.get(), picture.rgba.data(), bytes, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS); err != 0)
+  try {
+    picture.rgba.resize(bytes);
+  } catch (const std::bad_alloc&) {
+    return R::Fail(Named(name) + " is " + std::to_string(bytes) + " bytes decoded: not enough memory for it");
+  }
+  // Row by row, so that a decode nobody waits for any more stops within a few rows.
+  if (int err = spng_decode_image(ctx.get(), nullptr, 0, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS | SPNG_DECODE_PROGRESSIVE); err != 0)
     return R::Fail(Named(name) + " does not decode: " + spng_strerror(err));
+  const size_t rowBytes = size_t{header->width} * 4;
+  for (uint32_t rows = 0;; ++rows) {
+    if (rows % 16 == 0 && stop.stop_requested()) return R::Fail(Named(name) + ": its decode was stopped");
+    spng_row_info row{};
+    int err = spng_get_row_info(ctx.get(), &row);
+    if (err == 0 && row.row_num >= header->height) err = SPNG_EOVERFLOW;
+    if (err == 0) err = spng_decode_row(ctx.get(), picture.rgba.data() + size_t{row.row_num} * rowBytes, rowBytes);
+    if (err == SPNG_EOI) break;
+    if (err != 0) return R::Fail(Named(name) + " does not decode: " + spng_strerror(err));
+  }
+  // The chunks after the pixels are read to the end too: the last pixel chunk's checksum and the
+  // end chunk are only checked there. (Asking for the text chunks makes the decoder read them.)
+  uint32_t texts = 0;
+  if (int err = spng_get_text(ctx.get(), nullptr, &texts); err != 0 && err != SPNG_ECHUNKAVAIL)
+    return R::Fail(Named(name) + " is damaged after its pixels: " + spng_strerror(err));
   spng_trns trns{};
   const bool hasAlpha = header->hasAlpha || spng_get_trns(ctx.get(), &trns) == 0;
   picture.settings = settings;
@@ -111,30 +136,33 @@ Result<ImageTexture> DecodePng(std::span<const uint8_t> png, std::string_view na
 }
 
 Result<ImageTexture> LoadPngFile(const std::filesystem::path& path, const ImageLimits& limits,
-                                 const TextureSettings& settings) {
+                                 const TextureSettings& settings, std::stop_token stop) {
   using R = Result<ImageTexture>;
   const std::string name = path.string();
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return R::Fail(Named(name) + " cannot be opened");
-  std::error_code ec;
-  const uintmax_t fileBytes = std::filesystem::file_size(path, ec);
-  if (ec) return R::Fail(Named(name) + " cannot be read: " + ec.message());
+  // A compressed picture is never much larger than its pixels; a file larger than the largest
+  // picture allowed is refused before its header is read.
+  const uint64_t mostPixelBytes = limits.maxDecodedBytes ? limits.maxDecodedBytes : uint64_t{1} << 40;
+  Result<GameFile> file = GameFile::Open(path, mostPixelBytes + kChunkCacheBytes, Named(name));
+  if (!file) return R::Fail(file.Error());
+  const uint64_t fileBytes = file->Size();
 
-  std::vector<uint8_t> bytes(std::min<uintmax_t>(fileBytes, kHeaderBytes));
-  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  std::vector<uint8_t> bytes(std::min<uint64_t>(fileBytes, kHeaderBytes));
+  if (Status read = file->ReadExactly(bytes); !read) return R::Fail(read.Error());
   Result<PngHeader> header = ReadPngHeader(bytes, name);
   if (!header) return R::Fail(header.Error());
   if (Status fits = CheckLimits(*header, limits, name); !fits) return R::Fail(fits.Error());
-  // A compressed picture is never much larger than its pixels; anything else is not a picture.
   const uint64_t pixelBytes = uint64_t{header->width} * header->height * 4;
   if (fileBytes > pixelBytes + kChunkCacheBytes)
     return R::Fail(Named(name) + " is a " + std::to_string(fileBytes) + "-byte file, too large for its size");
 
-  bytes.resize(fileBytes);
-  in.read(reinterpret_cast<char*>(bytes.data() + kHeaderBytes), static_cast<std::streamsize>(fileBytes - kHeaderBytes));
-  if (static_cast<uintmax_t>(in.gcount()) != fileBytes - kHeaderBytes)
-    return R::Fail(Named(name) + " cannot be read to its end");
-  return DecodePng(bytes, name, limits, settings);
+  const size_t headerBytes = bytes.size();
+  try {
+    bytes.resize(fileBytes);
+  } catch (const std::bad_alloc&) {
+    return R::Fail(Named(name) + ": not enough memory to read its " + std::to_string(fileBytes) + " bytes");
+  }
+  if (Status read = file->ReadExactly(std::span(bytes).subspan(headerBytes)); !read) return R::Fail(read.Error());
+  return DecodePng(bytes, name, limits, settings, stop);
 }
 
 Result<std::vector<uint8_t>> EncodePng(const ImageTexture& picture) {

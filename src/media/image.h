@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,13 +68,15 @@ struct PngHeader {
 Result<PngHeader> ReadPngHeader(std::span<const uint8_t> png, std::string_view name);
 
 // Decodes a whole PNG into RGBA8. The result's format is the file's (RGB24 without alpha,
-// RGBA32 with); the other settings are the caller's.
+// RGBA32 with); the other settings are the caller's. A chunk whose checksum is wrong makes the
+// picture broken. A stop requested through `stop` ends the decode within a few rows, with an error.
 Result<ImageTexture> DecodePng(std::span<const uint8_t> png, std::string_view name, const ImageLimits& limits = {},
-                               const TextureSettings& settings = {});
+                               const TextureSettings& settings = {}, std::stop_token stop = {});
 
-// Reads and decodes a PNG file; the header is read and checked before the rest of the file.
+// Reads and decodes a PNG file, opened as every file the game reads is (see game_file.h); the
+// header is read and checked against the limits before the rest of the file.
 Result<ImageTexture> LoadPngFile(const std::filesystem::path& path, const ImageLimits& limits = {},
-                                 const TextureSettings& settings = {});
+                                 const TextureSettings& settings = {}, std::stop_token stop = {});
 
 // Encodes as PNG: RGB when the picture's format is RGB24, RGBA otherwise.
 Result<std::vector<uint8_t>> EncodePng(const ImageTexture& picture);

@@ -4,10 +4,10 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 
 #include "base/log.h"
 #include "media/data_directory.h"
+#include "media/game_file.h"
 
 namespace muatan {
 
@@ -17,6 +17,11 @@ std::string Named(std::string_view name) { return "sound clip \"" + std::string(
 
 uint32_t U32(const uint8_t* p) { return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24; }
 uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+
+// Sample rates a clip may have; outside them a header is damaged or hostile, not a sound.
+constexpr long kMinSampleRate = 1000, kMaxSampleRate = 384000;
+// Ten minutes of 16-bit stereo at 48 kHz, with room: a sound file above this is not read.
+constexpr uint64_t kMaxClipFileBytes = uint64_t{128} << 20;
 
 Status CheckLength(uint64_t frames, int sampleRate, std::string_view name) {
   if (frames > static_cast<uint64_t>(kMaxClipSeconds * sampleRate))
@@ -75,7 +80,7 @@ Result<SoundClip> DecodeWav(std::span<const uint8_t> b, std::string_view name) {
       if (format == 0xFFFE && size >= 26) format = U16(b.data() + body + 24);
       if (format != 1) return R::Fail(Named(name) + " is not PCM (format " + std::to_string(format) + ")");
       if (channels < 1 || channels > 8) return R::Fail(Named(name) + " has " + std::to_string(channels) + " channels");
-      if (rate < 1000 || rate > 384000) return R::Fail(Named(name) + " has a sample rate of " + std::to_string(rate));
+      if (rate < kMinSampleRate || rate > kMaxSampleRate) return R::Fail(Named(name) + " has a sample rate of " + std::to_string(rate));
       if (bits != 8 && bits != 16) return R::Fail(Named(name) + " has " + std::to_string(bits) + "-bit samples, not 8 or 16");
       haveFormat = true;
     } else if (std::memcmp(chunk, "data", 4) == 0) {
@@ -111,8 +116,9 @@ Result<SoundClip> DecodeOgg(std::span<const uint8_t> bytes, std::string_view nam
     ~Closer() { ov_clear(f); }
   } closer{&file};
   const vorbis_info* info = ov_info(&file, -1);
-  if (!info || info->channels < 1 || info->channels > 8 || info->rate < 1000)
-    return R::Fail(Named(name) + " has no usable stream");
+  if (!info || info->channels < 1 || info->channels > 8) return R::Fail(Named(name) + " has no usable stream");
+  if (info->rate < kMinSampleRate || info->rate > kMaxSampleRate)
+    return R::Fail(Named(name) + " has a sample rate of " + std::to_string(info->rate) + ", refused");
   const ogg_int64_t total = ov_pcm_total(&file, -1);
   if (total < 0) return R::Fail(Named(name) + " has no known length");
   if (Status ok = CheckLength(static_cast<uint64_t>(total), static_cast<int>(info->rate), name); !ok)
@@ -167,10 +173,14 @@ ClipPtr ClipLibrary::Clip(std::string_view name) {
       error = path.Error();
       break;
     }
-    std::ifstream in(*path, std::ios::binary);
-    if (!in) continue;
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    Result<SoundClip> decoded = DecodeClip(bytes, name);
+    std::error_code ec;
+    if (!std::filesystem::exists(*path, ec)) continue;
+    Result<std::vector<uint8_t>> bytes = ReadGameFile(*path, kMaxClipFileBytes, Named(name));
+    if (!bytes) {
+      error = bytes.Error();
+      break;
+    }
+    Result<SoundClip> decoded = DecodeClip(*bytes, name);
     if (decoded) clip = std::make_shared<const SoundClip>(std::move(*decoded));
     else error = decoded.Error() + " (" + path->string() + ")";
     break;

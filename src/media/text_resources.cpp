@@ -1,10 +1,8 @@
 #include "media/text_resources.h"
 
-#include <fstream>
-#include <sstream>
-
 #include "base/log.h"
 #include "media/data_directory.h"
+#include "media/game_file.h"
 
 namespace muatan {
 
@@ -22,15 +20,15 @@ std::optional<std::string> TextResources::Read(std::string_view name) const {
     return std::nullopt;
   }
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(*path, ec)) return std::nullopt;
-  std::ifstream in(*path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (!in && !in.eof()) {
-    log_.Error(quoted + " cannot be read from " + path->string());
+  // A folder of that name is no resource, as a missing file is; anything else is read as every
+  // file the game reads, and a pipe, a device or a huge file is refused with an error.
+  if (!std::filesystem::exists(*path, ec) || std::filesystem::is_directory(*path, ec)) return std::nullopt;
+  Result<std::vector<uint8_t>> bytes = ReadGameFile(*path, kMaxBytes, quoted);
+  if (!bytes) {
+    log_.Error(bytes.Error());
     return std::nullopt;
   }
-  std::string s = std::move(text).str();
+  std::string s(bytes->begin(), bytes->end());
   if (s.starts_with("\xEF\xBB\xBF")) s.erase(0, 3);
   if (!IsUtf8(s)) {
     log_.Error(quoted + " is not UTF-8 text: " + path->string());

@@ -3,6 +3,7 @@
 // file's path under the asset folder without its ".txt" extension: "Language/English" is
 // assets/Language/English.txt. A byte-order mark at the start is dropped.
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -17,10 +18,13 @@ class TextResources {
   TextResources(std::filesystem::path assetRoot, Log& log);
 
   // The resource's text; none when there is no such resource. A name that leaves the asset
-  // folder and a file that is not UTF-8 are none too, with an error in the log naming them.
+  // folder, a file that is not UTF-8 and one that is not a regular file or is too large are
+  // none too, with an error in the log naming them.
   std::optional<std::string> Read(std::string_view name) const;
 
   static constexpr std::string_view kExtension = ".txt";
+  // A text resource is a few kilobytes; a file above this is refused, with an error.
+  static constexpr uint64_t kMaxBytes = uint64_t{4} << 20;
 
  private:
   std::filesystem::path root_;

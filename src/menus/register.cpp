@@ -4,6 +4,7 @@
 #include "menus/hadiah_manager.h"
 #include "menus/settings_manager.h"
 #include "menus/text_manager.h"
+#include "menus/version_label.h"
 
 #include "console/console.h"
 
@@ -19,6 +20,7 @@ void RegisterMenusScripts(ClassRegistry& registry) {
   registry.Add<LoadSeeting>();
   registry.Add<HadiahManager>();
   registry.Add<AdManager>();
+  registry.Add<TeksVersi>();
 }
 
 void RegisterMenusConsole(ConsoleFamilies& families) {

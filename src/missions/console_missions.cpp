@@ -2,12 +2,16 @@
 // of a node (a scene without an ad manager, say).
 
 #include "console/console.h"
+#include "engine/assets.h"
+#include "engine/engine.h"
 
 namespace muatan {
 
 namespace {
 
 using R = ConsoleResult;
+
+constexpr const char* kCrateMaterial = "models/bangunan.glb#PetiKayu";
 
 }  // namespace
 
@@ -19,11 +23,20 @@ void AddMissionCommands(Console& console) {
         !Console::ParseFloatIn(a[3], -m, m, z))
       return R::Error("usage: spawn-box NAME X Y Z (each from -1000000 to 1000000)");
     // An untagged 2 m box, like traffic or a loose crate: it can enter zones but is not the player.
-    NodeRef node = c.GetEngine().CreateNode(a[0]);
+    // Drawn as a crate where it is solid, so nothing meets an invisible wall.
+    Engine& engine = c.GetEngine();
+    NodeRef node = engine.CreateNode(a[0]);
     if (!node) return R::Error("no scene is loaded to put " + a[0] + " in");
+    node->SetLocalScale({2, 2, 2});
+    MeshRenderer& drawn = node->Add<MeshRenderer>();
+    drawn.mesh = engine.GetAssets().Mesh("Cube");
+    try {
+      drawn.materials = {engine.GetAssets().Material(kCrateMaterial)};
+    } catch (const LoadError& e) {
+      engine.GetLog().Warning(std::string("spawn-box: ") + e.what() + "; the box is drawn plain");
+    }
     BoxCollider& box = node->Add<BoxCollider>();
-    box.size = {2, 2, 2};
-    c.GetEngine().GetPhysics().Attach(box);
+    engine.GetPhysics().Attach(box);
     node->SetPosition({static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)});
     return R::Ok();
   });

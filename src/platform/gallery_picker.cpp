@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <exception>
+#include <system_error>
 #include <utility>
 
 namespace muatan {
@@ -61,8 +63,17 @@ void LocalGalleryPicker::CancelNext() {
   answerWaiting_ = true;
 }
 
-void LocalGalleryPicker::PickImage(PickCallback onPicked, std::string_view title, std::string_view mimeType,
-                                   int maxSize) {
+LocalGalleryPicker::LocalGalleryPicker(std::filesystem::path folder, MainThreadQueue& queue)
+    : folder_(std::move(folder)), queue_(queue) {
+  // Made absolute once, so that a file of the folder is named the same wherever it is joined.
+  std::error_code ec;
+  if (folder_.is_relative())
+    if (std::filesystem::path absolute = std::filesystem::absolute(folder_, ec); !ec) folder_ = absolute.lexically_normal();
+}
+
+LocalGalleryPicker::~LocalGalleryPicker() = default;  // the loader stops and joins
+
+void LocalGalleryPicker::Ask(std::string_view title, std::string_view mimeType, int maxSize, Deliver deliver) {
   ++picksAsked_;
   lastTitle_ = title;
   lastMime_ = mimeType;
@@ -75,22 +86,56 @@ void LocalGalleryPicker::PickImage(PickCallback onPicked, std::string_view title
     request.title = title;
     request.mimeType = mimeType;
     request.maxSize = maxSize;
-    request.answer = [this, onPicked = std::move(onPicked), mime = std::string(mimeType)](
-                         std::optional<std::filesystem::path> chosen) {
-      Answer(onPicked, chosen, mime);
-    };
+    request.answer = std::move(deliver);
     chooser_(std::move(request));
     return;
   }
-  Answer(std::move(onPicked), std::move(answer), mimeType);
+  deliver(std::move(answer));
 }
 
-void LocalGalleryPicker::Answer(PickCallback onPicked, std::optional<std::filesystem::path> answer,
-                                std::string_view mimeType) {
+std::optional<std::filesystem::path> LocalGalleryPicker::Normalised(std::optional<std::filesystem::path> answer,
+                                                                    std::string_view mimeType) const {
   if (answer && answer->is_relative()) answer = folder_ / *answer;
   // A file of another type than asked for is not on offer: the pick comes back empty.
   if (answer && !MatchesMimeType(*answer, mimeType)) answer.reset();
-  queue_.Post([onPicked = std::move(onPicked), answer = std::move(answer)] { onPicked(answer); });
+  return answer;
+}
+
+void LocalGalleryPicker::PickImage(PickCallback onPicked, std::string_view title, std::string_view mimeType,
+                                   int maxSize) {
+  Ask(title, mimeType, maxSize, [this, onPicked = std::move(onPicked), mime = std::string(mimeType)](
+                                    std::optional<std::filesystem::path> chosen) {
+    queue_.Post([onPicked, answer = Normalised(std::move(chosen), mime)] { onPicked(answer); });
+  });
+}
+
+void LocalGalleryPicker::PickAndLoadImage(LoadedCallback onLoaded, std::string_view title, std::string_view mimeType,
+                                          const GalleryLoadSettings& settings) {
+  Ask(title, mimeType, settings.maxSize, [this, onLoaded = std::move(onLoaded), settings, mime = std::string(mimeType)](
+                                             std::optional<std::filesystem::path> chosen) {
+    std::optional<std::filesystem::path> path = Normalised(std::move(chosen), mime);
+    if (!path) {
+      queue_.Post([onLoaded] { onLoaded(std::nullopt, Result<ImageTexture>::Fail("nothing was picked")); });
+      return;
+    }
+    // The answer is promised before the worker starts, so that no frame can slip in between.
+    queue_.Promise();
+    auto answer = [this, onLoaded, path = *path](Result<ImageTexture> picture) {
+      queue_.Fulfil([onLoaded, path, picture = std::move(picture)]() mutable { onLoaded(path, std::move(picture)); });
+    };
+    try {
+      loader_ = std::jthread([answer, settings, path = *path](std::stop_token stop) {
+        try {
+          answer(LoadGalleryPicture(path, settings, stop));
+        } catch (const std::exception& e) {
+          // Nothing may leave the worker (it would end the game): running out of memory is an error.
+          answer(Result<ImageTexture>::Fail("picture \"" + path.string() + "\" does not load: " + e.what()));
+        }
+      });
+    } catch (const std::system_error& e) {
+      answer(Result<ImageTexture>::Fail("picture \"" + path->string() + "\" is not decoded: no thread for it (" + e.what() + ")"));
+    }
+  });
 }
 
 Result<ImageTexture> LocalGalleryPicker::LoadImageAtPath(const std::filesystem::path& path,
@@ -101,18 +146,21 @@ Result<ImageTexture> LocalGalleryPicker::LoadImageAtPath(const std::filesystem::
 ImageLimits GalleryImageLimits() {
   // A photo may be far larger than the livery it becomes; its pixels are read whole and scaled.
   ImageLimits limits;
+  // Its side may be long (a panorama), but its pixels are bounded: 64 million of them decode to
+  // 256 MB and in about a second; a header claiming more is refused at once.
   limits.maxWidth = 16384;
   limits.maxHeight = 16384;
-  limits.maxDecodedBytes = uint64_t{1} << 30;
+  limits.maxDecodedBytes = uint64_t{256} << 20;
   return limits;
 }
 
-Result<ImageTexture> LoadGalleryPicture(const std::filesystem::path& path, const GalleryLoadSettings& settings) {
+Result<ImageTexture> LoadGalleryPicture(const std::filesystem::path& path, const GalleryLoadSettings& settings,
+                                        std::stop_token stop) {
   TextureSettings texture;
   texture.mipmaps = settings.mipmaps;
   texture.readable = settings.readable;
   texture.colourSpace = settings.linear ? ColourSpace::Linear : ColourSpace::Srgb;
-  Result<ImageTexture> picture = LoadPngFile(path, GalleryImageLimits(), texture);
+  Result<ImageTexture> picture = LoadPngFile(path, GalleryImageLimits(), texture, stop);
   if (!picture) return picture;
   if (settings.maxSize > 0 && (picture->width > settings.maxSize || picture->height > settings.maxSize))
     return ScaleDownToFit(*picture, settings.maxSize, settings.maxSize);

@@ -9,8 +9,10 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "base/services.h"
@@ -38,6 +40,14 @@ class GalleryPicker {
   // when it cannot be read or does not decode.
   virtual Result<ImageTexture> LoadImageAtPath(const std::filesystem::path& path,
                                                const GalleryLoadSettings& settings) const = 0;
+
+  // The chosen file and its picture, loaded as LoadImageAtPath does; nothing (and no picture) when
+  // the player cancelled.
+  using LoadedCallback = std::function<void(std::optional<std::filesystem::path> path, Result<ImageTexture> picture)>;
+  // A pick whose picture is decoded off the main thread: the answer comes in a later frame, once
+  // the picture is decoded, so no frame waits for a large photo.
+  virtual void PickAndLoadImage(LoadedCallback onLoaded, std::string_view title, std::string_view mimeType,
+                                const GalleryLoadSettings& settings) = 0;
 };
 
 // One pick handed to a chooser that asks the player: what is on offer, and how to answer.
@@ -54,11 +64,20 @@ struct GalleryRequest {
 // Picks from one folder. An answer the console gave beforehand (a file of the folder, or a
 // cancel) answers the next pick; otherwise the chooser, when one is set (the desktop front end
 // draws one over the folder), asks the player; with neither, the pick is cancelled.
+//
+// PickAndLoadImage decodes on a worker of the picker's own and promises its answer to the
+// main-thread queue (see MainThreadQueue::Promise), so a headless frame waits for it and a
+// displayed one does not. A new load stops the one before, which answers with an error; so does
+// destroying the picker.
 class LocalGalleryPicker : public GalleryPicker {
  public:
   using Chooser = std::function<void(GalleryRequest request)>;
 
-  LocalGalleryPicker(std::filesystem::path folder, MainThreadQueue& queue) : folder_(std::move(folder)), queue_(queue) {}
+  // A relative `folder` is taken from the working folder now, once.
+  LocalGalleryPicker(std::filesystem::path folder, MainThreadQueue& queue);
+  LocalGalleryPicker(const LocalGalleryPicker&) = delete;
+  LocalGalleryPicker& operator=(const LocalGalleryPicker&) = delete;
+  ~LocalGalleryPicker() override;
 
   // The user's pictures folder: $XDG_PICTURES_DIR, else ~/Pictures.
   static std::filesystem::path DefaultFolder();
@@ -81,9 +100,17 @@ class LocalGalleryPicker : public GalleryPicker {
   void PickImage(PickCallback onPicked, std::string_view title, std::string_view mimeType, int maxSize) override;
   Result<ImageTexture> LoadImageAtPath(const std::filesystem::path& path,
                                        const GalleryLoadSettings& settings) const override;
+  void PickAndLoadImage(LoadedCallback onLoaded, std::string_view title, std::string_view mimeType,
+                        const GalleryLoadSettings& settings) override;
 
  private:
-  void Answer(PickCallback onPicked, std::optional<std::filesystem::path> answer, std::string_view mimeType);
+  using Deliver = std::function<void(std::optional<std::filesystem::path>)>;
+  // Asks for a pick: `deliver` hears the answer on the main thread, at once when the console gave
+  // it or there is no chooser, or when the chooser answers.
+  void Ask(std::string_view title, std::string_view mimeType, int maxSize, Deliver deliver);
+  // The answer as a path of the folder, or nothing for a file of another type than asked for.
+  std::optional<std::filesystem::path> Normalised(std::optional<std::filesystem::path> answer,
+                                                  std::string_view mimeType) const;
 
   std::filesystem::path folder_;
   MainThreadQueue& queue_;
@@ -92,13 +119,17 @@ class LocalGalleryPicker : public GalleryPicker {
   Chooser chooser_;
   int picksAsked_ = 0;
   std::string lastMime_, lastTitle_;
+  std::jthread loader_;  // the picture of the last PickAndLoadImage, being decoded
 };
 
-// The largest photo the gallery decodes; anything larger is refused before its pixels are read.
+// The largest photo the gallery decodes; anything larger is refused from its header, before its
+// pixels are read.
 ImageLimits GalleryImageLimits();
 // A gallery picture decoded within those limits and scaled down to fit `settings.maxSize`:
-// what LoadImageAtPath gives, callable from any thread.
-Result<ImageTexture> LoadGalleryPicture(const std::filesystem::path& path, const GalleryLoadSettings& settings);
+// what LoadImageAtPath gives, callable from any thread. A stop requested through `stop` ends the
+// decode within a few rows.
+Result<ImageTexture> LoadGalleryPicture(const std::filesystem::path& path, const GalleryLoadSettings& settings,
+                                        std::stop_token stop = {});
 
 // Whether a file name's extension belongs to `mimeType` (letter case ignored).
 bool MatchesMimeType(const std::filesystem::path& file, std::string_view mimeType);

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -11,6 +12,7 @@
 #include <utility>
 
 #include "base/log.h"
+#include "base/plain_file.h"
 
 namespace muatan {
 namespace {
@@ -307,6 +309,7 @@ struct Attempt {
   Outcome outcome;
   std::string reason;
   bool hasRows = false;
+  int code = SQLITE_OK;  // SQLite's, when it failed
 };
 
 // Only a file SQLite itself calls no database, or damaged, is given up on; every other error
@@ -314,7 +317,8 @@ struct Attempt {
 Attempt Failed(std::string_view what, const Error& error) {
   const int primary = error.code & 0xff;
   const bool notAStore = primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
-  return {notAStore ? Outcome::kNotAStore : Outcome::kUnavailable, std::string(what) + ": " + error.text};
+  return {notAStore ? Outcome::kNotAStore : Outcome::kUnavailable, std::string(what) + ": " + error.text, false,
+          error.code};
 }
 
 std::string Quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
@@ -332,23 +336,7 @@ constexpr std::string_view kSiblings[] = {"-wal", "-shm", "-journal"};
 // with `error` set.
 std::filesystem::path MoveAside(const std::filesystem::path& path, std::string& error) {
   namespace fs = std::filesystem;
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-  const fs::path base = WithSuffix(path, std::string(".corrupt-") + stamp);
-
-  auto taken = [](const fs::path& candidate) {
-    std::error_code ec;
-    if (fs::exists(fs::symlink_status(candidate, ec))) return true;
-    for (std::string_view s : kSiblings)
-      if (fs::exists(fs::symlink_status(WithSuffix(candidate, s), ec))) return true;
-    return false;
-  };
-  fs::path target = base;
-  for (int n = 2; taken(target); ++n) target = WithSuffix(base, "-" + std::to_string(n));
-
+  const fs::path target = AsideName(path, ".corrupt-", {kSiblings[0], kSiblings[1], kSiblings[2]});
   std::error_code ec;
   fs::rename(path, target, ec);
   if (ec) {
@@ -366,6 +354,40 @@ std::filesystem::path MoveAside(const std::filesystem::path& path, std::string& 
     }
   }
   return target;
+}
+
+// The store and its companions must be plain files: a link would have SQLite build the store, or
+// its journal, wherever it points (a file outside the folder, /dev/null). Anything else there is
+// moved aside; false, with `reason` set, when something cannot be.
+bool KeepPlainFiles(const std::filesystem::path& path, Log& log, std::string& reason) {
+  for (std::string_view suffix : {std::string_view(), kSiblings[0], kSiblings[1], kSiblings[2]}) {
+    const std::filesystem::path file = WithSuffix(path, suffix);
+    const PlainFileCheck check = KeepPlainFile(file);
+    if (!check.Usable()) {
+      reason = check.Message(file);
+      return false;
+    }
+    if (check.outcome == PlainFileCheck::Outcome::kMovedAside) log.Error("prefs: " + check.Message(file));
+  }
+  return true;
+}
+
+// A file: URI of `path` for SQLite, each byte outside the plain set written as %XX.
+std::string FileUri(const std::filesystem::path& path, std::string_view query) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string uri = "file:";
+  for (const unsigned char c : std::filesystem::absolute(path).string()) {
+    if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+      uri += static_cast<char>(c);
+    } else {
+      uri += '%';
+      uri += kHex[c >> 4];
+      uri += kHex[c & 15];
+    }
+  }
+  uri += '?';
+  uri += query;
+  return uri;
 }
 
 // Reopen attempts after a failure wait this many commits at most, doubling from none.
@@ -443,11 +465,14 @@ struct PrefStore::Impl {
     backoffFrames = std::min(std::max(1, backoffFrames * 2), kMaxBackoffFrames);
   }
 
-  // Opens `file` and checks it is ours; `load` reads its rows into the table. `readOnly` opens it
-  // only to read, for a file that cannot be opened for writing.
+  // How a file is opened: to read and write; only to read, for a file that cannot be opened for
+  // writing; or as immutable, for a folder that takes no new file (SQLite then needs neither the
+  // -shm beside it nor any lock, and reads no -wal).
+  enum class Access { kReadWrite, kReadOnly, kImmutable };
+  // Opens `file` and checks it is ours; `load` reads its rows into the table.
   // `busyTimeoutMs` is how long it waits for a lock another connection holds while opening;
   // commits wait kBusyTimeoutMs.
-  Attempt Attach(const std::filesystem::path& file, bool load, bool readOnly = false,
+  Attempt Attach(const std::filesystem::path& file, bool load, Access access = Access::kReadWrite,
                  int busyTimeoutMs = kBusyTimeoutMs);
   Attempt ReadRows(bool load);
   bool Reopen(std::string& reason);
@@ -455,15 +480,19 @@ struct PrefStore::Impl {
   void Put(uint32_t i, bool& ok, Error& error);
 };
 
-Attempt PrefStore::Impl::Attach(const std::filesystem::path& file, bool load, bool readOnlyOpen, int busyTimeoutMs) {
+Attempt PrefStore::Impl::Attach(const std::filesystem::path& file, bool load, Access access, int busyTimeoutMs) {
+  if (std::string reason; !KeepPlainFiles(file, log, reason)) return {Outcome::kUnavailable, reason};
   {
     std::error_code ec;
     const auto before = std::filesystem::file_size(file, ec);
     if (ec == std::errc::no_such_file_or_directory || (!ec && before == 0)) madeTheFile = true;
   }
   sqlite3* raw = nullptr;
-  const int flags = readOnlyOpen ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
-  int rc = sqlite3_open_v2(file.c_str(), &raw, flags, vfsName.empty() ? nullptr : vfsName.c_str());
+  const int flags = access == Access::kReadWrite ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE
+                    : access == Access::kReadOnly ? SQLITE_OPEN_READONLY
+                                                  : SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
+  const std::string name = access == Access::kImmutable ? FileUri(file, "immutable=1") : file.string();
+  int rc = sqlite3_open_v2(name.c_str(), &raw, flags, vfsName.empty() ? nullptr : vfsName.c_str());
   db.reset(raw);  // a handle comes back even when opening fails, and must be closed
   // Extended codes are switched on only once the handle exists, so ask for this one by name.
   if (rc != SQLITE_OK) return Failed("cannot open it", Capture(db.get(), db ? sqlite3_extended_errcode(db.get()) : rc));
@@ -707,7 +736,7 @@ std::unique_ptr<PrefStore> PrefStore::Open(const std::filesystem::path& path, Lo
     return store;
   }
 
-  Attempt first = impl.Attach(path, true, false, kOpenBusyTimeoutMs);
+  Attempt first = impl.Attach(path, true, Impl::Access::kReadWrite, kOpenBusyTimeoutMs);
   if (first.outcome == Outcome::kUnavailable) {
     // Once more at once: a passing fault should not cost the player the session's saving. It is
     // still said, once: a disk that fails now and then is worth knowing about.
@@ -722,10 +751,26 @@ std::unique_ptr<PrefStore> PrefStore::Open(const std::filesystem::path& path, Lo
     // It may still be readable (a read-only folder): then the session starts from the progress.
     impl.CloseFile();
     impl.ForgetTable();
-    if (Attempt read = impl.Attach(path, true, true); read.outcome == Outcome::kReadOnly) {
+    Attempt read = impl.Attach(path, true, Impl::Access::kReadOnly);
+    if (read.outcome == Outcome::kReadOnly) {
       first.outcome = Outcome::kReadOnly;
     } else {
+      impl.CloseFile();
       impl.ForgetTable();
+      // A folder that takes no new file (a read-only mount) has no room for the -shm that reading
+      // a WAL store needs. Opened as immutable it needs none, but it reads no -wal either, so only
+      // when no -wal holds frames: never a start from older progress than the file's. And only
+      // when that is what failed: an immutable read takes no lock, so it is no way past a writer.
+      std::error_code walError;
+      const auto walBytes = std::filesystem::file_size(WithSuffix(path, "-wal"), walError);
+      constexpr uintmax_t kWalHeaderBytes = 32;
+      const int why = read.code & 0xff;
+      if ((why == SQLITE_CANTOPEN || why == SQLITE_READONLY) && (walError || walBytes <= kWalHeaderBytes) &&
+          impl.Attach(path, true, Impl::Access::kImmutable).outcome == Outcome::kReadOnly) {
+        first.outcome = Outcome::kReadOnly;
+      } else {
+        impl.ForgetTable();
+      }
     }
   }
   switch (first.outcome) {
@@ -739,7 +784,8 @@ std::unique_ptr<PrefStore> PrefStore::Open(const std::filesystem::path& path, Lo
       impl.knowsFile = true;
       impl.failures = 1;
       log.Error("prefs: " + Quoted(path) + " cannot be written (" + first.reason +
-                "); loaded its contents and left it where it is; playing on from memory and retrying");
+                "); loaded its progress and left it as it is, but this session's progress cannot be kept while"
+                " it stays so; playing on from memory and retrying");
       return store;
     case Outcome::kUnavailable:
       impl.CloseFile();

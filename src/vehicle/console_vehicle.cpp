@@ -46,7 +46,7 @@ void AddVehicleCommands(Console& console) {
             << " steer " << Num(r.steerDeg) << " wheels-on-ground " << r.wheelsOnGround << " distance "
             << Num(r.distanceM) << " m cargo " << Num(k->Vehicle()->CargoMassKg()) << " kg at "
             << Num(k->Node().Position().x) << " " << Num(k->Node().Position().y) << " " << Num(k->Node().Position().z)
-            << "\n";
+            << std::endl;  // read as it comes by whoever drives the game from outside
     return R::Ok();
   });
   console.AddExpectation("facing", "facing PATH TARGET [DEGREES]", [](Console& c, const ConsoleArgs& a) {

@@ -76,6 +76,7 @@ void Kendaraan::Register(ClassBuilder<Kendaraan>& c) {
       .State("gigi", &Kendaraan::gigi)
       .State("muatanKg", &Kendaraan::muatanKg)
       .State("jarakM", &Kendaraan::jarakM)
+      .State("benturanNs", &Kendaraan::benturanNs)
       .Method("Tombol_Balikkan", &Kendaraan::Tombol_Balikkan);
 }
 
@@ -111,6 +112,7 @@ void Kendaraan::OnFrame() {
   if (!vehicle_) return;
   const Input& input = GetEngine().GetInput();
   vehicle_->SetControls({input.GetAxis("Horizontal"), input.GetAxis("Vertical"), input.GetKey("Space")});
+  recovery_.Watch(GetEngine(), Node(), *vehicle_, input.GetAxis("Vertical"), GetEngine().Time().deltaTime);
   if (input.GetKeyDown("R")) Tombol_Balikkan();
   WeighCargo();
   const VehicleReadout r = vehicle_->Readout();
@@ -118,10 +120,11 @@ void Kendaraan::OnFrame() {
   rpm = r.engineRpm;
   gigi = r.gear;
   jarakM = static_cast<float>(r.distanceM);
+  benturanNs = vehicle_->TakeImpactNs();
 }
 
 void Kendaraan::Tombol_Balikkan() {
-  if (vehicle_) vehicle_->PutBackOnWheels();
+  if (vehicle_) recovery_.Recover(GetEngine(), Node(), *vehicle_);
 }
 
 void Kendaraan::WeighCargo() {

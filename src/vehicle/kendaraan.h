@@ -2,8 +2,12 @@
 // The truck's driving script, on the driving base of every truck template: builds the truck's
 // vehicle from its model's settings (assets/vehicles/<model>.json, and the ground surfaces of
 // assets/vehicles/Permukaan.json), feeds it the axes "Horizontal" (steering) and "Vertical"
-// (pedals) and the key "Space" (handbrake), weighs the cargo the truck shows, and puts the truck
-// back on its wheels on the key "R" or the button bound to Tombol_Balikkan.
+// (pedals) and the key "Space" (handbrake), weighs the cargo the truck shows, and frees the truck
+// on the key "R" or the button bound to Tombol_Balikkan: back on its wheels where it is, or on the
+// nearest clear road when it is wedged (truck_recovery.h); a truck that falls below the world is
+// put back on the road by itself.
+// Each frame it tells the knock the truck took (benturanNs), which the chase camera and the engine
+// sound answer.
 //
 // Settings that are missing or malformed are logged naming the file, and the truck drives on the
 // built-in settings.
@@ -15,6 +19,7 @@
 
 #include "engine/components.h"
 #include "engine/registry.h"
+#include "vehicle/truck_recovery.h"
 #include "vehicle/truck_vehicle.h"
 
 namespace muatan {
@@ -32,6 +37,7 @@ class Kendaraan : public SceneScript {
   int gigi = 1;              // 1 and up forward, -1 reverse
   float muatanKg = 0;        // the cargo shown on the truck
   float jarakM = 0;          // driven since the truck was spawned
+  float benturanNs = 0;      // the hardest knock the truck took since the last frame, 0 for none
 
   // Needs a RigidBody on the node; without one it logs an error and the truck does not drive.
   void OnCreate() override;
@@ -48,6 +54,7 @@ class Kendaraan : public SceneScript {
  private:
   void WeighCargo();
   std::unique_ptr<TruckVehicle> vehicle_;
+  TruckRecovery recovery_;
   std::vector<NodeRef> wheels_;  // the drawn wheel of each wheel of the settings, or none
 };
 

@@ -14,12 +14,24 @@ float EnginePitch(const VehicleSettings& s, float rpm, float idlePitch, float ma
   return idlePitch + (maxPitch - idlePitch) * std::clamp((rpm - s.idleRpm) / span, 0.0f, 1.0f);
 }
 
+namespace {
+
+constexpr float kSquealFromMps = 1.5f;  // slower, a sliding tyre scrubs without a squeal
+constexpr float kSquealPerS = 4;        // how fast the squeal swells and dies
+
+}  // namespace
+
 void SuaraMesin::Register(ClassBuilder<SuaraMesin>& c) {
   c.Field("nadaIdle", &SuaraMesin::nadaIdle)
       .Field("nadaMaks", &SuaraMesin::nadaMaks)
       .Field("volumeLepas", &SuaraMesin::volumeLepas)
       .Field("volumeGas", &SuaraMesin::volumeGas)
       .Field("volumePerS", &SuaraMesin::volumePerS)
+      .Field("klipBentur", &SuaraMesin::klipBentur)
+      .Field("benturPenuhNs", &SuaraMesin::benturPenuhNs)
+      .Field("ban", &SuaraMesin::ban)
+      .Field("volumeBan", &SuaraMesin::volumeBan)
+      .Field("geserMulai", &SuaraMesin::geserMulai)
       .State("nada", &SuaraMesin::nada);
 }
 
@@ -52,6 +64,16 @@ void SuaraMesin::OnFrame() {
   const float target = volumeLepas + (volumeGas - volumeLepas) * std::clamp(r.throttle, 0.0f, 1.0f);
   const float step = volumePerS * GetEngine().Time().unscaledDeltaTime;
   source->volume += std::clamp(target - source->volume, -step, step);
+
+  if (truck->benturanNs > 0 && !klipBentur.name.empty())
+    GetEngine().Audio().PlayOneShot(*source, klipBentur, std::clamp(truck->benturanNs / std::max(1.0f, benturPenuhNs), 0.1f, 1.0f));
+  if (SceneNode* tyres = ban.Get())
+    if (AudioSource* squeal = tyres->Get<AudioSource>()) {
+      const bool rolling = r.wheelsOnGround > 0 && std::fabs(r.forwardSpeedMps) > kSquealFromMps;
+      const float slide = rolling ? std::clamp((r.slide - geserMulai) / std::max(0.01f, 1 - geserMulai), 0.0f, 1.0f) : 0.0f;
+      const float squealStep = kSquealPerS * GetEngine().Time().unscaledDeltaTime;
+      squeal->volume += std::clamp(volumeBan * slide - squeal->volume, -squealStep, squealStep);
+    }
 }
 
 }  // namespace muatan

@@ -1,8 +1,10 @@
 #pragma once
-// The truck's engine sound: an AudioSource on the script's node plays an engine loop, and this
-// script sets its pitch from the engine speed of the truck's Kendaraan (on the node or one above
-// it) and lets its volume rise a little with the throttle. The loop is recorded at idle, so idle
-// plays it a little below its own pitch and the governor well above it.
+// The truck's sounds: an AudioSource on the script's node plays an engine loop, and this script
+// sets its pitch from the engine speed of the truck's Kendaraan (on the node or one above it) and
+// lets its volume rise with the throttle, as the engine takes the load. The loop is recorded at
+// idle, so idle plays it a little below its own pitch and the governor well above it. A knock to
+// the truck plays `klipBentur` once on the same player, louder for a harder knock; the tyres'
+// squeal is the loop of the player on `ban`, whose volume follows how far the tyres slide.
 
 #include <string_view>
 
@@ -29,6 +31,11 @@ class SuaraMesin : public SceneScript {
   float volumeGas = 0.8f;     // at full throttle
   float volumePerS = 3.0f;    // how fast the volume follows the throttle, per second
   float nada = 1.0f;          // the pitch now
+  ClipRef klipBentur;         // a knock
+  float benturPenuhNs = 40000;  // a knock this hard plays at full volume, softer ones softer
+  NodeRef ban;                // the player of the tyres' squeal loop; none for silence
+  float volumeBan = 0.7f;     // the squeal with the tyres sliding fully
+  float geserMulai = 0.15f;   // the tyres slide this far before they squeal
 
   // Needs an AudioSource on the node; without one, or without a truck, it logs an error and
   // stays silent.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "engine/mesh_renderer.h"
@@ -21,16 +22,38 @@ constexpr float kAirDensityKgM3 = 1.225f;
 // Below this speed (m/s) the truck counts as stopped: the pedals change between forward and reverse.
 constexpr float kStoppedMps = 0.5f;
 constexpr float kRadPerSToRpm = 60.0f / (2 * kPi);
+// The governor's bands: the drive fades out over the first below maxRpm, and engine braking comes
+// in fully over the second above it.
+constexpr float kGovernorBandRpm = 80;
+constexpr float kOverrunBandRpm = 50;
+// A knock is a change of the truck's motion by more than this in one step: lying on its side it
+// takes its weight's worth every step (a six-tonne truck, about 1000 N s), and that is no knock.
+constexpr float kKnockNs = 3000;
+// Coasting in gear near the governor, the engine drags with this share of its braking torque.
+constexpr float kCoastBrakeShare = 0.25f;
 
 }  // namespace
 
 float TorqueShare(const VehicleSettings& s, float rpm) {
   constexpr float kAtIdle = 0.6f, kAtGovernor = 0.75f;
-  if (rpm > s.maxRpm) return 0;
+  if (rpm >= s.maxRpm) return 0;
   if (rpm <= s.idleRpm) return kAtIdle;
   if (rpm <= s.peakTorqueRpm)
     return kAtIdle + (1 - kAtIdle) * (rpm - s.idleRpm) / std::max(1.0f, s.peakTorqueRpm - s.idleRpm);
-  return 1 - (1 - kAtGovernor) * (rpm - s.peakTorqueRpm) / std::max(1.0f, s.maxRpm - s.peakTorqueRpm);
+  const float curve = 1 - (1 - kAtGovernor) * (rpm - s.peakTorqueRpm) / std::max(1.0f, s.maxRpm - s.peakTorqueRpm);
+  // The governor takes the fuel away over its last few revolutions, not all at once.
+  const float band = std::min(kGovernorBandRpm, s.maxRpm - s.peakTorqueRpm);
+  return curve * std::clamp((s.maxRpm - rpm) / std::max(1.0f, band), 0.0f, 1.0f);
+}
+
+float EngineBrakeShare(const VehicleSettings& s, float rpm, float throttle) {
+  if (rpm <= s.idleRpm) return 0;
+  // Overrun, the governor brakes with all the engine has; coasting, the engine drags a little,
+  // more as it spins faster.
+  const float overrun = std::clamp((rpm - s.maxRpm) / kOverrunBandRpm, 0.0f, 1.0f);
+  const float coast = kCoastBrakeShare * (1 - std::clamp(throttle, 0.0f, 1.0f)) *
+                      std::clamp((rpm - s.idleRpm) / std::max(1.0f, s.maxRpm - s.idleRpm), 0.0f, 1.0f);
+  return std::max(overrun, coast);
 }
 
 float SteerLockDeg(const VehicleSettings& s, float speedKmh) {
@@ -64,6 +87,11 @@ struct TruckVehicle::Action : btActionInterface {
   int castWheel = 0;
   std::vector<float> spinDeg;        // per wheel, rolled so far
   float liftM = 0;                   // of the springs' tops above the wheels' places
+  float throttleNow = 0, brakeNow = 0;  // the pedals as pressed so far: they go down over pedalRiseS
+  float shiftingS = 0;                  // left of a gear change, without drive
+  btVector3 lastVelocity{0, 0, 0};      // as the last step left it
+  bool watching = false;                // for knocks: the last step ran
+  float impactNs = 0;                   // the hardest knock not yet taken
   bool parked = false;  // held by the handbrake where it stopped
   btVector3 parkedAt{0, 0, 0};
 
@@ -101,6 +129,7 @@ struct TruckVehicle::Action : btActionInterface {
       return true;
     }
     chassis = now;
+    watching = false;  // a body rebuilt (the cargo changed) is no knock
     builtCom = rb->centreOfMassM;
     chassis->setActivationState(DISABLE_DEACTIVATION);
     vehicle = std::make_unique<btRaycastVehicle>(tuning, chassis, &rays);
@@ -124,17 +153,53 @@ struct TruckVehicle::Action : btActionInterface {
   }
 
   void updateAction(btCollisionWorld* world, btScalar dt) override {
-    if (!Ready()) return;
+    if (!Ready()) {
+      watching = false;
+      return;
+    }
+    WatchKnocks(dt);
     Drive(dt);
     castWheel = 0;
     vehicle->updateAction(world, dt);
     Resist(dt);
+    float slide = 0;
+    for (int i = 0; i < vehicle->getNumWheels(); ++i) {
+      const btWheelInfo& w = vehicle->getWheelInfo(i);
+      if (w.m_raycastInfo.m_isInContact) slide = std::max(slide, 1 - std::clamp(w.m_skidInfo, 0.0f, 1.0f));
+    }
+    out.slide = slide;
+    lastVelocity = chassis->getLinearVelocity();
+    watching = true;
+  }
+
+  // What changed the truck's motion since the end of the last step beyond gravity was the world's
+  // contacts: a change larger than resting on something gives is a knock.
+  void WatchKnocks(float dt) {
+    if (!watching) return;
+    const btVector3 change = chassis->getLinearVelocity() - lastVelocity - chassis->getGravity() * dt;
+    const float impulseNs = chassis->getMass() * change.length();
+    if (impulseNs > kKnockNs) impactNs = std::max(impactNs, impulseNs);
   }
   void debugDraw(btIDebugDraw*) override {}
 
   float ForwardSpeed() const {
     const btVector3 forward = chassis->getWorldTransform().getBasis().getColumn(2);
     return chassis->getLinearVelocity().dot(forward);
+  }
+
+  // Whether the next gear up would still pull the truck on against the slope, the tyres and the
+  // air (a loaded truck on a steep climb stays in its gear rather than changing up and back down).
+  bool NextGearPulls(float rpm, float throttle, float v) const {
+    if (throttle < 0.1f) return true;
+    const float now = s.gearRatios[static_cast<size_t>(out.gear - 1)], next = s.gearRatios[static_cast<size_t>(out.gear)];
+    const btVector3 forward = chassis->getWorldTransform().getBasis().getColumn(2);
+    const float mass = chassis->getMass();
+    const float loadN = -mass * chassis->getGravity().dot(forward) + s.rollingResistance * mass * 9.81f +
+                        0.5f * kAirDensityKgM3 * s.dragCoefficient * s.frontalAreaM2 * v * v;
+    const float nextN = throttle * s.engineTorqueNm * TorqueShare(s, rpm * next / now) * next * s.finalDriveRatio *
+                        s.drivetrainEfficiency / s.wheelRadiusM;
+    constexpr float kMargin = 1.2f;  // pulling a little more than the load, it keeps going
+    return nextN > kMargin * loadN;
   }
 
   // The pedals, gearbox and steering for this step.
@@ -145,15 +210,23 @@ struct TruckVehicle::Action : btActionInterface {
     if (pedal < 0 && v < kStoppedMps && out.gear > 0) out.gear = -1;
     if (pedal > 0 && v > -kStoppedMps && out.gear < 0) out.gear = 1;
     const bool reverse = out.gear < 0;
-    const float throttle = reverse ? std::max(-pedal, 0.0f) : std::max(pedal, 0.0f);
-    const float brake = reverse ? std::max(pedal, 0.0f) : std::max(-pedal, 0.0f);
+    // A pedal goes down over pedalRiseS, whatever sends it (a key, a trigger, a finger), and comes
+    // up twice as fast.
+    const float rise = s.pedalRiseS > 0 ? dt / s.pedalRiseS : 1.0f;
+    auto follow = [&](float& now, float wanted) { now += std::clamp(wanted - now, -2 * rise, rise); };
+    follow(throttleNow, reverse ? std::max(-pedal, 0.0f) : std::max(pedal, 0.0f));
+    follow(brakeNow, reverse ? std::max(pedal, 0.0f) : std::max(-pedal, 0.0f));
+    const float throttle = throttleNow, brake = brakeNow;
 
     const float wheelRpm = std::fabs(v) / s.wheelRadiusM * kRadPerSToRpm;
     auto ratio = [&] { return reverse ? s.reverseRatio : s.gearRatios[static_cast<size_t>(out.gear - 1)]; };
     float rpm = wheelRpm * ratio() * s.finalDriveRatio;
-    if (!reverse) {
-      if (rpm > s.shiftUpRpm && out.gear < static_cast<int>(s.gearRatios.size())) ++out.gear;
+    shiftingS = std::max(0.0f, shiftingS - dt);
+    if (!reverse && shiftingS <= 0) {
+      const int was = out.gear;
+      if (rpm > s.shiftUpRpm && out.gear < static_cast<int>(s.gearRatios.size()) && NextGearPulls(rpm, throttle, v)) ++out.gear;
       else if (rpm < s.shiftDownRpm && out.gear > 1) --out.gear;
+      if (out.gear != was) shiftingS = s.shiftTimeS;
       rpm = wheelRpm * ratio() * s.finalDriveRatio;
     }
     // Pulling away, the clutch slips: the engine revs toward its peak torque with the throttle
@@ -166,7 +239,16 @@ struct TruckVehicle::Action : btActionInterface {
     float driveN = throttle * s.engineTorqueNm * TorqueShare(s, out.engineRpm) * ratio() * s.finalDriveRatio *
                    s.drivetrainEfficiency / s.wheelRadiusM;
     if (reverse && std::fabs(v) * 3.6f > s.maxReverseSpeedKmh) driveN = 0;
-    if (controls.handbrake) driveN = 0;  // the clutch is let out while the handbrake holds
+    // In a forward gear and rolling forward, the engine holds the truck back by its braking torque,
+    // on the driven wheels as their brakes would (it never pushes the truck backwards).
+    float engineBrakeN = 0;
+    if (!reverse && v > kStoppedMps && !launching)
+      engineBrakeN = s.engineBrakeTorqueNm * EngineBrakeShare(s, rpm, throttle) * ratio() * s.finalDriveRatio / s.wheelRadiusM;
+    if (controls.handbrake || shiftingS > 0) driveN = engineBrakeN = 0;  // the clutch is out
+    // Bullet lets a wheel either drive or brake: the two come as one.
+    const float netN = driveN - engineBrakeN;
+    driveN = std::max(netN, 0.0f);
+    engineBrakeN = std::max(-netN, 0.0f);
 
     int driven = 0, handbraked = 0;
     for (const WheelSettings& w : s.wheels) {
@@ -184,6 +266,7 @@ struct TruckVehicle::Action : btActionInterface {
       vehicle->applyEngineForce(w.driven ? (reverse ? -driveN : driveN) / static_cast<float>(driven) : 0, i);
       float brakeN = brake * s.brakeForceN / wheels;
       if (controls.handbrake && w.handbrake) brakeN += s.handbrakeForceN / static_cast<float>(handbraked);
+      if (w.driven) brakeN += engineBrakeN / static_cast<float>(driven);
       // Bullet's brake is the most impulse the wheel may take in one step, not a force.
       vehicle->setBrake(brakeN * dt, i);
       vehicle->setSteeringValue(w.steered ? out.steerDeg * kDegToRad : 0, i);
@@ -219,7 +302,15 @@ struct TruckVehicle::Action : btActionInterface {
       if (parked) {
         constexpr float kDriftBackPerStep = 0.2f;
         const float drift = (at - parkedAt).dot(forward);
-        const float limit = s.handbrakeForceN * dt;
+        // Standing, the locked wheels hold as far as their tyres grip, more than they brake
+        // sliding.
+        float gripN = 0;
+        for (int i = 0; i < vehicle->getNumWheels(); ++i) {
+          const btWheelInfo& w = vehicle->getWheelInfo(i);
+          if (s.wheels[static_cast<size_t>(i)].handbrake && w.m_raycastInfo.m_isInContact)
+            gripN += w.m_wheelsSuspensionForce * w.m_frictionSlip;
+        }
+        const float limit = std::max(s.handbrakeForceN, gripN) * dt;
         const float hold = std::clamp(-mass * (v + kDriftBackPerStep * drift / dt), -limit, limit);
         chassis->applyCentralImpulse(forward * hold);
         if (std::fabs(v) > 2 * kStoppedMps) parked = false;
@@ -296,16 +387,26 @@ void TruckVehicle::PutBackOnWheels() {
   RayFilter filter;
   filter.ignore = &node;
   RayHit hit;
-  constexpr float kAboveM = 6, kLiftM = 0.5f;
-  if (a.physics.RayCast(at + Vec3{0, kAboveM, 0}, {0, -1, 0}, 100, hit, filter)) at.y = hit.point.y + kLiftM;
-  else at.y += kLiftM;
-  node.SetPosition(at);
-  node.SetRotation(Quat::Euler(0, headingDeg, 0));
+  constexpr float kAboveM = 6;
+  if (a.physics.RayCast(at + Vec3{0, kAboveM, 0}, {0, -1, 0}, 100, hit, filter)) at.y = hit.point.y;
+  PlaceAt(at, headingDeg);
+}
+
+void TruckVehicle::PlaceAt(Vec3 groundM, float headingDeg) {
+  Action& a = *action_;
+  RigidBody* rb = a.body.Get();
+  if (!rb || !rb->node) return;
+  rb->node->SetPosition(groundM + Vec3{0, kPlaceLiftM, 0});
+  rb->node->SetRotation(Quat::Euler(0, headingDeg, 0));
   a.physics.SetVelocity(*rb, {}, {});
   a.out.steerDeg = 0;
+  a.parked = false;
+  a.watching = false;  // stopped by the hand that put it back, not by a knock
 }
 
 VehicleReadout TruckVehicle::Readout() const { return action_->out; }
+
+float TruckVehicle::TakeImpactNs() { return std::exchange(action_->impactNs, 0.0f); }
 
 WheelPose TruckVehicle::Wheel(size_t i) const {
   const Action& a = *action_;

@@ -3,7 +3,9 @@
 // cast through the engine's world ray cast (skipping the truck itself and trigger zones), with a
 // drivetrain of our own around it: an engine with a torque curve, an automatic gearbox, brakes,
 // a handbrake, steering that gets gentler with speed, tyre rolling resistance and air drag, and a
-// grip and rolling factor for the ground under each wheel.
+// grip and rolling factor for the ground under each wheel. The pedals go down over a fraction of a
+// second, the gearbox takes a moment to change, and the governor holds the top speed downhill by
+// braking with the engine.
 //
 // The vehicle runs as an action of the physics world, at every fixed step: the controls given are
 // read there, so a front end's frames and the headless frames drive it alike. The truck's body may
@@ -35,6 +37,7 @@ struct VehicleReadout {
   float steerDeg = 0;         // of the steered wheels, positive to the right
   int wheelsOnGround = 0;
   double distanceM = 0;       // driven forward and backward, wheels on the ground
+  float slide = 0;            // how far the tyres slide: 0 all of them grip, 1 one slides fully
 };
 
 // Where a wheel is drawn, in the truck's frame: its centre as the spring holds it, turned by the
@@ -63,8 +66,16 @@ class TruckVehicle {
   // Puts the truck back on its wheels where it is: upright, its heading kept, a little above the
   // ground found below it, still.
   void PutBackOnWheels();
+  // Sets the truck down still and upright with its origin kPlaceLiftM above `groundM`, facing
+  // `headingDeg` (0 along +z, 90 along +x).
+  static constexpr float kPlaceLiftM = 0.5f;
+  void PlaceAt(Vec3 groundM, float headingDeg);
 
   VehicleReadout Readout() const;
+  // The hardest knock the truck's body took in one step (from a wall, a post, the ground it fell
+  // on) since the last call, as the impulse it changed the truck's motion by; 0 for none. The
+  // steady push of whatever it rests on is no knock.
+  float TakeImpactNs();
   // As of the last step; the settings' positions before the first.
   WheelPose Wheel(size_t i) const;
   const VehicleSettings& Settings() const;
@@ -76,8 +87,11 @@ class TruckVehicle {
 };
 
 // The engine's torque at `rpm` as a share of engineTorqueNm: rising from idle to the peak, falling
-// to the governor, none above it.
+// toward the governor and fading out over its last revolutions, none at maxRpm and above.
 float TorqueShare(const VehicleSettings& s, float rpm);
+// The engine's braking at `rpm` as a share of engineBrakeTorqueNm: all of it once the governor is
+// overrun, a little when coasting with the foot off the throttle, none at idle.
+float EngineBrakeShare(const VehicleSettings& s, float rpm, float throttle);
 // The steering lock at a speed: maxSteerDeg at a standstill, highSpeedSteerDeg at
 // steerFadeSpeedKmh and above, linear between.
 float SteerLockDeg(const VehicleSettings& s, float speedKmh);

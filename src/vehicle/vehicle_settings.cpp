@@ -58,6 +58,8 @@ std::string VehicleSettings::Problem() const {
     if (!positive(r)) return "every gear ratio must be above 0";
   if (!positive(reverseRatio) || !positive(finalDriveRatio)) return "reverseRatio and finalDriveRatio must be above 0";
   if (!(drivetrainEfficiency > 0 && drivetrainEfficiency <= 1)) return "drivetrainEfficiency must lie above 0, at most 1";
+  if (!(engineBrakeTorqueNm >= 0) || !(shiftTimeS >= 0 && shiftTimeS <= 5) || !(pedalRiseS >= 0 && pedalRiseS <= 5))
+    return "engineBrakeTorqueNm must be at least 0, shiftTimeS and pedalRiseS from 0 to 5";
   if (!positive(maxReverseSpeedKmh)) return "maxReverseSpeedKmh must be above 0";
   if (!positive(wheelRadiusM) || !positive(suspensionRestLengthM) || !positive(maxSuspensionTravelM))
     return "wheelRadiusM, suspensionRestLengthM and maxSuspensionTravelM must be above 0";
@@ -104,6 +106,9 @@ std::optional<VehicleSettings> ParseVehicleSettings(const json& doc, std::string
       {"reverseRatio", &VehicleSettings::reverseRatio},
       {"finalDriveRatio", &VehicleSettings::finalDriveRatio},
       {"drivetrainEfficiency", &VehicleSettings::drivetrainEfficiency},
+      {"engineBrakeTorqueNm", &VehicleSettings::engineBrakeTorqueNm},
+      {"shiftTimeS", &VehicleSettings::shiftTimeS},
+      {"pedalRiseS", &VehicleSettings::pedalRiseS},
       {"maxReverseSpeedKmh", &VehicleSettings::maxReverseSpeedKmh},
       {"wheelRadiusM", &VehicleSettings::wheelRadiusM},
       {"suspensionRestLengthM", &VehicleSettings::suspensionRestLengthM},

@@ -4,8 +4,8 @@
 // value out of range is refused with the file and the key named.
 //
 // {
-//   "massKg": 5200, "centreOfMassM": [0, 0.8, 0], "engineTorqueNm": 1100,
-//   "gearRatios": [5.6, 3.3, 2.1, 1.4, 1.0], "reverseRatio": 5.0, "finalDriveRatio": 4.2,
+//   "massKg": 6000, "centreOfMassM": [0, 1.0, 0], "engineTorqueNm": 610,
+//   "gearRatios": [7.0, 3.8, 2.3, 1.5, 1.0], "reverseRatio": 6.0, "finalDriveRatio": 5.3,
 //   "wheels": [{"positionM": [-1.2, 0.5, 2.8], "steered": true, "driven": false, "handbrake": false,
 //               "node": "Model/Roda/DepanKiri"}, ...],
 //   "cargoMassKg": {"kayu": 3600, "balok": 2600, "apel": 900}, ...
@@ -35,39 +35,46 @@ struct WheelSettings {
 };
 
 struct VehicleSettings {
-  float massKg = 5200;               // the empty truck
-  Vec3 centreOfMassM{0, 0.8f, 0};    // of the empty truck, in its frame
-  float engineTorqueNm = 1100;       // at peakTorqueRpm
+  float massKg = 6000;               // the empty truck
+  Vec3 centreOfMassM{0, 1.0f, 0};    // of the empty truck, in its frame
+  float engineTorqueNm = 610;        // at peakTorqueRpm
   float idleRpm = 700;
-  float peakTorqueRpm = 1500;
-  float maxRpm = 2800;               // the governor: no drive above it
-  float shiftUpRpm = 2400;
+  float peakTorqueRpm = 1400;
+  float maxRpm = 2600;               // the governor: the drive fades out toward it, engine braking beyond
+  float shiftUpRpm = 2300;
   float shiftDownRpm = 1100;
-  std::vector<float> gearRatios{5.6f, 3.3f, 2.1f, 1.4f, 1.0f};
-  float reverseRatio = 5.0f;
-  float finalDriveRatio = 4.2f;
+  std::vector<float> gearRatios{7.0f, 3.8f, 2.3f, 1.5f, 1.0f};
+  float reverseRatio = 6.0f;
+  float finalDriveRatio = 5.3f;
   float drivetrainEfficiency = 0.85f;  // 0 to 1
+  // The engine's braking torque: all of it once the governor is overrun (a truck running downhill
+  // holds its top speed), a share of it with the foot off the throttle in gear.
+  float engineBrakeTorqueNm = 610;
+  float shiftTimeS = 0.5f;             // no drive while the gearbox changes gear
+  float pedalRiseS = 0.4f;             // from none to a full pedal (throttle or brake) held down
   float maxReverseSpeedKmh = 15;
   float wheelRadiusM = 0.5f;
   float suspensionRestLengthM = 0.4f;
   float maxSuspensionTravelM = 0.3f;
   // Bullet's units: spring force per metre of compression per kilogram of the truck (1/s^2), and
   // damping per kilogram (1/s).
-  float suspensionStiffness = 30;
-  float suspensionCompressionDamping = 3.3f;
-  float suspensionRelaxationDamping = 4.4f;
+  float suspensionStiffness = 16;
+  float suspensionCompressionDamping = 1.8f;
+  float suspensionRelaxationDamping = 2.4f;
   float maxSuspensionForceN = 120000;  // per wheel
-  float tyreGrip = 1.1f;               // the tyre's friction coefficient on a road
-  float rollInfluence = 0.1f;          // 0 to 1: how much of the tyres' side force rolls the body
+  float tyreGrip = 1.0f;               // the tyre's friction coefficient on a road
+  float rollInfluence = 0.67f;         // 0 to 1: how much of the tyres' side force rolls the body
   float maxSteerDeg = 35;              // at a standstill
   float highSpeedSteerDeg = 6;         // at steerFadeSpeedKmh and above
   float steerFadeSpeedKmh = 90;
   float steerRateDegPerS = 120;        // how fast the wheels follow the steering
-  float brakeForceN = 36000;           // all wheels together, at full brake
-  float handbrakeForceN = 60000;       // the handbrake wheels together
+  float brakeForceN = 26400;           // all wheels together, at full brake
+  // The handbrake wheels together, rolling; once the truck stands, they hold it as far as their
+  // tyres grip.
+  float handbrakeForceN = 15600;
   float dragCoefficient = 0.8f;        // of the body's front
   float frontalAreaM2 = 7;
-  float rollingResistance = 0.012f;    // tyre rolling resistance on a road, per newton of load
+  float rollingResistance = 0.008f;    // tyre rolling resistance on a road, per newton of load
   // Cargo on the truck, in the order of the cargo visuals: timber, beams, apples.
   float cargoMassKg[3] = {3600, 2600, 900};
   float cargoHeightM = 2.6f;           // the cargo's centre above the truck's origin

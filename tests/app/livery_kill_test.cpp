@@ -20,6 +20,7 @@
 
 #include "media/image.h"
 #include "store/pref_store.h"
+#include "support/child_game.h"
 #include "support/test_world.h"
 
 namespace muatan {
@@ -27,11 +28,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
-int Kills(int byDefault) {
-  const char* env = std::getenv("MUATAN_KILLS");
-  return env && std::atoi(env) > 0 ? std::atoi(env) : byDefault;
-}
 
 // An opaque picture of noise, which compresses to about its own size.
 ImageTexture Noise(int size, uint32_t seed) {
@@ -125,7 +121,7 @@ TEST_F(LiveryKill, AKilledWriteLeavesTheOldPictureOrTheNew) {
   const fs::path livery = data / "SkinImg" / "TrukAPF.png";
   const fs::path writing = data / "SkinImg" / ".TrukAPF.png.writing";
   std::mt19937 random(2026);
-  const int kills = Kills(6);
+  const int kills = testing::Kills(6);
   int duringWrites = 0, withLivery = 0;
   for (int k = 0; k < kills; ++k) {
     const bool inWrite = k % 2 == 1;

@@ -1,7 +1,9 @@
 // The game's own assets as the player meets them: every mesh, material, picture and interface
 // sprite that a scene or prefab names resolves; the roads of the timber and apple maps lie on the
 // ground and join every mission point; nothing solid stands on a road or in a mission point's zone, and markers
-// are not solid; model parts keep the triangle budget of a phone.
+// are not solid; model parts keep the triangle budget of a phone; every map has ground under every
+// place inside its edge's fence, and nothing solid is invisible nor anything in reach without a
+// solid.
 
 #include <gtest/gtest.h>
 
@@ -17,6 +19,7 @@
 #include "engine/gltf_model.h"
 #include "engine/physics.h"
 #include "engine/scene_file.h"
+#include "vehicle/truck_recovery.h"
 
 namespace muatan {
 namespace {
@@ -140,7 +143,7 @@ TEST(GameAssets, ModelPartsKeepTheTriangleBudget) {
   Assets assets(kAssets, log);
   for (const auto& e : fs::directory_iterator(kAssets / "models")) {
     const std::string file = "models/" + e.path().filename().string();
-    if (file.starts_with("models/jalan_")) continue;  // roads are ground, not buildings
+    if (file.starts_with("models/jalan_")) continue;  // roads and the maps' fences are ground, not buildings
     std::shared_ptr<const GlbModel> model = assets.Model(file);
     for (size_t i = 0; i < model->nodes.size(); ++i) {
       if (model->nodes[i].parts.empty()) continue;  // a group, not a part of its own
@@ -302,6 +305,185 @@ TEST_P(MapSolids, StandOffTheRoadsAndTheZonesAndMarkersAreNotSolid) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Maps, MapSolids, ::testing::Values("Map1", "Map2", "Map Kota", "Map3"));
+
+// A map as the player drives it: the driving scene with the map added and one frame run, so the
+// truck stands at the spawn and every collider is in the world.
+struct DrivenMap {
+  Game game;
+  SceneNode* truck = nullptr;
+  explicit DrivenMap(const std::string& map) {
+    EXPECT_TRUE(game.engine->LoadSceneNow("MainScene"));
+    EXPECT_TRUE(game.engine->LoadSceneNow(map, LoadMode::Additive));
+    game.engine->RunFrame();
+    Each([&](SceneNode& n) {
+      if (n.CompareTag("Player")) truck = &n;
+    });
+  }
+  void Each(const std::function<void(SceneNode&)>& visit) const {
+    for (const auto& scene : game.engine->LoadedScenes())
+      WalkScene(*scene, [&](SceneNode& n) {
+        if (n.ActiveInHierarchy()) visit(n);
+      });
+  }
+  Physics& P() const { return game.engine->GetPhysics(); }
+};
+
+// The world-space box round a box of the node's own space.
+Bounds WorldBox(const SceneNode& n, Vec3 centre, Vec3 half) {
+  Vec3 lo, hi;
+  for (int corner = 0; corner < 8; ++corner) {
+    const Vec3 w = n.TransformPoint(centre + Vec3{corner & 1 ? half.x : -half.x, corner & 2 ? half.y : -half.y,
+                                                  corner & 4 ? half.z : -half.z});
+    lo = corner == 0 ? w : Min(lo, w);
+    hi = corner == 0 ? w : Max(hi, w);
+  }
+  return {(lo + hi) * 0.5f, (hi - lo) * 0.5f};
+}
+
+Vec3 Abs(Vec3 v) { return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}; }
+
+// Touching counts: a flat mesh has no thickness.
+bool Overlap(const Bounds& a, const Bounds& b) {
+  return std::fabs(a.centre.x - b.centre.x) <= a.extents.x + b.extents.x &&
+         std::fabs(a.centre.y - b.centre.y) <= a.extents.y + b.extents.y &&
+         std::fabs(a.centre.z - b.centre.z) <= a.extents.z + b.extents.z;
+}
+
+class MapGround : public ::testing::TestWithParam<const char*> {};
+
+// Rays cast down from above the highest ground: on a grid over the whole inside of the map's fence,
+// finer along the roads and over the yards. Each must meet something solid.
+TEST_P(MapGround, EveryPlaceInsideTheFenceHasGroundUnderIt) {
+  DrivenMap map(GetParam());
+  const SceneNode* edge = nullptr;
+  map.Each([&](SceneNode& n) {
+    if (n.Name() == "Tepi" && n.Get<MeshCollider>()) edge = &n;
+  });
+  ASSERT_NE(edge, nullptr) << "the map has no fence round its edge";
+  Bounds fence;
+  ASSERT_TRUE(map.P().WorldBounds(*edge->Get<MeshCollider>(), fence));
+  EXPECT_GT(fence.extents.x, 500) << "the fence stands round the map, not in it";
+  std::vector<std::pair<float, float>> points;
+  constexpr float kOpenStepM = 5;
+  for (float x = fence.Min().x + 1; x < fence.Max().x - 1; x += kOpenStepM)
+    for (float z = fence.Min().z + 1; z < fence.Max().z - 1; z += kOpenStepM) points.emplace_back(x, z);
+  const std::vector<RoadStretch> roads = RoadStretches(*map.game.engine);
+  EXPECT_FALSE(roads.empty()) << "the map's roads are known to the truck's recovery";
+  for (const RoadStretch& r : roads) {
+    const Vec3 along = r.b - r.a;
+    const float length = std::hypot(along.x, along.z);
+    const Vec3 across = Vec3{-along.z, 0, along.x} / length;
+    for (float t = 0; t <= length; t += 1)
+      for (float side = -3.5f; side <= 3.5f; side += 1) {
+        const Vec3 p = r.a + along * (t / length) + across * side;
+        points.emplace_back(p.x, p.z);
+      }
+  }
+  size_t yards = 0;
+  map.Each([&](SceneNode& n) {
+    Bounds b;
+    if (!n.Name().starts_with("Alas") || !n.Get<MeshCollider>() || !map.P().WorldBounds(*n.Get<MeshCollider>(), b)) return;
+    ++yards;
+    for (float x = b.Min().x; x <= b.Max().x; x += 1)
+      for (float z = b.Min().z; z <= b.Max().z; z += 1) points.emplace_back(x, z);
+  });
+  EXPECT_GT(yards, 0u) << "the spawn yard at least";
+  RayFilter filter;
+  filter.ignore = map.truck;
+  const float top = fence.Max().y + 200, depth = top - fence.Min().y + 200;
+  int missing = 0;
+  for (auto [x, z] : points) {
+    RayHit hit;
+    if (map.P().RayCast({x, top, z}, {0, -1, 0}, depth, hit, filter)) continue;
+    ADD_FAILURE() << "no ground at " << x << " " << z;
+    if (++missing == 5) break;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Maps, MapGround, ::testing::Values("Map1", "Map2", "Map Kota", "Map3"));
+
+class MapDrawnSolids : public ::testing::TestWithParam<const char*> {};
+
+// A solid collider has something drawn within its bounds; the ground (a node drawing the mesh it
+// collides with: terrain, roads, yards, the fence) draws itself. The other way round, a piece
+// drawn within a truck's reach of the ground (its lowest point under kReachM above it) stands
+// inside a solid's bounds, unless it marks a zone.
+TEST_P(MapDrawnSolids, EverySolidIsDrawnAndEveryPieceInReachIsSolid) {
+  constexpr float kReachM = 4;
+  DrivenMap map(GetParam());
+  struct Drawn {
+    const SceneNode* node;
+    Bounds box;
+    const Mesh* mesh;
+  };
+  struct Solid {
+    const SceneNode* node;
+    Bounds box;
+  };
+  std::vector<Drawn> drawn;
+  std::vector<Solid> solids, zones;
+  std::vector<const MeshCollider*> grounds;
+  auto isGround = [](const SceneNode& n) { return n.Get<MeshCollider>() && n.Get<MeshRenderer>(); };
+  std::set<const SceneNode*> truckParts;
+  if (map.truck) Walk(*map.truck, [&](SceneNode& n) { truckParts.insert(&n); });
+  map.Each([&](SceneNode& n) {
+    if (const auto* r = n.Get<MeshRenderer>(); r && r->enabled && r->mesh && !isGround(n))
+      drawn.push_back({&n, WorldBox(n, r->mesh->bounds.centre, r->mesh->bounds.extents), r->mesh.get()});
+    if (const auto* c = n.Get<BoxCollider>()) (c->trigger ? zones : solids).push_back({&n, WorldBox(n, c->centre, Abs(c->size) * 0.5f)});
+    if (const auto* c = n.Get<SphereCollider>()) {
+      const Vec3 s = Abs(n.LossyScale());
+      const float r = std::fabs(c->radius) * std::max({s.x, s.y, s.z});
+      (c->trigger ? zones : solids).push_back({&n, {n.TransformPoint(c->centre), {r, r, r}}});
+    }
+    if (const auto* c = n.Get<MeshCollider>(); c && !c->trigger) {
+      Bounds box;
+      ASSERT_TRUE(map.P().WorldBounds(*c, box)) << n.Path();
+      if (isGround(n)) {
+        grounds.push_back(c);
+        const MeshRenderer& own = *n.Get<MeshRenderer>();
+        EXPECT_TRUE(own.enabled && own.mesh && Overlap(WorldBox(n, own.mesh->bounds.centre, own.mesh->bounds.extents), box))
+            << n.Path() << " collides where it draws nothing";
+      } else {
+        solids.push_back({&n, box});
+      }
+    }
+  });
+  ASSERT_FALSE(solids.empty());
+  // Something drawn within a solid's bounds: one of the drawn triangles meets them (a box drawn
+  // as its collider has its faces on the bounds, so a hair beyond them counts).
+  auto drawnWithin = [&](const Bounds& solid) {
+    const Bounds inner{solid.centre, solid.extents + Vec3{0.01f, 0.01f, 0.01f}};
+    for (const Drawn& d : drawn) {
+      if (!Overlap(d.box, inner)) continue;
+      const Mesh& m = *d.mesh;
+      for (size_t t = 0; t + 2 < m.indices.size(); t += 3) {
+        const Vec3 a = d.node->TransformPoint(m.positions[m.indices[t]]);
+        const Vec3 b = d.node->TransformPoint(m.positions[m.indices[t + 1]]);
+        const Vec3 c = d.node->TransformPoint(m.positions[m.indices[t + 2]]);
+        const Vec3 lo = Min(a, Min(b, c)), hi = Max(a, Max(b, c));
+        if (Overlap({(lo + hi) * 0.5f, (hi - lo) * 0.5f}, inner)) return true;
+      }
+    }
+    return false;
+  };
+  for (const Solid& s : solids) EXPECT_TRUE(drawnWithin(s.box)) << s.node->Path() << " is solid where nothing is drawn";
+  for (const Drawn& d : drawn) {
+    if (truckParts.count(d.node)) continue;
+    // The ground under the piece's lowest point.
+    const Vec3 foot{d.box.centre.x, d.box.Min().y, d.box.centre.z};
+    float ground = -1e9f;
+    for (const MeshCollider* g : grounds) {
+      RayHit hit;
+      if (map.P().RayCast(*g, foot + Vec3{0, 0.5f, 0}, {0, -1, 0}, 1000, hit)) ground = std::max(ground, hit.point.y);
+    }
+    if (foot.y - ground >= kReachM) continue;
+    if (std::any_of(zones.begin(), zones.end(), [&](const Solid& z) { return Overlap(z.box, d.box); })) continue;
+    EXPECT_TRUE(std::any_of(solids.begin(), solids.end(), [&](const Solid& s) { return Overlap(s.box, d.box); }))
+        << d.node->Path() << " is drawn within reach but nothing there is solid";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Maps, MapDrawnSolids, ::testing::Values("Map1", "Map2", "Map Kota", "Map3"));
 
 }  // namespace
 }  // namespace muatan

@@ -1,5 +1,5 @@
 # Runs the game with ARGS (a ;-list) in a scratch folder and checks its exit code (CODE) and that
-# its output matches OUTPUT. With PREFIX, the game is first installed there and the installed copy
+# its output matches OUTPUT. PICTURE_SIZE=WxH: the run's screenshot shot.png has that size. With PREFIX, the game is first installed there and the installed copy
 # runs, with MUATAN_ASSETS unset, so it must find its own assets.
 if(PREFIX)
   file(REMOVE_RECURSE "${PREFIX}")
@@ -13,6 +13,7 @@ unset(ENV{MUATAN_ASSETS})
 # A scratch folder of this test's own, as ctest runs them side by side.
 string(MD5 id "${ARGS}${STALE_TEMP}${EMPTY_DATA_DIR}${PREFIX}")
 set(scratch "${CMAKE_CURRENT_BINARY_DIR}/run-expect-${id}")
+file(REMOVE "${scratch}/shot.png")
 file(MAKE_DIRECTORY "${scratch}")
 # STALE_TEMP: the run's temporary folder holds the --temp-data folder of a run that was killed
 # (a pid no system hands out); the run must remove it.
@@ -38,4 +39,18 @@ if(NOT "${out}${err}" MATCHES "${OUTPUT}")
 endif()
 if(STALE_TEMP AND EXISTS "${stale}")
   message(FATAL_ERROR "the temporary folder of the killed run is still there: ${stale}")
+endif()
+if(PICTURE_SIZE)
+  if(NOT EXISTS "${scratch}/shot.png")
+    message(FATAL_ERROR "the run saved no shot.png\n${out}\n${err}")
+  endif()
+  # A PNG's width and height are the big-endian words at bytes 16 and 20.
+  file(READ "${scratch}/shot.png" header OFFSET 16 LIMIT 8 HEX)
+  string(SUBSTRING "${header}" 0 8 w)
+  string(SUBSTRING "${header}" 8 8 h)
+  math(EXPR w "0x${w}")
+  math(EXPR h "0x${h}")
+  if(NOT "${w}x${h}" STREQUAL PICTURE_SIZE)
+    message(FATAL_ERROR "the screenshot is ${w}x${h}, expected ${PICTURE_SIZE}")
+  endif()
 endif()

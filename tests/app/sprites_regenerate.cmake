@@ -1,7 +1,13 @@
 # Runs the sprite generator into a scratch folder and compares what it writes with the committed
 # pictures, byte for byte. Where no Python has numpy it says the sprites "are not checked", which
 # ctest reports as a skip.
-# -DSOURCE=<repository> -DSCRATCH=<folder>
+# -DSOURCE=<repository> -DSCRATCH=<folder>; for another picture tool of ours, -DTOOL=<its path in
+# the repository> -DCOMMITTED=<the folder of its committed pictures> -DWHAT=<what they are>.
+if(NOT TOOL)
+  set(TOOL tools/make_sprites.py)
+  set(COMMITTED assets/textures)
+  set(WHAT sprites)
+endif()
 set(PYTHON "")
 foreach(candidate /usr/bin/python3 python3)
   find_program(found_${candidate} NAMES ${candidate} NO_CACHE)
@@ -14,24 +20,24 @@ foreach(candidate /usr/bin/python3 python3)
   endif()
 endforeach()
 if(NOT PYTHON)
-  message("no python3 with numpy: the sprites are not checked")
+  message("no python3 with numpy: the ${WHAT} are not checked")
   return()
 endif()
 
 file(REMOVE_RECURSE ${SCRATCH})
-execute_process(COMMAND ${PYTHON} ${SOURCE}/tools/make_sprites.py ${SCRATCH} RESULT_VARIABLE code)
+execute_process(COMMAND ${PYTHON} ${SOURCE}/${TOOL} ${SCRATCH} RESULT_VARIABLE code)
 if(NOT code EQUAL 0)
   message(FATAL_ERROR "the generator failed (${code})")
 endif()
 file(GLOB made RELATIVE ${SCRATCH} ${SCRATCH}/*.png)
 set(differ "")
 foreach(name ${made})
-  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${SCRATCH}/${name} ${SOURCE}/assets/textures/${name} RESULT_VARIABLE same)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${SCRATCH}/${name} ${SOURCE}/${COMMITTED}/${name} RESULT_VARIABLE same)
   if(NOT same EQUAL 0)
     list(APPEND differ ${name})
   endif()
 endforeach()
 file(REMOVE_RECURSE ${SCRATCH})
 if(differ)
-  message(FATAL_ERROR "made again, these differ from the committed files: ${differ} (run tools/make_sprites.py and commit)")
+  message(FATAL_ERROR "made again, these differ from the committed files: ${differ} (run ${TOOL} and commit)")
 endif()

@@ -14,37 +14,41 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(AssetDir, TheOptionThenTheVariableThenTheInstalledCopyThenTheSourceFolder) {
+TEST(AssetDir, TheOptionThenTheVariableThenTheInstalledCopyBesideTheExecutable) {
   testing::TestAssets root;  // a scratch folder
-  const fs::path given = root.Root() / "given", env = root.Root() / "env", dev = root.Root() / "dev";
-  const fs::path installedExe = root.Root() / "prefix" / "bin" / "muatan";
-  const fs::path installed = root.Root() / "prefix" / "share" / "muatan" / "assets";
+  const fs::path given = root.Root() / "given", env = root.Root() / "env";
+  // Installs of two layouts: bin and share, and games and share/games two levels down.
+  const fs::path gnuExe = root.Root() / "gnu" / "bin" / "muatan", gnu = root.Root() / "gnu" / "share" / "muatan" / "assets";
+  const fs::path gamesExe = root.Root() / "usr" / "local" / "games" / "muatan";
+  const fs::path games = root.Root() / "usr" / "local" / "share" / "games" / "muatan" / "assets";
   const fs::path bareExe = root.Root() / "elsewhere" / "bin" / "muatan";
-  for (const fs::path& p : {given, env, dev, installed, installedExe.parent_path(), bareExe.parent_path()})
+  for (const fs::path& p : {given, env, gnu, games, gnuExe.parent_path(), gamesExe.parent_path(), bareExe.parent_path()})
     fs::create_directories(p);
   const fs::path missing = root.Root() / "missing";
+  const fs::path gnuPath = "../share/muatan/assets", gamesPath = "../share/games/muatan/assets";
   struct Case {
     fs::path given;
     const char* env;
-    fs::path exe, dev;
+    fs::path exe, installed;
     fs::path want;  // empty: refused
     const char* why;
   };
   const std::string envText = env.string(), missingText = missing.string();
   const Case cases[] = {
-      {given, envText.c_str(), installedExe, dev, given, "the option comes first"},
-      {{}, envText.c_str(), installedExe, dev, env, "then the variable"},
-      {{}, "", installedExe, dev, installed, "an empty variable counts as unset"},
-      {{}, nullptr, installedExe, dev, installed, "then the installed copy beside the executable"},
-      {{}, nullptr, bareExe, dev, dev, "then the source folder"},
-      {{}, nullptr, {}, dev, dev, "an executable path the system did not give"},
-      {missing, envText.c_str(), installedExe, dev, {}, "a named folder that is not there is an error"},
-      {{}, missingText.c_str(), installedExe, dev, {}, "so is the variable's"},
-      {{}, nullptr, bareExe, missing, {}, "nothing found anywhere"},
+      {given, envText.c_str(), gnuExe, gnuPath, given, "the option comes first"},
+      {{}, envText.c_str(), gnuExe, gnuPath, env, "then the variable"},
+      {{}, "", gnuExe, gnuPath, gnu, "an empty variable counts as unset"},
+      {{}, nullptr, gnuExe, gnuPath, gnu, "then the installed copy beside the executable"},
+      {{}, nullptr, gamesExe, gamesPath, games, "in a games layout too"},
+      {{}, nullptr, gamesExe, gnuPath, {}, "only at the path of the build's own layout"},
+      {{}, nullptr, {}, gnuPath, {}, "an executable path the system did not give"},
+      {missing, envText.c_str(), gnuExe, gnuPath, {}, "a named folder that is not there is an error"},
+      {{}, missingText.c_str(), gnuExe, gnuPath, {}, "so is the variable's"},
+      {{}, nullptr, bareExe, gnuPath, {}, "nothing found anywhere"},
   };
   for (const Case& c : cases) {
     std::string error;
-    fs::path found = FindAssetDir(c.given, c.env, c.exe, c.dev, error);
+    fs::path found = FindAssetDir(c.given, c.env, c.exe, c.installed, error);
     EXPECT_EQ(found, c.want) << c.why;
     EXPECT_EQ(error.empty(), !c.want.empty()) << c.why << ": " << error;
   }

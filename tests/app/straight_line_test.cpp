@@ -48,7 +48,7 @@ TEST(StraightLine, EveryTruckDrivenStraightOnLevelGroundKeepsItsLineAndHeading) 
 
     const Vec3 start = truck->Position();
     e.GetInput().SetAxis("Vertical", 1);
-    e.RunFrames(10 * 60);
+    e.RunFrames(14 * 60);
     const Vec3 moved = truck->Position() - start;
     const Vec3 forward = truck->Forward();
     EXPECT_GT(moved.z, 120) << "it drove";

@@ -147,6 +147,28 @@ TEST_F(ConsoleTest, NumbersOutOfRangeAreRefusedWithTheUsageAndChangeNothing) {
   EXPECT_EQ(Run("axis Horizontal -1\nmove /Crate 0 0 1000000\nframes 0\nseconds 0\n"), 0) << "the limits themselves";
 }
 
+TEST_F(ConsoleTest, ASpawnedBoxIsDrawnWhereItIsSolid) {
+  ASSERT_EQ(Run("spawn-box Crate 3 1 -2\nframes 1\n"), 0) << err.str();
+  SceneNode* crate = game.GetEngine().FindScene("MenuAwal")->Find("/Crate");
+  ASSERT_NE(crate, nullptr);
+  const auto* box = crate->Get<BoxCollider>();
+  const auto* drawn = crate->Get<MeshRenderer>();
+  ASSERT_TRUE(box && drawn && drawn->mesh);
+  EXPECT_FALSE(box->trigger);
+  EXPECT_TRUE(drawn->Material()) << "drawn as a crate, not with no material";
+  // The drawn cube's corners are the solid box's, in the world.
+  const Mesh& cube = *drawn->mesh;
+  for (float side : {-1.0f, 1.0f}) {
+    const Vec3 seen = crate->TransformPoint(cube.bounds.centre + cube.bounds.extents * side);
+    const Vec3 solid = crate->TransformPoint(box->centre + box->size * (0.5f * side));
+    EXPECT_NEAR(seen.x, solid.x, 1e-4f);
+    EXPECT_NEAR(seen.y, solid.y, 1e-4f);
+    EXPECT_NEAR(seen.z, solid.z, 1e-4f);
+  }
+  EXPECT_NEAR(crate->TransformPoint(cube.bounds.Max()).y - crate->TransformPoint(cube.bounds.Min()).y, 2, 1e-4f)
+      << "a 2 m box";
+}
+
 TEST_F(ConsoleTest, AListOfNumbersIsNotComparedAsOneNumber) {
   ASSERT_EQ(Run("load MainScene\nframes 1\nexpect count TimeManager 1\n"), 0) << err.str();
   EXPECT_EQ(Run("expect field TimeManager.index_color_skybox 0\n"), 2);

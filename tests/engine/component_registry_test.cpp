@@ -101,6 +101,7 @@ TEST(ComponentRegistryTest, MalformedComponentsAndNumbersOutOfRangeAreLoadErrors
       {R"("components": {"TextLabel": {"txet": "x"}})", "/N: TextLabel has no property \"txet\""},
       {R"("components": {"TextLabel": "x"})", "TextLabel must be an object"},
       {R"("components": {"TextLabel": {"text": 3}})", "TextLabel.text: expected a string"},
+      {R"("components": {"TextLabel": {"style": "huge"}})", "TextLabel.style: expected \"body\", \"title\" or \"small\""},
       {R"("components": {"UiButton": {"interactable": 1}})", "UiButton.interactable: expected true or false"},
       {R"("components": {"LightSource": {"shadows": "hard"}})", "LightSource.shadows: expected \"none\" or \"soft\""},
       {R"("components": {"LightSource": {"type": "spot"}})", "LightSource.type: expected \"directional\" or \"point\""},

@@ -6,7 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
 
 #include "engine/assets.h"
@@ -179,6 +184,17 @@ TEST_F(ModelTest, BrokenFilesAndMissingPartsAreALoadErrorNamingTheFile) {
        "a node naming a mesh that is not there"},
       {edited([](GlbFixture& f) { f.doc["materials"][0]["pbrMetallicRoughness"]["baseColorTexture"]["index"] = 3; }),
        "models/bad.glb#Gate", "models/bad.glb", "a material naming a texture that is not there"},
+      {edited([](GlbFixture& f) {
+         for (int i = 0; i < 1500; ++i) f.doc["images"].push_back(f.doc["images"][0]);
+       }),
+       "models/bad.glb#Gate", "more than the limit of", "1500 pictures, all of one view, refused before any decodes"},
+      {edited([](GlbFixture& f) {
+         Result<std::vector<uint8_t>> png = EncodePng(ImageTexture::Filled(1024, 1024, 0xFFFFFFFF));
+         const int view = f.View(png->data(), png->size());
+         for (uint64_t i = 0; i <= kMaxModelPicturePixels / (1024 * 1024); ++i)
+           f.doc["images"].push_back({{"bufferView", view}, {"mimeType", "image/png"}});
+       }),
+       "models/bad.glb#Gate", "pixels together", "pictures that decode to more pixels than a model may hold"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
@@ -190,6 +206,111 @@ TEST_F(ModelTest, BrokenFilesAndMissingPartsAreALoadErrorNamingTheFile) {
       ADD_FAILURE() << "loaded";
     } catch (const LoadError& err) {
       EXPECT_NE(std::string(err.what()).find(c.logged), std::string::npos) << err.what();
+    }
+  }
+}
+
+// The files a model names by URI, and the model file itself, are regular files inside the asset
+// folder: a pipe never hangs the load, a folder or a huge sparse file never exhausts memory, and
+// nothing outside the folder is read into the model. Each is a load error naming the file.
+class ModelFilesTest : public ModelTest {
+ protected:
+  ~ModelFilesTest() override { std::filesystem::remove(Outside()); }
+  // A file beside the test's asset folder, outside it.
+  std::filesystem::path Outside() const {
+    return world.assets.Root().parent_path() / (world.assets.Root().filename().string() + "-outside.bin");
+  }
+  void WriteBytes(const std::filesystem::path& path, size_t size) const {
+    std::ofstream(path, std::ios::binary) << std::string(size, 'x');
+  }
+};
+
+TEST_F(ModelFilesTest, ABufferFileIsReadOnlyWhenItIsARegularFileInsideTheAssetFolder) {
+  const std::filesystem::path models = world.assets.Root() / "models";
+  std::filesystem::create_directories(models);
+  constexpr size_t kBytes = 12;
+  WriteBytes(models / "parts.bin", kBytes);
+  WriteBytes(world.assets.Root() / "beside.bin", kBytes);
+  WriteBytes(Outside(), kBytes);
+  std::filesystem::create_directory(models / "folder.bin");
+  ASSERT_EQ(::mkfifo((models / "pipe.bin").c_str(), 0600), 0);
+  std::filesystem::create_symlink(Outside(), models / "link.bin");
+  std::filesystem::resize_file(Outside(), kBytes);
+  {
+    std::ofstream(models / "huge.bin");
+    std::filesystem::resize_file(models / "huge.bin", kMaxModelFileBytes + 1);  // sparse: no disk
+  }
+  struct Case {
+    std::string uri;
+    uint64_t byteLength;
+    const char* refusal;  // none: it loads
+    const char* why;
+  };
+  const Case cases[] = {
+      {"parts.bin", kBytes, nullptr, "a file beside the model"},
+      {"../beside.bin", kBytes, "leaves the asset folder", "a way up, even to a file of the asset folder"},
+      {"../../" + Outside().filename().string(), kBytes, "leaves the asset folder", "a way up and out"},
+      {Outside().string(), kBytes, "absolute path", "an absolute path"},
+      {"link.bin", kBytes, "through a link", "a link leading out"},
+      {"folder.bin", kBytes, "a folder", "a folder"},
+      {"pipe.bin", kBytes, "a pipe", "a pipe with no writer, which would block a reader for ever"},
+      {"huge.bin", kMaxModelFileBytes + 1, "more than the limit", "a sparse file far above the budget"},
+      {"missing.bin", kBytes, "missing.bin", "a file that is not there"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    GlbFixture f = Yard();
+    f.moreBuffers.push_back({{"uri", c.uri}, {"byteLength", c.byteLength}});
+    const std::vector<uint8_t> bytes = f.Bytes();
+    std::ofstream(models / "named.glb", std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                                 static_cast<std::streamsize>(bytes.size()));
+    try {
+      const GlbModel model = LoadGlbModel(world.assets.Root(), "models/named.glb");
+      EXPECT_EQ(c.refusal, nullptr) << "loaded";
+    } catch (const LoadError& e) {
+      ASSERT_NE(c.refusal, nullptr) << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.refusal), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find("models/named.glb"), std::string::npos) << e.what();
+    }
+  }
+  // Read from memory, with no folder to read from, a model naming a file is refused.
+  GlbFixture f = Yard();
+  f.moreBuffers.push_back({{"uri", "parts.bin"}, {"byteLength", kBytes}});
+  EXPECT_THROW(ParseGlbModel(f.Bytes(), "models/named.glb"), LoadError);
+}
+
+TEST_F(ModelFilesTest, AModelFileThatIsNotARegularFileIsALoadErrorWhetherReadAheadOrNot) {
+  const std::filesystem::path file = world.assets.Root() / "models" / "odd.glb";
+  std::filesystem::create_directories(file.parent_path());
+  struct Case {
+    std::function<void()> make;
+    const char* refusal;
+    const char* why;
+  };
+  const Case cases[] = {
+      {[&] { std::filesystem::create_directory(file); }, "a folder", "a folder where the file should be"},
+      {[&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }, "a pipe", "a pipe where the file should be"},
+      {[&] {
+         std::ofstream(file).put('g');
+         std::filesystem::resize_file(file, kMaxModelFileBytes + 1);
+       },
+       "more than the limit", "a sparse file far above the budget"},
+  };
+  world.assets.Scene("S", R"({"nodes": [{"path": "/Odd", "components": {"MeshRenderer": {"mesh": "models/odd.glb#Gate"}}}]})");
+  Engine& e = world.Start();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    std::filesystem::remove_all(file);
+    c.make();
+    // A load reads its models ahead on workers; what a worker meets must not end the game.
+    EXPECT_FALSE(e.LoadSceneNow("S"));
+    EXPECT_TRUE(world.log.Contains(c.refusal));
+    try {
+      e.GetAssets().Model("models/odd.glb");
+      ADD_FAILURE() << "loaded";
+    } catch (const LoadError& err) {
+      EXPECT_NE(std::string(err.what()).find("models/odd.glb"), std::string::npos) << err.what();
+      EXPECT_NE(std::string(err.what()).find(c.refusal), std::string::npos) << err.what();
     }
   }
 }

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 #include <vector>
 
@@ -49,10 +51,10 @@ TEST(AudioMixer, VoicesMixScaledAddedAndClipped) {
       {"its volume scales it", {{Clip({100, 200, 300}), {0.5f, false}}}, 1, {50, 100, 150, 0, 0}},
       {"the master volume scales the mix", {{Clip({100, 200}), {}}, {Clip({1000}), {}}}, 0.5f, {550, 100, 0, 0, 0}},
       {"overlapping plays add up", {{Clip({100, 200}), {}}, {Clip({100, 200}), {}}}, 1, {200, 400, 0, 0, 0}},
-      {"the sum is clipped at the limits",
+      {"the limiter holds a sum beyond full scale at its ceiling",
        {{Clip({30000, -30000}), {}}, {Clip({30000, -30000}), {}}},
        1,
-       {32767, -32768, 0, 0, 0}},
+       {29490, -29490, 0, 0, 0}},
       {"a loop wraps", {{Clip({1, 2}), {1, true}}}, 1, {1, 2, 1, 2, 1}},
       {"a clip at half the rate plays each sample twice as long, between them in between",
        {{Clip({100, 300}, 50), {}}},
@@ -110,6 +112,33 @@ TEST(AudioMixer, OneShotsEndLoopsPlayOnUntilStopped) {
   EXPECT_EQ(m.Start(nullptr, {}), 0u);
   m.SetMasterVolume(std::numeric_limits<float>::quiet_NaN());
   EXPECT_EQ(m.MasterVolume(), 0) << "a master volume that is not a number is silence";
+}
+
+TEST(AudioMixer, TheLimiterHoldsALoudMixAtItsCeilingAndLetsGoOverItsReleaseTime) {
+  const int rate = 1000;
+  AudioMixer m(rate);
+  const int ceiling = static_cast<int>(std::lround(AudioMixer::kLimitCeiling * 32767));
+  const VoiceId a = m.Start(Clip({30000}, rate), {1, true});
+  const VoiceId b = m.Start(Clip({30000}, rate), {1, true});
+  for (int s : Left(m, 50)) EXPECT_EQ(s, ceiling) << "two loud voices sum to the ceiling, not beyond";
+  m.Stop(a);
+  m.Stop(b);
+  Left(m, 10);  // their fades
+  m.Start(Clip({10000}, rate), {1, true});
+  const std::vector<int> after = Left(m, rate);
+  EXPECT_LT(after.front(), 10000 * AudioMixer::kLimitCeiling) << "right after the loud mix, still turned down";
+  EXPECT_GT(after.back(), 9900) << "a release time later, back to its own loudness";
+  EXPECT_TRUE(std::is_sorted(after.begin(), after.end())) << "coming back up smoothly";
+}
+
+TEST(AudioMixer, AStoppedVoiceFadesOutInsteadOfClicking) {
+  const int rate = 1000;  // the fade is five frames long here
+  AudioMixer m(rate);
+  const VoiceId loop = m.Start(Clip({10000}, rate), {1, true});
+  Left(m, 3);
+  m.Stop(loop);
+  EXPECT_FALSE(m.IsPlaying(loop)) << "stopped at once for whoever asks";
+  EXPECT_EQ(Left(m, 7), (std::vector<int>{10000, 8000, 6000, 4000, 2000, 0, 0}));
 }
 
 TEST(AudioMixer, APlayingVoiceTakesANewPitchAndVolumeWhereItIs) {

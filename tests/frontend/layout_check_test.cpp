@@ -25,10 +25,10 @@ class LayoutCheckTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     std::string error;
-    font_ = FontFace::Open(FindFontFile(), error).release();
-    ASSERT_NE(font_, nullptr) << error;
+    fonts_ = InterfaceFonts::Open(error).release();
+    ASSERT_NE(fonts_, nullptr) << error;
   }
-  static void TearDownTestSuite() { delete font_; }
+  static void TearDownTestSuite() { delete fonts_; }
 
   // The faults of a canvas of `nodes` at 1920 x 1080, by their keys.
   std::vector<std::string> Faults(const std::vector<std::string>& nodes) {
@@ -41,12 +41,12 @@ class LayoutCheckTest : public ::testing::Test {
     EXPECT_TRUE(world.engine->LoadSceneNow("Screen"));
     const auto shown = ShownWidgets(LayoutInterface(*world.engine, 1920, 1080), 1920, 1080);
     std::vector<std::string> keys;
-    for (const LayoutFault& f : CheckLayout(shown, 1920, 1080, *font_)) keys.push_back(f.Key());
+    for (const LayoutFault& f : CheckLayout(shown, 1920, 1080, *fonts_)) keys.push_back(f.Key());
     return keys;
   }
-  static FontFace* font_;
+  static InterfaceFonts* fonts_;
 };
-FontFace* LayoutCheckTest::font_ = nullptr;
+InterfaceFonts* LayoutCheckTest::fonts_ = nullptr;
 
 TEST_F(LayoutCheckTest, EachFaultIsNamedWithItsWidgets) {
   const std::string button = R"("UiButton": {}, )";
@@ -91,6 +91,14 @@ TEST_F(LayoutCheckTest, EachFaultIsNamedWithItsWidgets) {
         Node("/Canvas/Speed", R"("TextLabel": {"text": ""}, )" + At(100, 100, 300, 60))},
        {},
        "an empty label shows nothing to overlap"},
+      {{Node("/Canvas/Clock", R"("TextLabel": {"text": "12:00"}, )" + At(100, 100, 300, 60)),
+        Node("/Canvas/Map", R"("FillImage": {}, )" + At(150, 50, 300, 300))},
+       {"covered /Canvas/Clock /Canvas/Map"},
+       "a label under a picture drawn after it"},
+      {{Node("/Canvas/Clock", R"("TextLabel": {"text": "12:00"}, )" + At(100, 100, 300, 60)),
+        Node("/Canvas/Map", R"("FillImage": {"shown": false}, )" + At(150, 50, 300, 300))},
+       {},
+       "a picture that does not show hides nothing"},
       {{Node("/Canvas/Clock", R"("TextLabel": {"text": "12:00"}, )" + At(1800, 100, 300, 60))},
        {"off-screen /Canvas/Clock"},
        "a label whose text runs past the screen's edge"},

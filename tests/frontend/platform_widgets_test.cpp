@@ -5,6 +5,7 @@
 // and answers the livery panel's pick with the chosen file or with nothing.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <unistd.h>
 
@@ -378,6 +379,29 @@ TEST_F(GalleryChooserTest, TheFocusNeitherMovesNorShowsUnderIt) {
   EXPECT_EQ(renderer->Capture(ringed).rgba, renderer->Capture().rgba) << "no ring over the chooser";
   Chooser().Cancel();
   EXPECT_NE(renderer->Capture(ringed).rgba, renderer->Capture().rgba) << "the ring shows again";
+}
+
+// A picture swapped for a pipe after the folder was listed is a broken tile: the worker never
+// waits on it, and the chooser closes at once.
+TEST_F(GalleryChooserTest, APipeSwappedInAfterTheListingIsABrokenTile) {
+  WritePng("a_merah.png", 32, 32, 0xE53935FF);
+  ASSERT_EQ(::mkfifo((gallery / "b_pipa.png").c_str(), 0600), 0);
+  GalleryRequest request;
+  request.folder = gallery;
+  request.files = {"a_merah.png", "b_pipa.png"};  // as listed before the swap
+  request.title = "Select a PNG image";
+  request.mimeType = "image/png";
+  std::optional<std::optional<std::filesystem::path>> answer;
+  request.answer = [&](std::optional<std::filesystem::path> file) { answer = file; };
+  Chooser().Open(std::move(request));
+  DrawUntilSettled();
+  EXPECT_EQ(Chooser().Tiles()[0].state, GalleryTile::State::Shown);
+  EXPECT_EQ(Chooser().Tiles()[1].state, GalleryTile::State::Broken);
+  EXPECT_TRUE(game->GetLog().Contains("a pipe"));
+  Chooser().Cancel();
+  EXPECT_FALSE(Chooser().IsOpen());
+  ASSERT_TRUE(answer);
+  EXPECT_FALSE(*answer);
 }
 
 TEST_F(GalleryChooserTest, ProgressShowsWhileAGalleryLargerThanABatchComesIn) {

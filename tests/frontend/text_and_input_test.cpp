@@ -101,20 +101,48 @@ TEST(SetInBox, TextThatFitsKeepsItsSizeAndLongerTextShrinksOrWraps) {
   EXPECT_EQ(SetInBox(*font, "", {0, 0, 10, 10}, 44, 22, false).glyphs.size(), 0u);
 }
 
-TEST(KeyboardFeed, KeysAndSteeringAxes) {
+TEST(SetInterfaceText, EachStyleOfTheTypeScaleHasItsSizeAndFace) {
+  std::string error;
+  auto fonts = InterfaceFonts::Open(error);
+  ASSERT_TRUE(fonts) << error;
+  ASSERT_NE(&fonts->Face(true), &fonts->Face(false)) << "fontconfig finds DejaVu Sans Bold (fonts-dejavu-core)";
+  struct Case {
+    TextStyle style;
+    int pixels;  // at 1.5 drawable pixels a unit
+    bool bold;
+  } cases[] = {{TextStyle::Title, 96, true}, {TextStyle::Body, 66, false}, {TextStyle::Small, 48, false}};
+  for (const Case& c : cases) {
+    const SetText set = SetInterfaceText(*fonts, "Muatan", {0, 0, 1200, 200}, 1.5f, c.style);
+    EXPECT_EQ(set.pixelSize, c.pixels);
+    EXPECT_EQ(set.atlas, &fonts->Face(c.bold).AtlasFor(c.pixels));
+  }
+  // Kept off the sides: text that would reach them is drawn smaller.
+  const SetText wide = SetInterfaceText(*fonts, "PENGATURAN", {0, 0, 300, 100}, 1.0f);
+  EXPECT_GE(wide.ink.x, 10 - 1);
+  EXPECT_LE(wide.ink.x + wide.ink.width, 290 + 1);
+}
+
+TEST(KeyboardFeed, KeysAndSteeringAndPedalAxes) {
   struct Step {
     int key;
     bool down;
-    float axis;
+    float axis, vertical;
     const char* why;
   } steps[] = {
-      {SDLK_RIGHT, true, 1, "right arrow"},
-      {SDLK_a, true, 0, "left and right together cancel"},
-      {SDLK_RIGHT, false, -1, "A alone steers left"},
-      {SDLK_LEFT, true, -1, "two left keys"},
-      {SDLK_a, false, -1, "one left key still held"},
-      {SDLK_LEFT, false, 0, "all released"},
-      {SDLK_d, true, 1, "D steers right"},
+      {SDLK_RIGHT, true, 1, 0, "right arrow"},
+      {SDLK_a, true, 0, 0, "left and right together cancel"},
+      {SDLK_RIGHT, false, -1, 0, "A alone steers left"},
+      {SDLK_LEFT, true, -1, 0, "two left keys"},
+      {SDLK_a, false, -1, 0, "one left key still held"},
+      {SDLK_LEFT, false, 0, 0, "all released"},
+      {SDLK_d, true, 1, 0, "D steers right"},
+      {SDLK_UP, true, 1, 1, "Up is the throttle"},
+      {SDLK_s, true, 1, 0, "the brake against it: nothing"},
+      {SDLK_UP, false, 1, -1, "S alone brakes (and reverses once stopped)"},
+      {SDLK_DOWN, true, 1, -1, "two brake keys"},
+      {SDLK_s, false, 1, -1, "one still held"},
+      {SDLK_DOWN, false, 1, 0, "all released"},
+      {SDLK_w, true, 1, 1, "W is the throttle too"},
   };
   Input input;
   InputFeed feed;
@@ -122,14 +150,23 @@ TEST(KeyboardFeed, KeysAndSteeringAxes) {
     EXPECT_TRUE(feed.Key(s.key, s.down, input)) << s.why;
     EXPECT_FLOAT_EQ(input.GetAxis("Horizontal"), s.axis) << s.why;
     EXPECT_FLOAT_EQ(input.GetAxis("hor"), s.axis * InputFeed::kStageTurnDegreesPerSecond) << "the stage turns: " << s.why;
+    EXPECT_FLOAT_EQ(input.GetAxis("Vertical"), s.vertical) << s.why;
   }
+  // The throttle key and the gamepad's triggers share the pedals' axis, within its range.
+  feed.PadAxis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767, input);
+  EXPECT_FLOAT_EQ(input.GetAxis("Vertical"), 1);
+  feed.PadAxis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 0, input);
+  feed.PadAxis(SDL_CONTROLLER_AXIS_TRIGGERLEFT, 32767, input);
+  EXPECT_FLOAT_EQ(input.GetAxis("Vertical"), 0) << "W against the left trigger";
   feed.ReleaseAll(input);
   EXPECT_FLOAT_EQ(input.GetAxis("Horizontal"), 0) << "focus lost";
+  EXPECT_FLOAT_EQ(input.GetAxis("Vertical"), 0) << "focus lost";
   EXPECT_FALSE(input.GetKey("D"));
+  EXPECT_FALSE(input.GetKey("W"));
 
   feed.Key(SDLK_ESCAPE, true, input);
   EXPECT_TRUE(input.GetKeyDown("Escape")) << "Escape is the back key";
-  for (auto [key, name] : {std::pair{SDLK_k, "K"}, {SDLK_h, "H"}, {SDLK_l, "L"}}) {
+  for (auto [key, name] : {std::pair{SDLK_k, "K"}, {SDLK_h, "H"}, {SDLK_l, "L"}, {SDLK_SPACE, "Space"}, {SDLK_r, "R"}}) {
     feed.Key(key, true, input);
     EXPECT_TRUE(input.GetKey(name)) << name;
   }

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <functional>
 
 #include "media/data_directory.h"
+#include "media/media_fixture.h"
 
 namespace muatan {
 namespace {
@@ -161,6 +163,58 @@ TEST_F(GalleryFolder, ALoadScalesALargerPictureDownToFit) {
   ASSERT_FALSE(broken);
   EXPECT_NE(broken.Error().find("broken.png"), std::string::npos);
   EXPECT_FALSE(picker->LoadImageAtPath(root / "absent.png", {}));
+}
+
+TEST_F(GalleryFolder, APhotoIsRefusedFromItsHeaderAboveTheGallerysPixelBudget) {
+  struct Case {
+    uint32_t width, height;
+    bool byHeader;
+    const char* why;
+  };
+  const Case cases[] = {
+      {16384, 16384, true, "a small file that would decode to a gigabyte"},
+      {16385, 1, true, "wider than any picture the gallery takes"},
+      {16384, 4097, true, "a panorama just above the pixel budget"},
+      {2048, 2048, false, "within the budget: decoded, and found broken only then"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    const std::vector<uint8_t> png = testing::PngHeaderClaiming(c.width, c.height);
+    std::ofstream(root / "claims.png", std::ios::binary)
+        .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+    Result<ImageTexture> picture = LoadGalleryPicture(root / "claims.png", {});
+    ASSERT_FALSE(picture);
+    EXPECT_EQ(picture.Error().find("limit") != std::string::npos, c.byHeader) << picture.Error();
+  }
+}
+
+TEST_F(GalleryFolder, APickAndLoadAnswersLaterWithThePictureDecodedOffTheMainThread) {
+  WritePicture("wide.png", ImageTexture::Filled(3000, 10, 0xFF0000FF));
+  std::optional<std::filesystem::path> path;
+  std::optional<Result<ImageTexture>> loaded;
+  auto pick = [&] {
+    path.reset();
+    loaded.reset();
+    GalleryLoadSettings settings;
+    settings.maxSize = 2048;
+    picker->PickAndLoadImage(
+        [&](std::optional<std::filesystem::path> p, Result<ImageTexture> r) { path = p, loaded = std::move(r); },
+        "Select a PNG image", "image/png", settings);
+    EXPECT_FALSE(loaded) << "the answer comes in a later frame, never inside the call";
+    ASSERT_TRUE(queue.WaitForPromised(std::chrono::seconds(60)));
+    queue.RunPending();
+    ASSERT_TRUE(loaded) << "what was promised has come";
+  };
+  std::string error;
+  ASSERT_TRUE(picker->ChooseNext("wide.png", error)) << error;
+  pick();
+  ASSERT_TRUE(*loaded) << loaded->Error();
+  EXPECT_EQ((*loaded)->width, 2048) << "scaled down as asked";
+  EXPECT_EQ(path, root / "wide.png");
+  picker->CancelNext();
+  pick();
+  EXPECT_FALSE(path) << "a cancel answers nothing";
+  EXPECT_FALSE(*loaded);
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 // what a broken file or a failed write leaves behind.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <functional>
 
 #include <fstream>
 
@@ -146,6 +149,62 @@ TEST_F(LiveryInMenu, ALiveryFileThatDoesNotDecodeIsNotApplied) {
     EXPECT_EQ(Body0().mainTexture, before) << c.why;
     EXPECT_EQ(Body0().colour, (Colour{0.1f, 0.2f, 0.3f, 1})) << c.why;
     EXPECT_EQ(game->GetLog().CountContaining("SkinImg/TrukAPF.png"), warned + 1) << c.why << ": the log names the file";
+  }
+}
+
+// A picked picture that is broken leaves the truck's livery as it was, file and all, with a line
+// in the log naming the picture; the worn livery stays worn.
+TEST_F(LiveryInMenu, ABrokenPickKeepsThePlayersLivery) {
+  InGallery("old.png", Photo(16, 16, 8));
+  Pick("old.png");
+  game->Prefs().SetInt(keys::kUang, 20000);
+  Livery().ApplyLivery();
+  ASSERT_EQ(game->Prefs().GetInt(SelectedCarSkinKey(0)), 1);
+  const std::vector<uint8_t> worn = *Engine().DataFiles().Read("SkinImg/TrukAPF.png");
+  const TextureRef shown = Body0().mainTexture;
+
+  // The photo whole but for one chunk's checksum: its last pixel chunk's, or its end chunk's.
+  const std::vector<uint8_t> photo = *EncodePng(Photo(24, 24, 9));
+  auto damaged = [&](const char* type) {
+    std::vector<uint8_t> png = photo;
+    for (size_t at = 8; at + 12 <= png.size();) {
+      const size_t length = size_t{png[at]} << 24 | size_t{png[at + 1]} << 16 | size_t{png[at + 2]} << 8 | png[at + 3];
+      if (std::string(png.begin() + static_cast<long>(at) + 4, png.begin() + static_cast<long>(at) + 8) == type)
+        png[at + 8 + length] ^= 0x10;
+      at += 12 + length;
+    }
+    return png;
+  };
+  struct Case {
+    const char* file;
+    std::function<void(const std::filesystem::path&)> make;
+    const char* why;
+  };
+  auto write = [](std::vector<uint8_t> bytes) {
+    return [bytes](const std::filesystem::path& path) {
+      std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    };
+  };
+  const Case cases[] = {
+      {"idat.png", write(damaged("IDAT")), "a damaged checksum on its pixels"},
+      {"iend.png", write(damaged("IEND")), "a damaged checksum on its end chunk"},
+      {"pipe.png", [](const std::filesystem::path& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); },
+       "a pipe put where the picture was, after the console chose it"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    InGallery(c.file, Photo(24, 24, 9));
+    std::string error;
+    ASSERT_TRUE(Engine().Service<LocalGalleryPicker>()->ChooseNext(c.file, error)) << error;
+    std::filesystem::remove(gallery / c.file);
+    c.make(gallery / c.file);
+    Livery().PickImageLivery();
+    Engine().RunFrame();
+    EXPECT_EQ(*Engine().DataFiles().Read("SkinImg/TrukAPF.png"), worn);
+    EXPECT_EQ(Body0().mainTexture, shown);
+    EXPECT_FALSE(Livery().is_livery_ready);
+    EXPECT_EQ(game->Prefs().GetInt(SelectedCarSkinKey(0)), 1);
+    EXPECT_TRUE(game->GetLog().Contains(c.file));
   }
 }
 

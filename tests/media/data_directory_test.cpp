@@ -4,7 +4,9 @@
 #include "media/data_directory.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +14,7 @@
 #include <random>
 #include <thread>
 
+#include "base/log.h"
 #include "media_fixture.h"
 
 namespace muatan {
@@ -84,6 +87,57 @@ TEST_F(DataDirectoryTest, NamesThatLeaveTheDirectoryAreRefused) {
   EXPECT_FALSE(std::filesystem::exists(folder / "outside/new"));
 }
 
+// A link or a special file where a picture belongs is moved aside, never read, written through or
+// waited on; the name then reads as absent and takes a fresh file.
+TEST_F(DataDirectoryTest, ALinkOrSpecialFileInAFilesPlaceIsMovedAside) {
+  // (A link that leads out is refused before it is looked at: see above.)
+  enum class Kind { kLinkInside, kDanglingLink, kFifo };
+  struct Case {
+    const char* name;
+    Kind kind;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"a link to another file of the folder", Kind::kLinkInside, "a symbolic link"},
+      {"a dangling link", Kind::kDanglingLink, "a symbolic link"},
+      {"a FIFO", Kind::kFifo, "a FIFO"},
+  };
+  Log log;
+  data.UseLog(log);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    log.Clear();
+    std::filesystem::remove_all(folder / "data");
+    folder.Write("data/prefs.sqlite", std::string("the save"));
+    const std::filesystem::path file = folder / "data/SkinImg/TrukAPF.png";
+    std::filesystem::create_directories(file.parent_path());
+    switch (c.kind) {
+      case Kind::kLinkInside: std::filesystem::create_symlink(folder / "data/prefs.sqlite", file); break;
+      case Kind::kDanglingLink: std::filesystem::create_symlink(folder / "data/SkinImg/later.png", file); break;
+      case Kind::kFifo: ASSERT_EQ(mkfifo(file.c_str(), 0644), 0); break;
+    }
+    const std::filesystem::file_type type = std::filesystem::symlink_status(file).type();
+    EXPECT_FALSE(*data.Exists("SkinImg/TrukAPF.png"));
+    EXPECT_TRUE(log.Contains(c.said)) << "the move is said";
+    EXPECT_FALSE(data.Read("SkinImg/TrukAPF.png"));
+    ASSERT_TRUE(data.Write("SkinImg/TrukAPF.png", std::string("picture")));
+    EXPECT_EQ(Text(data.Read("SkinImg/TrukAPF.png")), "picture");
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(file)));
+    EXPECT_EQ(ReadBytes(folder / "data/prefs.sqlite"), std::vector<uint8_t>({'t', 'h', 'e', ' ', 's', 'a', 'v', 'e'}));
+    EXPECT_FALSE(std::filesystem::exists(folder / "data/SkinImg/later.png"));
+    std::vector<std::filesystem::path> aside;
+    for (const auto& e : std::filesystem::directory_iterator(file.parent_path()))
+      if (e.path().filename().string().starts_with("TrukAPF.png.not-a-file-")) aside.push_back(e.path());
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(std::filesystem::symlink_status(aside[0]).type(), type) << "moved as it was";
+  }
+  // A FIFO where a write's temporary goes is moved aside too, rather than waited on.
+  const std::filesystem::path temp = DataDirectory::TemporaryFor(folder / "data/SkinImg/TrukAPF.png");
+  ASSERT_EQ(mkfifo(temp.c_str(), 0644), 0);
+  ASSERT_TRUE(data.Write("SkinImg/TrukAPF.png", std::string("again")));
+  EXPECT_EQ(Text(data.Read("SkinImg/TrukAPF.png")), "again");
+}
+
 TEST_F(DataDirectoryTest, WithoutADataDirectoryEveryCallFailsClearly) {
   DataDirectory none;
   const Status written = none.Write("SkinImg/a.png", std::string("x"));
@@ -100,6 +154,9 @@ TEST_F(DataDirectoryTest, ReadsRefuseFilesAboveTheLimitAndFolders) {
   EXPECT_FALSE(data.Read("missing"));
   std::filesystem::create_directories(folder / "data/folder");
   EXPECT_FALSE(data.Read("folder"));
+  // A pipe in a file's place is refused at once, not waited on.
+  ASSERT_EQ(::mkfifo((folder / "data/pipe").c_str(), 0600), 0);
+  EXPECT_FALSE(data.Read("pipe"));
 }
 
 TEST_F(DataDirectoryTest, AFailureAtAnyStepLeavesTheOldFileAndNoTemporary) {

@@ -5,9 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <new>
+#include <stop_token>
 
 #include "media_fixture.h"
 
@@ -35,6 +39,8 @@ namespace muatan {
 namespace {
 
 using testing::PngHeaderClaiming;
+using testing::Fixture;
+using testing::ReadBytes;
 using testing::TempFolder;
 
 // A picture whose every pixel differs, so any mix-up of rows, columns or channels shows.
@@ -144,6 +150,55 @@ TEST(PngTest, BrokenFilesAreRefusedWholeWithTheirName) {
   EXPECT_FALSE(file);
   EXPECT_NE(file.Error().find("cut.png"), std::string::npos) << file.Error();
   EXPECT_FALSE(LoadPngFile(folder / "missing.png"));
+  // A pipe where a picture was (a file swapped after it was listed) is refused, never waited on.
+  ASSERT_EQ(::mkfifo((folder / "pipe.png").c_str(), 0600), 0);
+  Result<ImageTexture> pipe = LoadPngFile(folder / "pipe.png");
+  EXPECT_FALSE(pipe);
+  EXPECT_NE(pipe.Error().find("a pipe"), std::string::npos) << pipe.Error();
+}
+
+// The bytes of `png` with the checksum of its first chunk of `type` damaged, the chunk itself whole.
+std::vector<uint8_t> WithDamagedChecksum(std::vector<uint8_t> png, const char* type) {
+  for (size_t at = 8; at + 12 <= png.size();) {
+    const size_t length = size_t{png[at]} << 24 | size_t{png[at + 1]} << 16 | size_t{png[at + 2]} << 8 | png[at + 3];
+    if (std::memcmp(png.data() + at + 4, type, 4) == 0) {
+      png[at + 8 + length] ^= 0x01;
+      return png;
+    }
+    at += 12 + length;
+  }
+  ADD_FAILURE() << "no " << type << " chunk";
+  return png;
+}
+
+TEST(PngTest, AChunkWithADamagedChecksumMakesThePictureBroken) {
+  const std::vector<uint8_t> good = *EncodePng(Gradient(16, 8, false));
+  ASSERT_TRUE(DecodePng(good, "p"));
+  // The encoder writes IHDR, sRGB, IDAT and IEND; each is checked, the ones after the pixels too.
+  for (const char* type : {"IHDR", "sRGB", "IDAT", "IEND"}) {
+    Result<ImageTexture> r = DecodePng(WithDamagedChecksum(good, type), "gallery/photo.png");
+    EXPECT_FALSE(r) << type << " with a damaged checksum decoded as if whole";
+    EXPECT_NE(r.Error().find("gallery/photo.png"), std::string::npos) << r.Error();
+  }
+}
+
+TEST(PngTest, AnInterlacedPictureDecodesPixelForPixel) {
+  // 37 x 23 RGBA, interlaced in seven passes, byte i of the pixels being (7i + i/5) mod 256.
+  Result<ImageTexture> picture = DecodePng(ReadBytes(Fixture("interlaced_37x23.png")), "interlaced");
+  ASSERT_TRUE(picture) << picture.Error();
+  ASSERT_EQ(picture->rgba.size(), size_t{37} * 23 * 4);
+  for (size_t i = 0; i < picture->rgba.size(); ++i)
+    ASSERT_EQ(picture->rgba[i], static_cast<uint8_t>(i * 7 + i / 5)) << "byte " << i;
+}
+
+TEST(PngTest, ADecodeStopsWhenItsStopIsRequested) {
+  const std::vector<uint8_t> png = *EncodePng(Gradient(64, 64, true));
+  std::stop_source stop;
+  stop.request_stop();
+  Result<ImageTexture> stopped = DecodePng(png, "big.png", {}, {}, stop.get_token());
+  ASSERT_FALSE(stopped);
+  EXPECT_NE(stopped.Error().find("stopped"), std::string::npos) << stopped.Error();
+  EXPECT_TRUE(DecodePng(png, "big.png", {}, {}, std::stop_source().get_token())) << "a stop not requested changes nothing";
 }
 
 TEST(PngTest, APictureWithoutPixelsIsNotEncoded) {

@@ -4,8 +4,10 @@
 #include "media/sound_clip.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
+#include <fstream>
 #include <sstream>
 
 #include "console/console.h"
@@ -68,6 +70,24 @@ std::vector<uint8_t> Patched(std::vector<uint8_t> bytes, size_t at, std::initial
   return bytes;
 }
 
+// The Ogg file with the sample rate of its identification header set to `rate`, its first page's
+// checksum made good again, so that only the rate is wrong.
+std::vector<uint8_t> OggWithRate(std::vector<uint8_t> ogg, uint32_t rate) {
+  const size_t segments = ogg[26];
+  size_t pageBytes = 27 + segments;
+  for (size_t i = 0; i < segments; ++i) pageBytes += ogg[27 + i];
+  const size_t packet = 27 + segments;  // 1 type byte, "vorbis", a 4-byte version, the channels
+  for (int i = 0; i < 4; ++i) ogg[packet + 12 + i] = static_cast<uint8_t>(rate >> (8 * i));
+  for (int i = 0; i < 4; ++i) ogg[22 + i] = 0;
+  uint32_t crc = 0;
+  for (size_t i = 0; i < pageBytes; ++i) {
+    crc ^= uint32_t{ogg[i]} << 24;
+    for (int k = 0; k < 8; ++k) crc = crc & 0x80000000u ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+  }
+  for (int i = 0; i < 4; ++i) ogg[22 + i] = static_cast<uint8_t>(crc >> (8 * i));
+  return ogg;
+}
+
 TEST(ClipDecodeTest, BrokenClipsAreRefusedWithTheirName) {
   const std::vector<uint8_t> wav = ReadBytes(Fixture("tone_mono16.wav"));
   const std::vector<uint8_t> ogg = ReadBytes(Fixture("tone_mono16.ogg"));
@@ -85,6 +105,9 @@ TEST(ClipDecodeTest, BrokenClipsAreRefusedWithTheirName) {
       {Patched(wav, 22, {0, 0}), "WAV of no channels"},
       {std::vector<uint8_t>(ogg.begin(), ogg.begin() + 60), "Ogg cut inside its headers"},
       {oggDamaged, "Ogg with damaged pages"},
+      {OggWithRate(ogg, 0x80000000u), "Ogg whose header claims 2^31 samples a second"},
+      {OggWithRate(ogg, 0xFFFFFFFFu), "Ogg whose header claims the largest rate there is"},
+      {OggWithRate(ogg, 384001), "Ogg just above the fastest rate a clip may have"},
       {std::vector<uint8_t>(100, 'z'), "neither format"},
       {{}, "empty"},
   };
@@ -92,6 +115,21 @@ TEST(ClipDecodeTest, BrokenClipsAreRefusedWithTheirName) {
     Result<SoundClip> clip = DecodeClip(c.bytes, "klakson");
     EXPECT_FALSE(clip) << c.why;
     EXPECT_NE(clip.Error().find("klakson"), std::string::npos) << c.why << ": " << clip.Error();
+  }
+}
+
+TEST(ClipLibraryTest, ASoundThatIsNotARegularFileIsSilenceWithALogLine) {
+  testing::TempFolder assets;
+  std::filesystem::create_directories(assets / "sounds");
+  ASSERT_EQ(::mkfifo((assets / "sounds/pipe.wav").c_str(), 0600), 0);
+  std::filesystem::create_directories(assets / "sounds/folder.ogg");
+  std::ofstream(assets / "sounds/huge.wav").put('R');
+  std::filesystem::resize_file(assets / "sounds/huge.wav", uint64_t{30} << 30);  // sparse
+  Log log;
+  ClipLibrary clips(assets.Root(), log);
+  for (const char* name : {"pipe", "folder", "huge"}) {
+    EXPECT_EQ(clips.Clip(name), nullptr) << name;
+    EXPECT_TRUE(log.Contains(std::string("sound clip \"") + name + "\"")) << name;
   }
 }
 
@@ -153,6 +191,26 @@ TEST_F(AudioTest, OneShotsOverlapWhatAlreadyPlaysAndAreRecordedWithTheirFrame) {
   EXPECT_EQ(Recorded().PlayingCount(), 4u) << "all of them at once";
   EXPECT_EQ(e.Audio().TimesStarted("beep"), 4);
   EXPECT_TRUE(e.Audio().IsPlaying(Player("/Truck")));
+}
+
+TEST_F(AudioTest, APlayerSoundsAFewCopiesOfOneClipAtOnceTheOldestGivingWayEveryStartCounted) {
+  Engine& e = Start();
+  Horn& horn = *world.Node("S", "/Truck").GetScript<Horn>();
+  e.RunFrame();
+  const size_t rain = Recorded().PlayingCount();
+  for (int i = 0; i < 10; ++i) {
+    horn.Honk();
+    e.RunFrame();
+  }
+  EXPECT_EQ(e.Audio().TimesStarted("beep"), 1 + 10) << "the rain loop and every honk";
+  EXPECT_EQ(Recorded().PlayingCount(), rain + AudioSystem::kCopiesPerClip) << "the newest copies sound";
+  const std::vector<PlayRecord>& plays = Recorded().Plays();
+  EXPECT_EQ(plays.back().frame, 10);
+  // The cap is per clip and per player: another player's copies of the same clip play on.
+  AudioSource& other = Player("/Rain");
+  for (int i = 0; i < 2; ++i) e.Audio().PlayOneShot(other, ClipRef{"beep"});
+  EXPECT_EQ(Recorded().PlayingCount(), rain + AudioSystem::kCopiesPerClip + 2);
+  EXPECT_TRUE(e.Audio().IsPlaying(other));
 }
 
 TEST_F(AudioTest, AOneShotEndsWhenItHasPlayedThroughAndALoopDoesNot) {

@@ -4,6 +4,9 @@
 #include "media/text_resources.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
 
 #include "base/log.h"
 #include "media_fixture.h"
@@ -20,6 +23,9 @@ TEST(TextResourcesTest, ResourcesAreReadByNameAndMissingOnesAreNone) {
   assets.Write("Language/Broken.txt", std::string("play=\xC3(\n"));
   assets.Write("secret.txt", std::string("outside"));
   std::filesystem::create_directories(assets / "Language/Folder.txt");
+  ASSERT_EQ(::mkfifo((assets / "Language/Pipe.txt").c_str(), 0600), 0);
+  std::ofstream(assets / "Language/Huge.txt").put('x');
+  std::filesystem::resize_file(assets / "Language/Huge.txt", TextResources::kMaxBytes + 1);
   Log log;
   TextResources texts(assets.Root(), log);
   struct Case {
@@ -36,6 +42,8 @@ TEST(TextResourcesTest, ResourcesAreReadByNameAndMissingOnesAreNone) {
       {"Language/../secret", std::nullopt, true, "a name that leaves the folder through .."},
       {"/etc/hostname", std::nullopt, true, "an absolute name"},
       {"Language/Folder", std::nullopt, false, "a folder is no resource"},
+      {"Language/Pipe", std::nullopt, true, "a pipe is refused, never waited on"},
+      {"Language/Huge", std::nullopt, true, "a file far larger than any text is refused unread"},
   };
   for (const Case& c : cases) {
     log.Clear();

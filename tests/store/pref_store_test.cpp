@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,6 +23,7 @@
 #include "app/game.h"
 #include "base/log.h"
 #include "store/fault_vfs.h"
+#include "support/child_game.h"
 
 namespace muatan {
 namespace {
@@ -189,12 +191,6 @@ void RunChildAndKill(const std::function<void(const std::function<void()>& ready
   waitpid(pid, &status, 0);
   ASSERT_TRUE(ready) << "the child ended before it was ready";
   ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
-}
-
-// Kills per test: MUATAN_KILLS=1000 runs a thousand by hand; the suite runs `byDefault`.
-int Kills(int byDefault) {
-  const char* env = std::getenv("MUATAN_KILLS");
-  return env && std::atoi(env) > 0 ? std::atoi(env) : byDefault;
 }
 
 // Random kill moments, reproducible with MUATAN_KILL_SEED.
@@ -389,7 +385,7 @@ TEST_F(PrefStoreFile, KillDuringCommitsLeavesOneWholeFrame) {
   std::vector<std::string> keys;
   for (const auto& [key, value] : FullSchema()) keys.push_back(key);
   std::mt19937 random = KillRandom();
-  const int kills = Kills(24);
+  const int kills = testing::Kills(24);
   for (int kill = 0; kill < kills; ++kill) {
     const auto delay = std::chrono::microseconds(std::uniform_int_distribution<int>(0, 20000)(random));
     SCOPED_TRACE("kill " + std::to_string(kill) + " after " + std::to_string(delay.count()) + " us");
@@ -672,9 +668,9 @@ TEST_F(PrefStoreFile, OpenFailuresKeepTheProgress) {
        Later::kProgressAndSession},
       {"read-only closed file", Start::kClosedStore, {.readOnlyFile = true}, false, false, true, false,
        Later::kProgressAndSession},
-      // SQLite cannot read a WAL file where it cannot make the -shm beside it.
-      {"read-only folder", Start::kClosedStore, {.readOnlyFolder = true}, false, false, false, false,
-       Later::kProgressOnly},
+      // No room for the -wal and -shm that reading a WAL store needs: it is read as immutable.
+      {"read-only folder", Start::kClosedStore, {.readOnlyFolder = true}, false, false, true, false,
+       Later::kProgressAndSession},
       {"read-only folder, no store yet", Start::kNone, {.readOnlyFolder = true}, false, false, false, false,
        Later::kSessionOnly},
       {"full disk", Start::kKilledStore, {}, true, false, true, false, Later::kProgressAndSession},
@@ -752,35 +748,58 @@ TEST_F(PrefStoreFile, OpenFailuresKeepTheProgress) {
 // test run plays the session as "nobody"). The child reports what it saw in its exit status.
 TEST_F(PrefStoreFile, RealPermissionsLeaveTheFileInPlace) {
   using P = fs::perms;
+  enum class Left { kClosed, kKilled, kKilledWithoutShm };  // what the last session left
   struct Case {
     const char* name;
-    P file;
+    P file;  // the store and the companions left beside it
     P folder;
+    Left left;
     bool progressInSession;
   };
   const P rw = P::owner_read | P::owner_write, r = P::owner_read, rwx = P::owner_all, rx = P::owner_read | P::owner_exec;
   const Case cases[] = {
-      {"read-only file", r, rwx, true},
-      {"unreadable file", P::none, rwx, false},
-      {"read-only folder", rw, rx, false},
+      {"read-only file", r, rwx, Left::kClosed, true},
+      {"unreadable file", P::none, rwx, Left::kClosed, false},
+      {"read-only folder", rw, rx, Left::kClosed, true},
+      // As on a read-only mount.
+      {"read-only folder and file", r, rx, Left::kClosed, true},
+      {"read-only folder and files of a killed session", r, rx, Left::kKilled, true},
+      // SQLite reads no -wal without a -shm beside it: the file is kept for a start that can,
+      // rather than started on from progress older than its own.
+      {"read-only folder and files, a -wal without its -shm", r, rx, Left::kKilledWithoutShm, false},
   };
   enum Seen { kOk = 0, kMoved = 1, kProgressWrong = 2, kOnDisk = 4, kErrorsWrong = 8, kNotUser = 16 };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove_all(dir_);
     fs::create_directories(dir_);
-    {
+    auto session = [&] {
       Log log;
       auto store = PrefStore::Open(File(), log);
       Write(*store, kProgress);
       store->CommitFrame();
+      return store;
+    };
+    if (c.left == Left::kClosed) {
+      session();
+    } else {
+      RunChildAndKill([&](const std::function<void()>& ready) {
+        auto store = session();
+        ready();
+      });
+      if (c.left == Left::kKilledWithoutShm) {
+        ASSERT_TRUE(fs::remove(File().string() + "-shm"));
+      }
     }
+    std::vector<fs::path> files;
+    for (std::string_view s : {"", "-wal", "-shm"})
+      if (fs::exists(File().string() + std::string(s))) files.push_back(File().string() + std::string(s));
     const uid_t nobody = 65534;
     if (geteuid() == 0) {
       ASSERT_EQ(chown(dir_.c_str(), nobody, nobody), 0);
-      ASSERT_EQ(chown(File().c_str(), nobody, nobody), 0);
+      for (const fs::path& f : files) ASSERT_EQ(chown(f.c_str(), nobody, nobody), 0);
     }
-    fs::permissions(File(), c.file);
+    for (const fs::path& f : files) fs::permissions(f, c.file);
     fs::permissions(dir_, c.folder);
 
     const pid_t pid = fork();
@@ -805,11 +824,80 @@ TEST_F(PrefStoreFile, RealPermissionsLeaveTheFileInPlace) {
     int status = 0;
     waitpid(pid, &status, 0);
     fs::permissions(dir_, P::owner_all);
-    fs::permissions(File(), rw);
+    for (const fs::path& f : files) fs::permissions(f, rw);
     ASSERT_TRUE(WIFEXITED(status));
     if (WEXITSTATUS(status) == kNotUser) GTEST_SKIP() << "cannot play the session as an ordinary user here";
     EXPECT_EQ(WEXITSTATUS(status), kOk) << "1 moved aside, 2 the session's start, 4 wrote to the file, 8 the errors";
     EXPECT_EQ(OnDisk(), kProgress) << "the next start finds the progress";
+  }
+}
+
+// A link or a special file where the store or one of its companions belongs is moved aside: SQLite
+// would build the store, or its journal, wherever the link points.
+TEST_F(PrefStoreFile, ALinkOrSpecialFileInTheStoresPlaceIsMovedAside) {
+  enum class Kind { kLinkToAFile, kDanglingLink, kFifo, kFolder };
+  struct Case {
+    const char* name;
+    const char* suffix;  // "" the store itself, or the companion's
+    Kind kind;
+  };
+  const Case cases[] = {
+      {"the store a link to a file elsewhere", "", Kind::kLinkToAFile},
+      {"the store a dangling link", "", Kind::kDanglingLink},
+      {"the store a FIFO", "", Kind::kFifo},
+      {"the store a folder", "", Kind::kFolder},
+      {"the -wal a link to a file elsewhere", "-wal", Kind::kLinkToAFile},
+      {"the -journal a dangling link", "-journal", Kind::kDanglingLink},
+      {"the -shm a FIFO", "-shm", Kind::kFifo},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir_);
+    const fs::path elsewhere = dir_ / "elsewhere";
+    fs::create_directories(elsewhere);
+    const bool companion = *c.suffix != '\0';
+    {
+      Log log;
+      auto store = PrefStore::Open(File(), log);
+      Write(*store, kProgress);
+      store->CommitFrame();
+    }
+    if (!companion) fs::remove(File());
+    const fs::path name = File().string() + c.suffix;
+    WriteBytes(elsewhere / "someone.txt", "someone else's");
+    switch (c.kind) {
+      case Kind::kLinkToAFile: fs::create_symlink(elsewhere / "someone.txt", name); break;
+      case Kind::kDanglingLink: fs::create_symlink(elsewhere / "nothing-yet", name); break;
+      case Kind::kFifo: ASSERT_EQ(mkfifo(name.c_str(), 0644), 0); break;
+      case Kind::kFolder: fs::create_directories(name / "inside"); break;
+    }
+    const fs::file_type type = fs::symlink_status(name).type();
+
+    Log log;
+    auto store = PrefStore::Open(File(), log);
+    EXPECT_EQ(Read(*store), companion ? kProgress : Contents{});
+    store->SetInt("Uang", 777);
+    store->CommitFrame();
+    EXPECT_TRUE(store->OnDisk());
+    EXPECT_FALSE(store->HasPendingChanges());
+    const std::vector<std::string> errors = Errors(log);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find(name.string()), std::string::npos) << errors[0];
+    store.reset();
+
+    std::vector<std::string> there;
+    for (const auto& e : fs::directory_iterator(elsewhere)) there.push_back(e.path().filename().string());
+    EXPECT_EQ(there, std::vector<std::string>{"someone.txt"}) << "nothing made where a link points";
+    EXPECT_EQ(Bytes(elsewhere / "someone.txt"), "someone else's");
+    std::vector<fs::path> aside;
+    for (const auto& e : fs::directory_iterator(dir_))
+      if (e.path().filename().string().starts_with(name.filename().string() + ".not-a-file-")) aside.push_back(e.path());
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(fs::symlink_status(aside[0]).type(), type) << "moved as it was";
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(File())));
+    Contents expected = companion ? kProgress : Contents{};
+    expected["Uang"] = 777;
+    EXPECT_EQ(OnDisk(), expected);
   }
 }
 
@@ -960,7 +1048,7 @@ TEST_F(PrefStoreFile, KillDuringDeleteAllLeavesOneWholeFrame) {
     return c;
   };
   std::mt19937 random = KillRandom();
-  const int kills = Kills(12);
+  const int kills = testing::Kills(12);
   for (int kill = 0; kill < kills; ++kill) {
     const auto delay = std::chrono::microseconds(std::uniform_int_distribution<int>(0, 15000)(random));
     SCOPED_TRACE("kill " + std::to_string(kill) + " after " + std::to_string(delay.count()) + " us");
@@ -991,7 +1079,7 @@ TEST_F(PrefStoreFile, KillDuringDeleteAllLeavesOneWholeFrame) {
 TEST_F(PrefStoreFile, KillDuringSceneLoadsLeavesTheStoreIntact) {
   const fs::path data = dir_ / "data";
   std::mt19937 random = KillRandom();
-  const int kills = Kills(6);
+  const int kills = testing::Kills(6);
   for (int kill = 0; kill < kills; ++kill) {
     const auto delay = std::chrono::microseconds(std::uniform_int_distribution<int>(0, 400000)(random));
     SCOPED_TRACE("kill " + std::to_string(kill) + " after " + std::to_string(delay.count()) + " us");

@@ -12,6 +12,8 @@ namespace muatan::testing {
 struct GlbFixture {
   nlohmann::json doc;
   std::vector<uint8_t> bin;
+  // Buffers after the file's own (buffer 0), such as {"uri": "parts.bin", "byteLength": 12}.
+  nlohmann::json moreBuffers = nlohmann::json::array();
 
   int View(const void* data, size_t size) {
     while (bin.size() % 4) bin.push_back(0);
@@ -52,6 +54,7 @@ struct GlbFixture {
     std::vector<uint8_t> b = bin;
     while (b.size() % 4) b.push_back(0);
     d["buffers"] = nlohmann::json::array({{{"byteLength", b.size()}}});
+    for (const nlohmann::json& more : moreBuffers) d["buffers"].push_back(more);
     std::string text = d.dump();
     while (text.size() % 4) text.push_back(' ');
     std::vector<uint8_t> out;

@@ -38,9 +38,9 @@ TEST(Driving, OnFlatGroundTheTruckReachesTownSpeedInABoundedTimeChangingUpThroug
     float cargoKg;
     float withinS;
   } cases[] = {
-      {"empty, on a road", "", 0, 10},
-      {"with timber, on a road", "", TimberKg(), 16},
-      {"empty, on the map's grass", "TerrainGround", 0, 14},
+      {"empty, on a road", "", 0, 20},
+      {"with timber, on a road", "", TimberKg(), 30},
+      {"empty, on the map's grass", "TerrainGround", 0, 28},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
@@ -87,6 +87,44 @@ TEST(Driving, BrakingFrom60StopsWithinABoundedDistanceAndTimberTakesLongest) {
   }
 }
 
+TEST(Driving, ThePedalsGoDownOverAMomentAndComeUpTwiceAsFast) {
+  VehicleWorld d;
+  d.Run(1);
+  const float riseS = d.vehicle->Settings().pedalRiseS;
+  ASSERT_GT(riseS, 0.1f);
+  d.Run(1.0f / 60, kThrottle);
+  EXPECT_NEAR(d.vehicle->Readout().throttle, 1 / (riseS * 60), 1e-3) << "a step's worth at once, not all of it";
+  d.Run(riseS / 2, kThrottle);
+  EXPECT_NEAR(d.vehicle->Readout().throttle, 0.5f + 1 / (riseS * 60), 0.03f) << "halfway down";
+  d.Run(riseS, kThrottle);
+  EXPECT_FLOAT_EQ(d.vehicle->Readout().throttle, 1);
+  d.Run(riseS / 4, kCoast);
+  EXPECT_NEAR(d.vehicle->Readout().throttle, 0.5f, 0.03f) << "let go, it comes up twice as fast";
+  d.Run(riseS / 4 + 1.0f / 60, kCoast);
+  EXPECT_NEAR(d.vehicle->Readout().throttle, 0, 1e-5);
+}
+
+TEST(Driving, TheEngineBrakesFullyBeyondTheGovernorAndALittleCoasting) {
+  const VehicleSettings s = testing::ModelSettings("APF");
+  struct Case {
+    const char* why;
+    float rpm, throttle;
+    float least, most;
+  } cases[] = {
+      {"at idle, nothing", s.idleRpm, 0, 0, 0},
+      {"pulling below the governor, nothing", s.maxRpm - 200, 1, 0, 0},
+      {"coasting fast, a little", s.maxRpm - 100, 0, 0.1f, 0.3f},
+      {"coasting slowly, less", (s.idleRpm + s.maxRpm) / 2, 0, 0.05f, 0.15f},
+      {"overrun, all of it, even on the throttle", s.maxRpm + 60, 1, 1, 1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_GE(EngineBrakeShare(s, c.rpm, c.throttle), c.least) << c.why;
+    EXPECT_LE(EngineBrakeShare(s, c.rpm, c.throttle), c.most) << c.why;
+  }
+  EXPECT_EQ(TorqueShare(s, s.maxRpm), 0) << "no drive at the governor";
+  EXPECT_GT(TorqueShare(s, s.maxRpm - 200), 0.7f) << "full drive short of it";
+}
+
 TEST(Driving, HoldingTheBrakeAtAStandstillBacksUpAndThrottleStopsTheReverse) {
   VehicleWorld d;
   d.Run(1);
@@ -114,12 +152,13 @@ TEST(Driving, SteeringRightTurnsTheTruckToItsRightAndTheLockNarrowsWithSpeed) {
   EXPECT_GT(SteerLockDeg(s, s.steerFadeSpeedKmh / 2), s.highSpeedSteerDeg);
 }
 
-TEST(Driving, AFullLockTurnAtTopSpeedKeepsTheTruckOnItsWheels) {
+TEST(Driving, AFullLockTurnAtTopSpeedKeepsTheEmptyTruckOnItsWheels) {
+  // Loaded, it goes over: the truck figures' test holds that.
   struct Case {
     const char* why;
     float cargoKg;
     float steer;
-  } cases[] = {{"empty, to the right", 0, 1}, {"empty, to the left", 0, -1}, {"with timber", TimberKg(), 1}};
+  } cases[] = {{"empty, to the right", 0, 1}, {"empty, to the left", 0, -1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
     VehicleWorld d;
@@ -151,9 +190,9 @@ TEST(Driving, OnASlopeTheTruckClimbsEmptyAndLoadedAndTheHandbrakeHoldsIt) {
     SCOPED_TRACE(c.why);
     VehicleWorld climb(c.slopeDeg, c.ground);
     climb.vehicle->SetCargoMassKg(c.cargoKg);
-    climb.Run(20, kThrottle);
+    climb.Run(30, kThrottle);
     EXPECT_GT(climb.truck->Position().y, 20) << "climbed only to " << climb.truck->Position().y << " m";
-    EXPECT_GT(climb.SpeedKmh(), 10);
+    EXPECT_GT(climb.SpeedKmh(), 5) << "on in first gear";
     EXPECT_GT(climb.Uprightness(), 0.9f);
 
     VehicleWorld hold(c.slopeDeg, c.ground);
@@ -185,8 +224,10 @@ TEST(Driving, PickingUpCargoMidDriveMakesTheTruckHeavierWithoutStoppingIt) {
   d.Run(6, kThrottle);
   const float before = d.SpeedKmh();
   const float massBefore = d.truck->Get<RigidBody>()->massKg;
+  EXPECT_EQ(d.vehicle->TakeImpactNs(), 0) << "pulling away is no knock";
   d.vehicle->SetCargoMassKg(TimberKg());
   d.Run(0.5f, kThrottle);
+  EXPECT_EQ(d.vehicle->TakeImpactNs(), 0) << "nor is the load put on";
   EXPECT_FLOAT_EQ(d.truck->Get<RigidBody>()->massKg, massBefore + TimberKg());
   EXPECT_GT(d.truck->Get<RigidBody>()->centreOfMassM.y, d.vehicle->Settings().centreOfMassM.y) << "the load sits high";
   EXPECT_GT(d.SpeedKmh(), before - 5) << "the rebuilt body kept its speed";

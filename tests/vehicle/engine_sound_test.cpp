@@ -1,11 +1,14 @@
-// The engine sound: its loop plays while the truck is on the road, its pitch follows the engine
-// speed up through each gear and drops at every change up, and its volume rises with the throttle.
+// The truck's sounds: the engine loop plays while the truck is on the road, its pitch follows the
+// engine speed up through each gear and drops at every change up, and its volume rises with the
+// throttle; a knock sounds by how hard it was and shakes the chase camera; sliding tyres squeal.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
+#include "vehicle/kamera_ikut.h"
 #include "vehicle/suara_mesin.h"
 #include "vehicle_world.h"
 
@@ -84,6 +87,91 @@ TEST(EngineSound, ThePitchFollowsTheEngineSpeedThroughTheGearsAndTheVolumeTheThr
   t.w.engine->RunFrames(120);
   EXPECT_NEAR(Heard(t).pitch, sound.nadaIdle, 0.01f) << "stopped, it idles again";
   EXPECT_NEAR(Heard(t).volume, sound.volumeLepas, 0.01f);
+}
+
+TEST(TruckSounds, AKnockSoundsAsHardAsItWasAndShakesTheCameraWhileDrivingAndBrakingDoNot) {
+  struct Case {
+    const char* why;
+    bool wall;
+    float kmh;
+  } cases[] = {
+      {"pulling away and braking hard on open ground", false, 40},
+      {"into a wall at 12 km/h", true, 12},
+      {"into a wall at 35 km/h", true, 35},
+  };
+  float lastVolume = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    testing::TruckScriptWorld t;
+    Engine& e = *t.w.engine;
+    SceneNode& camera = *e.CreateNode("Kamera").Get();
+    auto* shake = static_cast<KameraIkut*>(e.AddScript(camera, *t.w.registry.Find("KameraIkut")));
+    if (c.wall) {
+      SceneNode& wall = *e.CreateNode("Dinding").Get();
+      wall.SetPosition({0, 2, 70});
+      BoxCollider& box = wall.Add<BoxCollider>();
+      box.size = {30, 4, 1};
+      e.GetPhysics().Attach(box);
+    }
+    e.RunFrames(60);
+    float mostShake = 0;
+    Input& in = e.GetInput();
+    for (int i = 0; i < 30 * 60; ++i) {
+      const float speed = t.K().kecepatanKmh;
+      if (!c.wall && speed >= c.kmh) break;
+      in.SetAxis("Vertical", speed < c.kmh ? 1.0f : 0.0f);
+      e.RunFrame();
+      mostShake = std::max(mostShake, shake->guncangDeg);
+      if (c.wall && t.truck->Position().z > 70) break;
+    }
+    in.SetAxis("Vertical", -1);
+    e.RunFrames(5 * 60);
+    const HeadlessAudio& heard = *e.Audio().Headless();
+    float volume = 0;
+    for (const PlayRecord& p : heard.Plays())
+      if (p.clip == "benturan") volume = std::max(volume, p.volume);
+    if (!c.wall) {
+      EXPECT_EQ(heard.StartCount("benturan"), 0) << "no knock";
+      EXPECT_EQ(mostShake, 0) << "no shake";
+      continue;
+    }
+    EXPECT_GE(heard.StartCount("benturan"), 1);
+    EXPECT_GT(volume, lastVolume) << "a harder knock sounds louder";
+    EXPECT_GT(mostShake, 0) << "the camera shook";
+    EXPECT_LT(t.truck->Position().z, 70 - 4) << "the wall held the truck";
+    lastVolume = volume;
+  }
+}
+
+TEST(TruckSounds, SlidingTyresSquealAndGrippingOnesAreSilent) {
+  struct Case {
+    const char* why;
+    float steer;
+    bool squeals;
+  } cases[] = {{"straight on at 60 km/h", 0, false}, {"full lock at 60 km/h: the front tyres slide", 1, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    testing::TruckScriptWorld t;
+    Engine& e = *t.w.engine;
+    Input& in = e.GetInput();
+    in.SetAxis("Vertical", 1);
+    for (int i = 0; i < 40 * 60 && t.K().kecepatanKmh < 60; ++i) e.RunFrame();
+    AudioSource& squeal = *t.truck->Find("SuaraBan")->Get<AudioSource>();
+    EXPECT_LT(squeal.volume, 0.05f) << "speeding up in a straight line";
+    in.SetAxis("Vertical", 0);
+    in.SetAxis("Horizontal", c.steer);
+    float loudest = 0;
+    for (int i = 0; i < 2 * 60; ++i) {
+      e.RunFrame();
+      loudest = std::max(loudest, squeal.volume);
+    }
+    if (c.squeals) {
+      EXPECT_GT(loudest, 0.3f);
+    } else {
+      EXPECT_LT(loudest, 0.05f);
+    }
+    EXPECT_TRUE(e.Audio().IsPlaying(squeal)) << "the loop plays on, however soft";
+  }
 }
 
 TEST(EngineSound, WithoutAPlayerOrATruckItSaysSoAndStaysSilent) {

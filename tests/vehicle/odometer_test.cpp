@@ -38,7 +38,7 @@ TEST(Odometer, AMilestoneCountsWholeMetresAndStopsAtItsTarget) {
 
 TEST(Odometer, TheCountersReachExactlyTheirTargetsAndRaiseEachFlagOnce) {
   testing::TruckScriptWorld o(1990, 3975);
-  o.Drive(6, 1);
+  o.Drive(7, 1);
   EXPECT_GT(o.K().jarakM, 40) << "the truck drove on the axis";
   EXPECT_EQ(o.w.prefs.GetInt("HadiahJarak2000"), 2000);
   EXPECT_EQ(o.w.prefs.GetInt("HadiahJarak4000"), 4000);

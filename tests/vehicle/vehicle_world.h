@@ -136,7 +136,7 @@ struct VehicleWorld {
 };
 
 // A driving truck from a template, as the game's driving base carries it: its driving script, its
-// odometer and its engine sound, on a level ground.
+// odometer and its sounds (the engine, knocks and the tyres), on a level ground.
 struct TruckScriptWorld {
   TestWorld w;
   SceneNode* truck = nullptr;
@@ -144,7 +144,8 @@ struct TruckScriptWorld {
   explicit TruckScriptWorld(int start2000 = 0, int start4000 = 0) {
     RegisterVehicleScripts(w.registry);
     w.assets.Write("vehicles/APF.json", GameAssetJson("vehicles/APF.json").dump());
-    w.assets.Write("sounds/mesin_loop.wav", GameAssetBytes("sounds/mesin_loop.wav"));
+    for (const char* clip : {"mesin_loop", "benturan", "ban_decit"})
+      w.assets.Write(std::string("sounds/") + clip + ".wav", GameAssetBytes(std::string("sounds/") + clip + ".wav"));
     w.assets.Scene("Empty", R"({"nodes": []})");
     w.assets.Prefab("Truk", R"({"nodes": [{"path": "/Truk", "tag": "Player",
       "components": {"BoxCollider": {"centre": [0, 1.9, 0], "size": [2.6, 2.6, 8.5]}, "RigidBody": {}},
@@ -153,7 +154,9 @@ struct TruckScriptWorld {
       {"path": "/Truk/Model/Roda/BelakangKanan"}, {"path": "/Truk/Model/Roda/DepanKiri"},
       {"path": "/Truk/Model/Roda/BelakangKiri"},
       {"path": "/Truk/SuaraMesin", "components": {"AudioSource": {"clip": "mesin_loop", "loop": true, "playOnCreate": true}},
-       "scripts": [{"class": "SuaraMesin"}]}]})");
+       "scripts": [{"class": "SuaraMesin", "fields": {"klipBentur": "benturan", "ban": "/Truk/SuaraBan"}}]},
+      {"path": "/Truk/SuaraBan", "components": {"AudioSource": {"clip": "ban_decit", "volume": 0, "loop": true,
+       "playOnCreate": true}}}]})");
     w.prefs.SetInt("HadiahJarak2000", start2000);
     w.prefs.SetInt("HadiahJarak4000", start4000);
     w.Start();

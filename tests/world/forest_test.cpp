@@ -415,7 +415,7 @@ TEST_P(GameForests, GroundAndForestsOfAMap) {
   ClassRegistry registry;
   RegisterAllScripts(registry);
   Engine engine(log, prefs, registry);
-  ASSERT_TRUE(engine.LoadSceneNow("Map3"));  // a map with no ground of its own
+  ASSERT_TRUE(engine.LoadSceneNow("Map3"));  // a map with no terrain of its own
   NodeRef root = engine.Instantiate({GetParam().prefab, engine.GetAssets().Prefab(GetParam().prefab)}, {}, {});
   ASSERT_TRUE(root);
   SceneNode* groundNode = root->Find("Ground");

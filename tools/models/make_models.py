@@ -23,6 +23,12 @@ from glb import Glb, Part  # noqa: E402
 ASSETS = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets")
 ROAD_WIDTH = 8.0
 ROAD_LIFT = 0.06
+# The fence round each map's edge: a post every this many metres, and the wall behind it this high.
+EDGE_POST_M = 10.0
+EDGE_WALL_M = 2.2
+# The terrain maps' fence stands this far inside the terrain's edge; the towns' ground is this wide.
+EDGE_INSET_M = 15.0
+TOWN_GROUND_M = 1200.0
 # A phone's budget: a building at most this many triangles.
 BUILDING_TRIANGLES = 2000
 
@@ -270,6 +276,7 @@ def buildings():
         shapes.box(part(look.Apel), (0, 11.5, 9.1), (6, 2, 0.3))
         for k in range(3):
             shapes.box(part(look.Peti), (-10 + k * 1.1, 0.5, 10.5), (1, 1, 1))
+        solids.append(((-8.9, 0.5, 10.5), (3.2, 1, 1)))
 
     def shed(part, solids):
         hall(part, solids, 6, 3.5, 5, look.DindingBata, 1.2)
@@ -355,7 +362,8 @@ def buildings():
         # The yard keeper's booth: concrete walls under a flat roof that overhangs the door.
         shapes.box(part(look.Beton), (0, 1.4, 0), (2.4, 2.8, 2.4), skip=("-y",))
         shapes.box(part(look.Beton), (0, 2.9, 0.2), (3.0, 0.2, 3.4))
-        solids.append(((0, 1.5, 0), (3.0, 3.0, 3.0)))
+        # Solid out to the roof's edge: a truck's cab meets the overhang before the wall.
+        solids.append(((0, 1.5, 0.2), (3.0, 3.0, 3.4)))
 
     def drums(part, solids):
         for k, (x, z) in enumerate(((0, 0), (0.62, 0.1), (0.3, 0.6), (-0.5, 0.5))):
@@ -448,14 +456,54 @@ def line(a, b, step_m=10.0, beyond=0.0):
     return [(a[0] + (b[0] - a[0]) * t, a[1] + (b[1] - a[1]) * t) for t in np.linspace(0, 1, n)]
 
 
-def roads(file, lines, ground):
+def edge_fence(drawn, wall, half, ground):
+    """A fence round the square of `half` metres from the centre, on the ground: posts and two
+    rails drawn, and a wall to stop a truck, from a metre under the ground to above a truck's
+    bonnet, so nothing drives off the map's edge."""
+    corners = [(-half, -half), (half, -half), (half, half), (-half, half)]
+    n = int(round(2 * half / EDGE_POST_M))
+    for c in range(4):
+        (x0, z0), (x1, z1) = corners[c], corners[(c + 1) % 4]
+        pts = [(x0 + (x1 - x0) * k / n, z0 + (z1 - z0) * k / n) for k in range(n + 1)]
+        # The square runs counter-clockwise seen from above: its inside is to the left.
+        dx, dz = (x1 - x0) / (2 * half), (z1 - z0) / (2 * half)
+        inward = np.array([-dz, 0, dx])
+        for k, (x, z) in enumerate(pts):
+            h = ground(x, z)
+            if k < n:
+                shapes.box(drawn, (x, h + 0.5, z), (0.2, 1.6, 0.2), skip=("-y",))
+            if k == 0:
+                continue
+            (px, pz), ph = pts[k - 1], ground(*pts[k - 1])
+            # The rails face the map: nobody looks at the fence from outside it.
+            o = inward * 0.1
+            for y, t in ((0.45, 0.14), (0.95, 0.14)):
+                quad = [(px + o[0], ph + y - t / 2, pz + o[2]), (x + o[0], h + y - t / 2, z + o[2]),
+                        (x + o[0], h + y + t / 2, z + o[2]), (px + o[0], ph + y + t / 2, pz + o[2])]
+                drawn.add(quad, [inward] * 4, [(0, 0), (1, 0), (1, 1), (0, 1)], [(0, 0), (1, 0), (1, 1), (0, 1)], [0, 1, 2, 0, 2, 3])
+            quad = [(px, ph - 1.0, pz), (x, h - 1.0, z), (x, h + EDGE_WALL_M, z), (px, ph + EDGE_WALL_M, pz)]
+            wall.add(quad, [inward] * 4, [(0, 0)] * 4, [(0, 0)] * 4, [0, 1, 2, 0, 2, 3])
+
+
+def roads(file, lines, ground, edge):
+    """The roads of a map and the fence round its edge, `edge` metres from the centre."""
     g = Glb()
     look = Looks(g)
     p = {look.Aspal: Part()}
     for pts in lines:
         shapes.strip(p[look.Aspal], pts, ROAD_WIDTH, ground, lift=ROAD_LIFT)
     g.node("Jalan", g.mesh("Jalan", p))
+    drawn, wall = {look.Pagar: Part()}, Part()
+    edge_fence(drawn[look.Pagar], wall, edge, ground)
+    g.node("PagarTepi", g.mesh("PagarTepi", drawn))
+    g.node("DindingTepi", g.mesh("DindingTepi", {look.Pagar: wall}))
     g.write(os.path.join(ASSETS, "models", file))
+
+
+def road_points(lines, ground):
+    """Each road's centre line as points on its surface, for the scene: where a truck that is
+    put back on the road goes, and which way it faces."""
+    return [[[round(x, 3), round(ground(x, z) + ROAD_LIFT, 3), round(z, 3)] for x, z in pts] for pts in lines]
 
 
 # ---- the prefabs that place everything ----
@@ -502,10 +550,22 @@ class Placer:
         self.nodes[-1]["components"]["MeshCollider"] = {"mesh": "models/bangunan.glb#Alas"}
         return path
 
-    def road(self, model):
+    def road(self, model, lines, ground):
         self.nodes.append({"path": f"/{self.root}/Jalan", "components": {
             "MeshRenderer": {"mesh": f"models/{model}#Jalan", "castShadows": False},
             "MeshCollider": {"mesh": f"models/{model}#Jalan"}}})
+        for k, points in enumerate(road_points(lines, ground)):
+            self.nodes.append({"path": f"/{self.root}/Jalan/Ruas{k}", "scripts": [
+                {"class": "RuasJalan", "fields": {"titik": points}}]})
+        self.nodes.append({"path": f"/{self.root}/Tepi", "components": {
+            "MeshRenderer": {"mesh": f"models/{model}#PagarTepi"},
+            "MeshCollider": {"mesh": f"models/{model}#DindingTepi"}}})
+
+    def town_ground(self):
+        """The grass under a town, solid: the truck drives on it off the streets."""
+        self.nodes.append({"path": f"/{self.root}/Tanah", "scale": [TOWN_GROUND_M, 1, TOWN_GROUND_M], "components": {
+            "MeshRenderer": {"mesh": "Quad", "material": "Ground"},
+            "MeshCollider": {"mesh": "Quad"}}})
 
     def lamps(self, spots, ground):
         self.group("TiangLampu")
@@ -567,10 +627,10 @@ def map1(pieces):
             lines.append(line((cx, cz), gate, beyond=8))
         else:
             lines.append(line((cx, cz), (cx * s, cz * s)))
-    roads("jalan_map1.glb", lines, ground)
+    roads("jalan_map1.glb", lines, ground, ground.size / 2 - EDGE_INSET_M)
 
     p = Placer("TempatMap1", pieces)
-    p.road("jalan_map1.glb")
+    p.road("jalan_map1.glb", lines, ground)
     for k in range(12):
         x, z = pts[f"PointKayu{k}"]
         # The yard lies outside the ring, its log piles beside the road, never on the point.
@@ -612,9 +672,9 @@ def map2(pieces):
     ring_r = math.hypot(*pts["PointApel0"])
     fac = pts["PointPabrikApel"]
     lines = [arc(ring_r, 0, 360), line((0, ring_r), fac, beyond=8)]
-    roads("jalan_map2.glb", lines, ground)
+    roads("jalan_map2.glb", lines, ground, ground.size / 2 - EDGE_INSET_M)
     p = Placer("TempatMap2", pieces)
-    p.road("jalan_map2.glb")
+    p.road("jalan_map2.glb", lines, ground)
     for k in range(12):
         x, z = pts[f"PointApel{k}"]
         yaw = yaw_facing_origin(x, z)
@@ -644,8 +704,9 @@ def town(pieces, root, model, gate=None):
     if gate:
         # A street from the corner crossing out to the gate of the transfer zone.
         lines.append(line((-block, block), gate, beyond=8))
-    roads(model, lines, flat)
-    p.road(model)
+    roads(model, lines, flat, TOWN_GROUND_M / 2 - EDGE_INSET_M)
+    p.town_ground()
+    p.road(model, lines, flat)
     # Inner blocks hold four buildings each; the outer ones, by the town's edge, a row of two.
     spots = [(bx + dx, bz + dz, dz) for bx in (-block / 2, block / 2) for bz in (-block / 2, block / 2)
              for dx, dz in ((-12, -12), (12, 12), (12, -12), (-12, 12))]
@@ -671,7 +732,8 @@ def set_markers(scene, kinds, places):
     prefab of its places once, as its last entry; nothing else changes."""
     path = os.path.join(ASSETS, "scenes", scene + ".json")
     doc = json.load(open(path))
-    doc["nodes"] = [n for n in doc["nodes"] if n["path"] != "/Tempat" and not n["path"].startswith("/Tempat/")]
+    # The places bring the ground of a town; a scene's own bare picture of grass gives way to it.
+    doc["nodes"] = [n for n in doc["nodes"] if n["path"] not in ("/Tempat", "/Ground") and not n["path"].startswith("/Tempat/")]
     out = []
     for n in doc["nodes"]:
         parts = n["path"].split("/")
