@@ -72,6 +72,17 @@ def sawn_wood():
     return np.clip(img, 0, 255).astype(np.uint8)
 
 
+def end_grain():
+    """A log's cut end: growth rings about the heart, the bark's dark edge round it."""
+    rng = np.random.default_rng(19)
+    c = (np.arange(128) + 0.5) / 64 - 1
+    r = np.hypot(c[None, :], c[:, None])
+    img = np.ones((128, 128, 3)) * np.array((204, 164, 110), float) + noise(rng, 128, 4)
+    img -= (22 * (0.5 + 0.5 * np.sin(r * 44)))[..., None]
+    img[r > 0.9] = (88, 60, 40)
+    return np.clip(img, 0, 255).astype(np.uint8)
+
+
 def wall(base, window):
     """A wall of 2 x 2 windows per repeat (one repeat is 6 m of wall)."""
     rng = np.random.default_rng(14 + sum(base))
@@ -120,6 +131,8 @@ class Looks:
             "Kulit": lambda: self.glb.material("KulitKayu", texture=bark()),
             "Potong": lambda: self.glb.material("KayuPotong", texture=sawn_wood()),
             "UjungKayu": lambda: self.glb.material("UjungKayu", colour=(0.78, 0.62, 0.42, 1)),
+            "Serat": lambda: self.glb.material("SeratKayu", texture=end_grain()),
+            "Tali": lambda: self.glb.material("TaliPengikat", colour=(0.95, 0.55, 0.08, 1), rough=0.8),
             "Peti": lambda: self.glb.material("PetiKayu", texture=crate()),
             "Apel": lambda: self.glb.material("Apel", colour=(0.78, 0.1, 0.08, 1), rough=0.5),
             "Daun": lambda: self.glb.material("Daun", texture=leaves()),
@@ -150,41 +163,95 @@ def parts_of(materials):
 CARGO_WIDTH, CARGO_LENGTH, CARGO_FLOOR = 2.2, 5.5, -0.5
 
 
+def ball(part, centre, radius, rings=4, segments=6):
+    """A low sphere: an apple's round."""
+    pos, nrm, uv, idx = [], [], [], []
+    for i in range(rings + 1):
+        phi = math.pi * i / rings
+        for j in range(segments + 1):
+            t = 2 * math.pi * j / segments
+            n = (math.sin(phi) * math.cos(t), math.cos(phi), math.sin(phi) * math.sin(t))
+            pos.append(tuple(centre[k] + radius * n[k] * (0.9 if k == 1 else 1.0) for k in range(3)))
+            nrm.append(n)
+            uv.append((j / segments, i / rings))
+    for i in range(rings):
+        for j in range(segments):
+            a, b = i * (segments + 1) + j, (i + 1) * (segments + 1) + j
+            idx += [a, b, b + 1, a, b + 1, a + 1]
+    trucks.add_faced(part, pos, nrm, uv, idx)
+
+
+def strap(part, x_half, y_top, z, y_floor=CARGO_FLOOR, width=0.06):
+    """A strap over the load at z: across its top and down both sides to the bed's floor."""
+    shapes.box(part, (0, y_top + 0.01, z), (2 * x_half + 0.04, 0.02, width))
+    for s in (-1, 1):
+        shapes.box(part, (s * (x_half + 0.01), (y_top + y_floor) / 2, z), (0.02, y_top - y_floor, width))
+
+
 def cargo():
     g = Glb()
     look = Looks(g)
     root = g.node("Muatan")
-    # Logs: three below, two on top, their cut ends showing.
-    p = parts_of([look.Kulit, look.UjungKayu])
-    r = 0.34
+    rng = np.random.default_rng(31)
+    # Logs: three below, two on top, of uneven girth and length, bark round them and the rings
+    # showing at their cut ends; strapped down at three places.
+    p = parts_of([look.Kulit, look.Serat, look.Tali])
     for row, xs in enumerate(([-0.72, 0, 0.72], [-0.36, 0.36])):
-        y = CARGO_FLOOR + r + row * r * 1.7
         for k, x in enumerate(xs):
-            length = CARGO_LENGTH - 0.1 * ((k + row) % 2)
-            shapes.cylinder(p[look.Kulit], (x, y, 0), "z", r, length, segments=12, tile=1.5, caps=False)
-            for s in (-1, 1):
-                shapes.cylinder(p[look.UjungKayu], (x, y, s * (length / 2 + 0.01)), "z", r * 0.97, 0.02, segments=12, caps=True)
+            r = 0.34 - 0.04 * rng.random()
+            y = CARGO_FLOOR + 0.34 + row * 0.34 * 1.7 - (0.34 - r) * (1 - row)
+            length = CARGO_LENGTH - 0.1 - 0.3 * rng.random()
+            zc = 0.1 * (rng.random() - 0.5)
+            # A slight taper from butt to top, bark-rough in its facets.
+            trucks.lathe(p[look.Kulit], [(-length / 2, r), (0, r * 0.96), (length / 2, r * 0.9)], 12, centre=(zc, 0, 0))
+            for arr in p[look.Kulit].pos[-2:]:
+                arr[:] = arr[:, [1, 2, 0]] + np.array([x, y, 0], np.float32)
+            for arr in p[look.Kulit].nrm[-2:]:
+                arr[:] = arr[:, [1, 2, 0]]
+            for s, rr in ((-1, r), (1, r * 0.9)):
+                shapes.cylinder(p[look.Serat], (x, y, zc + s * (length / 2 - 0.01)), "z", rr * 1.0, 0.03, segments=12, caps=True)
+    for z in (-1.9, 0, 1.9):
+        strap(p[look.Tali], 1.08, CARGO_FLOOR + 0.34 * 1.7 + 0.68, z)
     g.node("Kayu", g.mesh("Kayu", p), parent=root)
-    # Sawn beams: three layers of four, strapped.
-    p = parts_of([look.Potong, look.Logam])
+    # Sawn beams: three layers of four with bevelled arrises, their end grain showing, on thin
+    # spacer sticks, strapped.
+    p = parts_of([look.Potong, look.UjungKayu, look.Tali])
     for layer in range(3):
+        y = CARGO_FLOOR + 0.15 + layer * 0.32
         for k in range(4):
-            shapes.box(p[look.Potong], (-0.8 + k * 0.533, CARGO_FLOOR + 0.15 + layer * 0.3, 0), (0.5, 0.28, CARGO_LENGTH - 0.1), tile=2)
+            length = CARGO_LENGTH - 0.1 - 0.2 * ((k + layer) % 3)
+            trucks.bevel_box(p[look.Potong], (-0.8 + k * 0.533, y, 0), (0.5, 0.28, length), 0.02)
+        for z in (-2.2, -0.7, 0.7, 2.2):
+            shapes.box(p[look.UjungKayu], (0, y + 0.15, z), (CARGO_WIDTH - 0.1, 0.04, 0.06))
     for z in (-1.8, 0, 1.8):
-        shapes.box(p[look.Logam], (0, CARGO_FLOOR + 0.47, z), (CARGO_WIDTH + 0.02, 0.92, 0.06))
+        strap(p[look.Tali], CARGO_WIDTH / 2 - 0.04, CARGO_FLOOR + 0.94, z)
     g.node("Balok", g.mesh("Balok", p), parent=root)
-    # Apple crates: two rows of five, two high, apples showing on the top layer.
-    p = parts_of([look.Peti, look.Apel])
+    # Apple crates: two rows of five, two high, slatted, the top layer open and full of apples;
+    # strapped over both rows.
+    p = parts_of([look.Peti, look.Apel, look.Tali])
     for layer in range(2):
         for row in range(2):
             for k in range(5):
-                shapes.box(p[look.Peti], (-0.55 + row * 1.1, CARGO_FLOOR + 0.25 + layer * 0.5, -2.2 + k * 1.1), (1.0, 0.48, 1.0), tile=1, skip=("+y",) if layer == 1 else ())
+                cx, cy, cz = -0.55 + row * 1.1, CARGO_FLOOR + 0.25 + layer * 0.5, -2.2 + k * 1.1
+                shapes.box(p[look.Peti], (cx, cy, cz), (0.96, 0.48, 0.96), skip=("+y",) if layer == 1 else ())
+                for s in (-1, 1):
+                    for t in (-1, 1):
+                        shapes.box(p[look.Peti], (cx + s * 0.47, cy, cz + t * 0.47), (0.06, 0.5, 0.06), skip=("-y", "+y"))
+                if layer == 1:
+                    for s in (-1, 1):   # the open crate's rim
+                        shapes.box(p[look.Peti], (cx + s * 0.46, cy + 0.23, cz), (0.04, 0.04, 0.92), skip=("-y",))
+                        shapes.box(p[look.Peti], (cx, cy + 0.23, cz + s * 0.46), (0.88, 0.04, 0.04), skip=("-y",))
     for row in range(2):
         for k in range(5):
             cx, cz = -0.55 + row * 1.1, -2.2 + k * 1.1
             for a in range(3):
                 for b in range(3):
-                    shapes.box(p[look.Apel], (cx - 0.3 + a * 0.3, CARGO_FLOOR + 0.9, cz - 0.3 + b * 0.3), (0.22, 0.2, 0.22))
+                    jitter = rng.random(3) - 0.5
+                    ax, az = cx - 0.28 + a * 0.28 + 0.03 * jitter[0], cz - 0.28 + b * 0.28 + 0.03 * jitter[1]
+                    ay = CARGO_FLOOR + 0.84 + 0.02 * jitter[2] + (0.04 if (a, b) == (1, 1) else 0)
+                    ball(p[look.Apel], (ax, ay, az), 0.12, rings=3, segments=6)
+    for z in (-1.65, 1.65):
+        strap(p[look.Tali], CARGO_WIDTH / 2 - 0.03, CARGO_FLOOR + 1.0, z)
     g.node("Apel", g.mesh("Apel", p), parent=root)
     g.write(os.path.join(ASSETS, "models", "muatan.glb"))
 
