@@ -163,11 +163,11 @@ def parts_of(materials):
 CARGO_WIDTH, CARGO_LENGTH, CARGO_FLOOR = 2.2, 5.5, -0.5
 
 
-def ball(part, centre, radius, rings=4, segments=6):
-    """A low sphere: an apple's round."""
+def ball(part, centre, radius, rings=4, segments=6, upper=False):
+    """A low sphere, or its upper half: an apple's round."""
     pos, nrm, uv, idx = [], [], [], []
     for i in range(rings + 1):
-        phi = math.pi * i / rings
+        phi = (math.pi / 2 if upper else math.pi) * i / rings
         for j in range(segments + 1):
             t = 2 * math.pi * j / segments
             n = (math.sin(phi) * math.cos(t), math.cos(phi), math.sin(phi) * math.sin(t))
@@ -226,30 +226,22 @@ def cargo():
     for z in (-1.8, 0, 1.8):
         strap(p[look.Tali], CARGO_WIDTH / 2 - 0.04, CARGO_FLOOR + 0.94, z)
     g.node("Balok", g.mesh("Balok", p), parent=root)
-    # Apple crates: two rows of five, two high, slatted, the top layer open and full of apples;
-    # strapped over both rows.
+    # Apple crates: two rows of five, two high, slatted (their picture), the top layer open and
+    # heaped with apples (their upper halves: the rest lies in the crate); strapped over both rows.
     p = parts_of([look.Peti, look.Apel, look.Tali])
     for layer in range(2):
         for row in range(2):
             for k in range(5):
                 cx, cy, cz = -0.55 + row * 1.1, CARGO_FLOOR + 0.25 + layer * 0.5, -2.2 + k * 1.1
-                shapes.box(p[look.Peti], (cx, cy, cz), (0.96, 0.48, 0.96), skip=("+y",) if layer == 1 else ())
-                for s in (-1, 1):
-                    for t in (-1, 1):
-                        shapes.box(p[look.Peti], (cx + s * 0.47, cy, cz + t * 0.47), (0.06, 0.5, 0.06), skip=("-y", "+y"))
-                if layer == 1:
-                    for s in (-1, 1):   # the open crate's rim
-                        shapes.box(p[look.Peti], (cx + s * 0.46, cy + 0.23, cz), (0.04, 0.04, 0.92), skip=("-y",))
-                        shapes.box(p[look.Peti], (cx, cy + 0.23, cz + s * 0.46), (0.88, 0.04, 0.04), skip=("-y",))
+                shapes.box(p[look.Peti], (cx, cy, cz), (1.0, 0.48, 1.0), skip=("+y",) if layer == 1 else ())
     for row in range(2):
         for k in range(5):
             cx, cz = -0.55 + row * 1.1, -2.2 + k * 1.1
             for a in range(3):
-                for b in range(3):
+                for b in range(2):
                     jitter = rng.random(3) - 0.5
-                    ax, az = cx - 0.28 + a * 0.28 + 0.03 * jitter[0], cz - 0.28 + b * 0.28 + 0.03 * jitter[1]
-                    ay = CARGO_FLOOR + 0.84 + 0.02 * jitter[2] + (0.04 if (a, b) == (1, 1) else 0)
-                    ball(p[look.Apel], (ax, ay, az), 0.12, rings=3, segments=6)
+                    ax, az = cx - 0.3 + a * 0.3 + 0.03 * jitter[0], cz - 0.2 + b * 0.4 + 0.04 * jitter[1]
+                    ball(p[look.Apel], (ax, CARGO_FLOOR + 0.86 + 0.03 * jitter[2], az), 0.15, rings=2, segments=6, upper=True)
     for z in (-1.65, 1.65):
         strap(p[look.Tali], CARGO_WIDTH / 2 - 0.03, CARGO_FLOOR + 1.0, z)
     g.node("Apel", g.mesh("Apel", p), parent=root)
