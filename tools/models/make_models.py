@@ -311,6 +311,9 @@ def buildings():
         solids.append(((0, 0.6, 11.5), (14, 1.2, 3)))
         for x in (-9, 9):
             shapes.box(part(look.Logam), (x, 3, 10.05), (5, 6, 0.1))
+            for y in np.arange(0.6, 6, 0.6):   # the roller doors' slats
+                shapes.box(part(look.Beton), (x, y, 10.11), (4.8, 0.05, 0.03))
+        sign(part(look.Beton), part(look.Logam), "PABRIK", (0, 7.5, 10.08), 1.6)
 
     def sawmill(part, solids):
         # An open shed on posts over the saw, the saw house at its back.
@@ -319,6 +322,9 @@ def buildings():
                 shapes.box(part(look.Potong), (x, 3.5, z), (0.4, 7, 0.4), tile=2)
                 solids.append(((x, 3.5, z), (0.4, 7, 0.4)))
         shapes.gable_roof(part(look.Atap), (0, 7, 0), 19.5, 14, 3, tile=3)
+        sign(part(look.Potong), part(look.Logam), "PENGGERGAJIAN", (0, 7.9, 7.0), 0.7)
+        for x in (-4.2, 4.2):   # the sign's hangers
+            shapes.box(part(look.Logam), (x, 7.2, 7.0), (0.06, 0.6, 0.06))
         shapes.box(part(look.Logam), (0, 1, 0), (2, 2, 8))
         shapes.cylinder(part(look.Logam), (0, 2.2, 0), "x", 1.1, 0.1, segments=20)
         solids.append(((0, 1, 0), (2, 2, 8)))
@@ -332,7 +338,7 @@ def buildings():
         hall(part, solids, 26, 9, 18, look.DindingKrem, 3.5)
         shapes.box(part(look.Beton), (0, 0.6, 10.5), (12, 1.2, 3), tile=2)
         solids.append(((0, 0.6, 10.5), (12, 1.2, 3)))
-        shapes.box(part(look.Apel), (0, 11.5, 9.1), (6, 2, 0.3))
+        sign(part(look.Apel), part(look.Beton), "PABRIK APEL", (0, 11.5, 9.1), 1.0, depth=0.3)
         for k in range(3):
             shapes.box(part(look.Peti), (-10 + k * 1.1, 0.5, 10.5), (1, 1, 1))
         solids.append(((-8.9, 0.5, 10.5), (3.2, 1, 1)))
@@ -373,19 +379,32 @@ def buildings():
         shapes.box(part(look.Kerikil), (0, 0.04, 0), (24, 0.08, 24), tile=4, skip=("-y",))
 
     def fence(part, solids):
+        # Posts with pointed caps, two rails and pickets between the posts.
         for k in range(6):
-            shapes.box(part(look.Pagar), (-5 + k * 2, 0.6, 0), (0.15, 1.2, 0.15))
-        for y in (0.4, 0.9):
-            shapes.box(part(look.Pagar), (0, y, 0), (10.2, 0.12, 0.06))
-        solids.append(((0, 0.6, 0), (10.2, 1.2, 0.2)))
+            x = -5 + k * 2
+            shapes.box(part(look.Pagar), (x, 0.6, 0), (0.15, 1.2, 0.15))
+            trucks.prism_x(part(look.Pagar), [(-0.075, 1.2), (0.075, 1.2), (0.0, 1.35)], x - 0.075, x + 0.075)
+        for y in (0.35, 0.9):
+            shapes.box(part(look.Pagar), (0, y, 0.06), (10.2, 0.12, 0.06))
+        for k in range(5):
+            for j in (-0.5, 0, 0.5):
+                shapes.box(part(look.Pagar), (-4 + k * 2 + j, 0.55, 0.07), (0.1, 0.95, 0.03))
+        solids.append(((0, 0.675, 0), (10.2, 1.35, 0.2)))
 
     def apple_tree(part, solids):
-        shapes.cylinder(part(look.Batang), (0, 1.0, 0), "y", 0.18, 2.0, segments=8)
-        shapes.box(part(look.Daun), (0, 2.8, 0), (2.6, 2.0, 2.6), tile=1.3)
-        shapes.box(part(look.Daun), (0, 3.9, 0), (1.6, 0.8, 1.6), tile=1.3)
-        # Apples showing on the crown's sides.
-        for x, z in ((1.31, 0.4), (-1.31, -0.5), (0.3, 1.31), (-0.6, -1.31)):
-            shapes.box(part(look.Apel), (x, 2.6, z), (0.18, 0.18, 0.18))
+        # A trunk that forks under a rounded crown of three lobes, apples hanging on its skin.
+        shapes.cylinder(part(look.Batang), (0, 0.9, 0), "y", 0.18, 1.8, segments=8)
+        for a in (0.5, -0.6):
+            trucks.obox(part(look.Batang), (0.25 * math.sin(a * 2), 2.0, 0.25 * math.cos(a * 2)),
+                        [(math.cos(a), math.sin(a), 0), (-math.sin(a), math.cos(a), 0), (0, 0, 1)], (0.16, 0.9, 0.16))
+        lobes = ((0, 3.0, 0, 1.45), (0.7, 2.6, 0.5, 0.95), (-0.6, 2.7, -0.4, 1.0))
+        for cx, cy, cz, r in lobes:
+            ball(part(look.Daun), (cx, cy, cz), r, rings=4, segments=8)
+        for k in range(10):
+            t = 2 * math.pi * k / 10
+            y = 2.4 + 0.5 * (k % 3)
+            r = 1.42 * math.sqrt(max(0.0, 1 - ((y - 3.0) / 1.6) ** 2)) + 0.02
+            ball(part(look.Apel), (r * math.cos(t), y, r * math.sin(t)), 0.11, rings=3, segments=5)
         solids.append(((0, 1.0, 0), (0.4, 2.0, 0.4)))
 
     def crate_stack(part, solids):
@@ -395,9 +414,16 @@ def buildings():
         solids.append(((0, 1.5, 0), (3.2, 3, 1)))
 
     def lamp_post(part, solids):
-        shapes.cylinder(part(look.Logam), (0, 3, 0), "y", 0.12, 6, segments=8)
-        shapes.box(part(look.Logam), (0.6, 6.05, 0), (1.4, 0.12, 0.12))
-        solids.append(((0, 3, 0), (0.3, 6, 0.3)))
+        # A concrete footing, a pole tapering in three steps, a collar, and an arm that rises
+        # out to the head.
+        shapes.cylinder(part(look.Beton), (0, 0.3, 0), "y", 0.22, 0.6, segments=8)
+        for k, (y, r, h) in enumerate(((1.6, 0.13, 2.0), (3.6, 0.1, 2.0), (5.3, 0.08, 1.4))):
+            shapes.cylinder(part(look.Logam), (0, y, 0), "y", r, h, segments=8, caps=k == 2)
+        shapes.cylinder(part(look.Logam), (0, 2.6, 0), "y", 0.15, 0.12, segments=8)
+        trucks.obox(part(look.Logam), (0.45, 6.1, 0), [(math.cos(0.25), math.sin(0.25), 0), (-math.sin(0.25), math.cos(0.25), 0), (0, 0, 1)],
+                    (1.0, 0.09, 0.09))
+        shapes.box(part(look.Logam), (1.1, 6.1, 0), (0.5, 0.08, 0.08))
+        solids.append(((0, 3, 0), (0.44, 6, 0.44)))
 
     def lamp_head(part, solids):
         # Drawn with the night-lamp glow that the clock turns up after dusk.
@@ -452,6 +478,43 @@ def buildings():
     piece("TongOli", drums, building=False)
     g.write(os.path.join(ASSETS, "models", "bangunan.glb"))
     return pieces
+
+
+# ---- signs: a place's name in block letters, each lit pixel one quad ----
+
+FONT = {
+    "A": ["01110", "10001", "10001", "11111", "10001", "10001", "10001"],
+    "B": ["11110", "10001", "10001", "11110", "10001", "10001", "11110"],
+    "E": ["11111", "10000", "10000", "11110", "10000", "10000", "11111"],
+    "G": ["01111", "10000", "10000", "10111", "10001", "10001", "01111"],
+    "I": ["01110", "00100", "00100", "00100", "00100", "00100", "01110"],
+    "J": ["00111", "00010", "00010", "00010", "00010", "10010", "01100"],
+    "K": ["10001", "10010", "10100", "11000", "10100", "10010", "10001"],
+    "L": ["10000", "10000", "10000", "10000", "10000", "10000", "11111"],
+    "N": ["10001", "11001", "10101", "10011", "10001", "10001", "10001"],
+    "O": ["01110", "10001", "10001", "10001", "10001", "10001", "01110"],
+    "P": ["11110", "10001", "10001", "11110", "10000", "10000", "10000"],
+    "R": ["11110", "10001", "10001", "11110", "10100", "10010", "10001"],
+    "T": ["11111", "00100", "00100", "00100", "00100", "00100", "00100"],
+    " ": ["00000"] * 7,
+}
+
+
+def sign(board, letters, text, centre, height, depth=0.12):
+    """A board facing +z at `centre` with `text` on its face in block letters `height` tall; the
+    letters' quads stand just proud of the board, so they read from the road."""
+    px = height / 7
+    width = len(text) * 6 * px - px
+    cx, cy, cz = centre
+    shapes.box(board, (cx, cy, cz), (width + 4 * px, height + 4 * px, depth))
+    z = cz + depth / 2 + 0.01
+    for k, ch in enumerate(text):
+        x0 = cx - width / 2 + k * 6 * px
+        for row, bits in enumerate(FONT[ch]):
+            for col, bit in enumerate(bits):
+                if bit == "1":
+                    x, y = x0 + col * px, cy + height / 2 - (row + 1) * px
+                    trucks.quad(letters, (x, y, z), (x + px, y, z), (x + px, y + px, z), (x, y + px, z), (0, 0, 1))
 
 
 # ---- the ground, as the engine builds it (src/engine/terrain_mesh.cpp) ----
