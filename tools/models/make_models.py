@@ -349,13 +349,28 @@ def buildings():
     def house(wall_look, w, d, h):
         def build(part, solids):
             hall(part, solids, w, h, d, wall_look, 2.5)
+            # A front door in its frame, a step of concrete, and a brick chimney through the roof.
+            shapes.box(part(look.Potong), (w / 4, 1.05, d / 2 + 0.02), (1.0, 2.1, 0.04))
+            shapes.box(part(look.Beton), (w / 4, 2.2, d / 2 + 0.03), (1.3, 0.12, 0.06))
+            shapes.box(part(look.Beton), (w / 4, 0.06, d / 2 + 0.25), (1.4, 0.12, 0.5))
+            solids.append(((w / 4, 0.06, d / 2 + 0.25), (1.4, 0.12, 0.5)))
+            shapes.box(part(look.DindingBata), (-w / 4, h + 2.0, -d / 5), (0.7, 2.2, 0.7), tile=6)
         return build
 
-    def tower(wall_look, w, d, h):
+    def tower(wall_look, w, d, h, name=None):
         def build(part, solids):
             shapes.box(part(wall_look), (0, h / 2, 0), (w, h, d), tile=6, skip=("-y",))
             shapes.box(part(look.Beton), (0, h + 0.4, 0), (w + 0.4, 0.8, d + 0.4))
             solids.append(((0, (h + 0.8) / 2, 0), (w + 0.4, h + 0.8, d + 0.4)))
+            # A glass entrance in a concrete surround on the ground floor, a band between the
+            # floors, and the plant on the roof.
+            shapes.box(part(look.Beton), (0, 1.5, d / 2 + 0.03), (3.4, 3.0, 0.06))
+            shapes.box(part(look.DindingKaca), (0, 1.3, d / 2 + 0.07), (2.6, 2.6, 0.04))
+            shapes.box(part(look.Beton), (0, 3.4, 0), (w + 0.1, 0.3, d + 0.1))
+            for x, z in ((-w / 4, -d / 4), (w / 5, d / 6)):
+                shapes.box(part(look.Logam), (x, h + 1.6, z), (2.0, 1.6, 1.6))
+            if name:
+                sign(part(look.Beton), part(look.Logam), name, (0, 4.6, d / 2 + 0.1), 0.8)
         return build
 
     def log_pile(part, solids):
@@ -389,7 +404,7 @@ def buildings():
         for k in range(5):
             for j in (-0.5, 0, 0.5):
                 shapes.box(part(look.Pagar), (-4 + k * 2 + j, 0.55, 0.07), (0.1, 0.95, 0.03))
-        solids.append(((0, 0.675, 0), (10.2, 1.35, 0.2)))
+        solids.append(((0, 0.6, 0), (10.2, 1.2, 0.2)))
 
     def apple_tree(part, solids):
         # A trunk that forks under a rounded crown of three lobes, apples hanging on its skin.
@@ -461,8 +476,8 @@ def buildings():
     piece("Gudang", shed)
     piece("Rumah1", house(look.DindingBata, 8, 10, 4))
     piece("Rumah2", house(look.DindingKrem, 10, 8, 5))
-    piece("Toko", tower(look.DindingKrem, 12, 10, 6))
-    piece("Kantor", tower(look.DindingKaca, 14, 14, 18))
+    piece("Toko", tower(look.DindingKrem, 12, 10, 6, "TOKO"))
+    piece("Kantor", tower(look.DindingKaca, 14, 14, 18, "KANTOR"))
     piece("Menara", tower(look.DindingPabrik, 12, 12, 30))
     piece("Gerbang", gate)
     piece("TumpukanKayu", log_pile, building=False)
