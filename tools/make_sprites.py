@@ -9,9 +9,10 @@ picture by its image's colour, and a button's picture by its state (lighter unde
 darker when held, grey when off): buttons are drawn in their own colours, and the claim button in
 a light gold that the reward panel's green or black tints. Buttons whose label the scenes set keep
 their middle clear for the text; the glyphs sit at their left end. Rims follow the wheel designs
-of tools/models/trucks.py (spoke style and count). Needs numpy; the same files come out every time
+of tools/models/trucks.py (spoke style and count) in the finish the truck models give each rim. Needs numpy; the same files come out every time
 (only arithmetic and square roots touch the pixel arrays).
 """
+import json
 import math
 import os
 import sys
@@ -32,6 +33,8 @@ GOLD = (0.96, 0.74, 0.30)         # tinted green or black by the reward panel
 RED = (0.82, 0.18, 0.16)
 AMBER = (0.98, 0.70, 0.15)
 HUD = (0.06, 0.08, 0.12)          # the round driving buttons' disc
+CARD = (0.08, 0.10, 0.15)         # the panels' card
+ORANGE = (0.93, 0.47, 0.13)       # the main menu's play button
 SILVER = (0.78, 0.80, 0.83)
 RUBBER = (0.10, 0.10, 0.11)
 # The underglow colour of each neon slot (the bodykit shops' table).
@@ -121,14 +124,29 @@ def cut(a, b):
 # ---- button backgrounds ----
 
 def button(w, h, colour, radius=None):
-    """A rounded button: a lighter top, a darker lip along the bottom and a thin edge."""
+    """The interface's one button: flat and rounded, a darker lip along the bottom, a thin edge."""
     c = Canvas(w, h)
-    r = radius if radius is not None else min(w, h) * 0.22
-    c.fill(c.rrect(1, 2, w - 1, h - 1, r), mix(colour, (0, 0, 0), 0.35))       # the lip
-    c.fill(c.rrect(1, 1, w - 1, h - 3, r), c.vertical(mix(colour, WHITE, 0.18), colour, 0, h))
-    c.fill(c.rrect(4, 3, w - 4, h * 0.45, r * 0.8), WHITE, 0.08)               # a soft sheen
-    edge = np.abs(c.rrect(1, 1, w - 1, h - 3, r)) - 0.6
-    c.fill(edge, mix(colour, (0, 0, 0), 0.45), 0.6)
+    r = radius if radius is not None else min(w, h) * 0.26
+    lip = max(4, round(h * 0.08))
+    c.fill(c.rrect(1, 2, w - 1, h - 1, r), mix(colour, (0, 0, 0), 0.3))       # the lip
+    c.fill(c.rrect(1, 1, w - 1, h - lip, r), colour)
+    edge = np.abs(c.rrect(1, 1, w - 1, h - lip, r)) - 0.6
+    c.fill(edge, mix(colour, WHITE, 0.25), 0.5)
+    return c
+
+
+def card(w, h, radius, alpha=0.86):
+    """The interface's one panel: a dark card behind a panel's text, so nothing reads over the stage."""
+    c = Canvas(w, h)
+    c.fill(c.rrect(0.5, 0.5, w - 0.5, h - 0.5, radius), CARD, alpha)
+    c.fill(np.abs(c.rrect(1, 1, w - 1, h - 1, radius - 0.5)) - 0.6, WHITE, 0.14)
+    return c
+
+
+def marker_bar(w, h):
+    """The mark beside the chosen category or under the chosen slot."""
+    c = Canvas(w, h)
+    c.fill(c.rrect(0.5, 0.5, w - 0.5, h - 0.5, min(w, h) / 2), AMBER)
     return c
 
 
@@ -251,6 +269,45 @@ def padlock(c, x0, y0, s, body, shackle):
     c.fill(c.rrect(x0 + s * 0.2, y0 + s * 0.44, x0 + s * 0.8, y0 + s * 0.88, s * 0.08), body)
     c.fill(union(c.circle(x0 + s * 0.5, y0 + s * 0.6, s * 0.07),
                  c.segment(x0 + s * 0.5, y0 + s * 0.6, x0 + s * 0.5, y0 + s * 0.76, s * 0.035)), shackle)
+
+
+def gear(c, x0, y0, s, colour, background):
+    m = x0 + s / 2, y0 + s / 2
+    teeth = [c.segment(m[0] + s * 0.2 * math.cos(t), m[1] + s * 0.2 * math.sin(t), m[0] + s * 0.36 * math.cos(t),
+                       m[1] + s * 0.36 * math.sin(t), s * 0.07) for t in (2 * math.pi * j / 8 for j in range(8))]
+    c.fill(union(c.circle(*m, s * 0.27), *teeth), colour)
+    c.fill(c.circle(*m, s * 0.11), background)
+
+
+def star(c, x0, y0, s, colour):
+    pts = []
+    for j in range(10):
+        t = -math.pi / 2 + math.pi * j / 5
+        rr = s * (0.38 if j % 2 == 0 else 0.16)
+        pts.append((x0 + s / 2 + rr * math.cos(t), y0 + s * 0.53 + rr * math.sin(t)))
+    c.fill(c.polygon(pts), colour)
+
+
+def info(c, x0, y0, s, colour, background):
+    m = x0 + s / 2, y0 + s / 2
+    c.fill(c.circle(*m, s * 0.34), colour)
+    c.fill(c.circle(m[0], m[1] - s * 0.15, s * 0.05), background)
+    c.fill(c.segment(m[0], m[1] - s * 0.03, m[0], m[1] + s * 0.18, s * 0.05), background)
+
+
+def wrench(c, x0, y0, s, colour, background):
+    c.fill(c.segment(x0 + s * 0.3, y0 + s * 0.7, x0 + s * 0.62, y0 + s * 0.38, s * 0.07), colour)
+    c.fill(c.circle(x0 + s * 0.66, y0 + s * 0.34, s * 0.16), colour)
+    c.fill(c.rrect(x0 + s * 0.62, y0 + s * 0.14, x0 + s * 0.74, y0 + s * 0.34, s * 0.02), background)
+    c.fill(c.circle(x0 + s * 0.28, y0 + s * 0.72, s * 0.1), colour)
+
+
+def play(c, x0, y0, s, colour):
+    c.fill(c.polygon([(x0 + s * 0.3, y0 + s * 0.2), (x0 + s * 0.8, y0 + s * 0.5), (x0 + s * 0.3, y0 + s * 0.8)]) + s * 0.02, colour)
+
+
+def truck_glyph(c, x0, y0, s, colour):
+    truck_side(c, x0 + s * 0.05, y0 + s * 0.2, s * 0.9, s * 0.6, colour)
 
 
 # ---- bodykit silhouettes, in a box (x0, y0, width, height) ----
@@ -392,7 +449,7 @@ PARTS = {"depan": front_part, "belakang": rear_part, "skirt": skirt_part, "spion
 
 
 def part_slot(kind, k):
-    """A slot button of the bodykit shop: its part's silhouette behind the slot's number."""
+    """A slot button of the bodykit shop: its part's silhouette."""
     w, h = 256, 198
     c = button(w, h, BLUE)
     PARTS[kind](c, w * 0.12, h * 0.08, w * 0.76, h * 0.84, k, INK)
@@ -400,17 +457,35 @@ def part_slot(kind, k):
 
 
 def category(kind):
-    """A category button: teal, the category's part small and faint at its left end."""
-    w, h = 256, 110
-    c = button(w, h, TEAL)
-    PARTS[kind](c, w * 0.05, h * 0.1, h * 0.8 * 1.3, h * 0.8, 0 if kind != "neon" else 2, mix(TEAL, INK, 0.45))
+    """A category button: slate like the menu's, the category's part small at its left end."""
+    w, h = 256, 56
+    c = button(w, h, SLATE)
+    PARTS[kind](c, w * 0.03, h * 0.26, h * 0.44 * 1.3, h * 0.44, 0 if kind != "neon" else 2, WHITE)
     return c
 
 
 # ---- rims ----
 
-def rim(design):
-    """A wheel seen from outside: tyre, rim face in the design's style, hub and nuts."""
+def rim_finishes():
+    """The colour of each design's rim on the trucks: the material the truck models give its rim."""
+    assets = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "assets")
+    with open(os.path.join(assets, "materials", "workshops.json")) as f:
+        colours = {m["name"]: m["colour"] for m in json.load(f)["materials"]}
+    with open(os.path.join(assets, "prefabs", "ModelT300.json")) as f:
+        nodes = json.load(f)["nodes"]
+    finishes = []
+    for design in range(len(RIMS)):
+        path = f"/ModelT300/Roda/DepanKiri/Velg{design}"
+        material = next(n["components"]["MeshRenderer"]["material"] for n in nodes if n["path"] == path)
+        hexa = colours[material]
+        finishes.append(tuple(int(hexa[i:i + 2], 16) / 255 for i in (0, 2, 4)))
+    return finishes
+
+
+def rim(design, finish):
+    """A wheel seen from outside: tyre, rim face in the design's style and finish, hub and nuts."""
+    # Lit a little, as the stage light shows the model's rim; a black rim still reads on its barrel.
+    metal = mix(finish, WHITE, 0.18)
     s = 256
     c = Canvas(s, s)
     m = s / 2
@@ -426,11 +501,11 @@ def rim(design):
         tyre = cut(tyre, union(*notches))
     c.fill(tyre, RUBBER)
     c.fill(np.abs(c.circle(m, m, (R + r) / 2)) - 1.0, (0.2, 0.2, 0.22))
-    c.fill(c.circle(m, m, r), (0.16, 0.17, 0.19))            # the dark barrel behind the face
-    c.fill(np.abs(c.circle(m, m, r - 3)) - 3.5, SILVER)     # the lip
+    c.fill(c.circle(m, m, r), (0.05, 0.05, 0.06))            # the dark barrel behind the face
+    c.fill(np.abs(c.circle(m, m, r - 3)) - 3.5, metal)     # the lip
     hub = r * (0.3 if style != "dish" else 0.45)
 
-    def spoke(t, half_w, reach=None, start=hub * 0.8, colour=SILVER):
+    def spoke(t, half_w, reach=None, start=hub * 0.8, colour=metal):
         reach = r - 4 - half_w if reach is None else reach  # the round end stays inside the lip
         c.fill(c.segment(m + start * math.cos(t), m + start * math.sin(t), m + reach * math.cos(t), m + reach * math.sin(t), half_w), colour)
 
@@ -450,35 +525,32 @@ def rim(design):
         for j in range(count):
             spoke(tau * j / count - math.pi / 2, r * 0.035)
     elif style == "mesh":
+        # Two thin spokes crossed in depth at each place: from outside, one thin spoke.
         for j in range(count):
-            t = tau * j / count
-            for twist in (0.35, -0.35):
-                a, b = hub * 0.9, r - 4
-                c.fill(c.segment(m + a * math.cos(t), m + a * math.sin(t), m + b * math.cos(t + twist), m + b * math.sin(t + twist),
-                                 r * 0.03), SILVER)
+            spoke(tau * j / count - math.pi / 2, r * 0.04)
     elif style == "split":
         for j in range(count):
             t = tau * j / count - math.pi / 2
             spoke(t, r * 0.08, reach=r * 0.62)
             for dt in (-0.16, 0.16):
                 c.fill(c.segment(m + r * 0.58 * math.cos(t), m + r * 0.58 * math.sin(t), m + (r - 4) * math.cos(t + dt),
-                                 m + (r - 4) * math.sin(t + dt), r * 0.04), SILVER)
+                                 m + (r - 4) * math.sin(t + dt), r * 0.04), metal)
     else:
         # Solid faces: a steel disc with round holes, a deep dish with bolts, a bolted beadlock ring.
-        face = {"steel": (0.72, 0.74, 0.76), "dish": (0.86, 0.87, 0.9), "beadlock": (0.3, 0.31, 0.34)}[style]
+        face = metal
         c.fill(c.circle(m, m, r - 4), face)
         ring = {"steel": r * 0.62, "dish": r * 0.75, "beadlock": r - 8}[style]
         hole = {"steel": r * 0.13, "dish": r * 0.04, "beadlock": r * 0.035}[style]
         hole_colour = (0.16, 0.17, 0.19) if style == "steel" else (0.55, 0.56, 0.6)
         if style == "beadlock":
-            c.fill(np.abs(c.circle(m, m, ring)) - r * 0.07, SILVER)
+            c.fill(np.abs(c.circle(m, m, ring)) - r * 0.07, metal)
             hole_colour = (0.25, 0.26, 0.28)
         if style == "dish":
             c.fill(np.abs(c.circle(m, m, r * 0.6)) - 1.2, (0.6, 0.61, 0.65))
         for j in range(count):
             t = tau * j / count - math.pi / 2
             c.fill(c.circle(m + ring * math.cos(t), m + ring * math.sin(t), hole), hole_colour)
-    c.fill(c.circle(m, m, hub), (0.66, 0.68, 0.71))
+    c.fill(c.circle(m, m, hub), mix(metal, WHITE, 0.1))
     c.fill(np.abs(c.circle(m, m, hub)) - 1.0, (0.45, 0.46, 0.5))
     for j in range(5):                                     # wheel nuts
         t = tau * j / 5 - math.pi / 2
@@ -642,10 +714,24 @@ def sprites():
     """Every picture by its name, as a function drawing it."""
     out = {
         "tombol_beli": lambda: labelled(256, 73, GREEN, lambda c, x, y, s: coin(c, x, y, s, (1, 0.85, 0.3), GREEN)),
+        "tombol_beli_lebar": lambda: labelled(256, 55, GREEN, lambda c, x, y, s: coin(c, x, y, s, (1, 0.85, 0.3), GREEN)),
         "tombol_pakai": lambda: labelled(256, 73, BLUE, lambda c, x, y, s: check(c, x, y, s, WHITE)),
-        "tombol_kembali": lambda: labelled(256, 88, SLATE, lambda c, x, y, s: arrow(c, x, y, s, "left", WHITE)),
-        "tombol_none": lambda: labelled(256, 88, SLATE, lambda c, x, y, s: no_entry(c, x, y, s, WHITE)),
+        "tombol_kembali": lambda: labelled(256, 78, SLATE, lambda c, x, y, s: arrow(c, x, y, s, "left", WHITE)),
+        "tombol_none": lambda: labelled(256, 78, SLATE, lambda c, x, y, s: no_entry(c, x, y, s, WHITE)),
         "tombol_klaim": lambda: labelled(256, 102, GOLD),
+        "tombol_biru": lambda: labelled(256, 78, BLUE),
+        "tombol_pilihan": lambda: labelled(256, 53, SLATE),
+        "tombol_main": lambda: labelled(256, 75, ORANGE, lambda c, x, y, s: play(c, x, y, s, WHITE)),
+        "tombol_truk": lambda: labelled(256, 64, BLUE, lambda c, x, y, s: truck_glyph(c, x, y, s, WHITE)),
+        "tombol_toko": lambda: labelled(256, 64, BLUE, lambda c, x, y, s: coin(c, x, y, s, WHITE, BLUE)),
+        "tombol_modif": lambda: labelled(256, 64, BLUE, lambda c, x, y, s: wrench(c, x, y, s, WHITE, BLUE)),
+        "tombol_hadiah": lambda: labelled(256, 64, BLUE, lambda c, x, y, s: star(c, x, y, s, WHITE)),
+        "tombol_setelan": lambda: labelled(256, 64, BLUE, lambda c, x, y, s: gear(c, x, y, s, WHITE, BLUE)),
+        "tombol_info": lambda: labelled(256, 64, BLUE, lambda c, x, y, s: info(c, x, y, s, WHITE, BLUE)),
+        "kartu": lambda: card(256, 137, 14),
+        "kartu_baris": lambda: card(256, 64, 14),
+        "tanda_kategori": lambda: marker_bar(16, 96),
+        "tanda_slot": lambda: marker_bar(128, 12),
         "tombol_kiri": lambda: icon_button(128, 128, BLUE, lambda c, x, y, s: arrow(c, x, y, s, "left", WHITE)),
         "tombol_kanan": lambda: icon_button(128, 128, BLUE, lambda c, x, y, s: arrow(c, x, y, s, "right", WHITE)),
         "tombol_menu": lambda: icon_button(128, 94, SLATE, lambda c, x, y, s: menu_bars(c, x, y, s, WHITE)),
@@ -677,8 +763,9 @@ def sprites():
         out[category_name] = lambda kind=kind: category(kind)
         for k in range(5):
             out[f"{kind}_{k}"] = lambda kind=kind, k=k: part_slot(kind, k)
+    finishes = rim_finishes()
     for design in range(len(RIMS)):
-        out[f"velg_{design}"] = lambda design=design: rim(design)
+        out[f"velg_{design}"] = lambda design=design: rim(design, finishes[design])
     return out
 
 

@@ -16,7 +16,7 @@ import struct
 import sys
 import zlib
 
-SIZE = 256
+SIZE = 512  # 128 pixels a tree: its trunk and crown still read on a card 10 m away
 CELLS = 4
 CELL = SIZE // CELLS
 SAMPLES = 3  # per axis, for smooth edges
@@ -28,6 +28,11 @@ def clamp(x, lo=0.0, hi=1.0):
 
 def shade(colour, factor):
     return tuple(clamp(c * factor) for c in colour)
+
+
+def leaves(x, y):
+    """Clumps of leaves lit and shadowed across a crown, so it reads as foliage, not a flat shape."""
+    return 0.86 + 0.14 * math.sin(x * 97 + y * 61) * math.sin(y * 83 - x * 29) + 0.06 * math.sin(x * 31 + y * 23)
 
 
 # Each tree is a function (x, y) -> (r, g, b) or None, over its cell with x in [0, 1] from the
@@ -53,7 +58,7 @@ def pine(rng):
                 w = half * (1 - t / (tiers + 0.5)) * (y1 - y) / (y1 - y0)
                 if abs(x - 0.5) <= w:
                     light = 0.75 + 0.45 * (0.5 - (x - 0.5) / max(w, 1e-6) * 0.5) * (y - y0) / (y1 - y0) + 0.1
-                    return shade(green, light)
+                    return shade(green, light * leaves(x, y))
         return trunk(x, y, 0.07, base + 0.05)
     return draw
 
@@ -73,7 +78,7 @@ def leafy(rng):
                 # lit from the upper left
                 light = 0.7 + 0.5 * clamp(((bx - x) * 0.7 + (y - by)) / r * 0.5 + 0.5)
                 if best is None or by < best[0]:
-                    best = (by, shade(green, light))
+                    best = (by, shade(green, light * leaves(x, y)))
         if best:
             return best[1]
         return trunk(x, y, 0.09, cy)

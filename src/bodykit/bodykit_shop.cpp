@@ -92,6 +92,14 @@ void BodykitShop::ChooseCategory(BodykitCategory category) {
   // The buy button keeps its state: it acts on the picked slot in the newly shown category.
   tombol_pakai->SetActive(false);
   neon->SetActive(category == kNeon);
+  MarkChoice();
+}
+
+void BodykitShop::MarkChoice() {
+  const size_t category = ShownCategory();
+  for (size_t c = 0; c < tanda_kategori.size(); ++c) tanda_kategori[c]->SetActive(c == category);
+  // The slot that buy and use act on, in whichever category is shown.
+  for (size_t s = 0; s < tanda_slot.size(); ++s) tanda_slot[s]->SetActive(static_cast<int>(s) == index);
 }
 
 void BodykitShop::Check_LockedorCentang() {
@@ -120,6 +128,7 @@ void BodykitShop::Tombol_Pilih_Shop_Bodykit(int type) {
     return;
   }
   index = type;
+  MarkChoice();
   const int bought = Prefs().GetInt(TerbeliKey(model_, temp_nama_bodykit, index));
   if (bought == 0) {
     tombol_beli->SetActive(true);

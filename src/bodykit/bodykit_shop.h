@@ -67,6 +67,9 @@ class BodykitShop : public SceneScript {
   Ref<LightSource> neon_light;
   std::vector<Colour> color_neon = NeonColours();
   NodeRef neon;
+  // The marks of the chosen category (by category) and of the picked slot (by slot).
+  std::vector<NodeRef> tanda_kategori;
+  std::vector<NodeRef> tanda_slot;
 
   void OnStart() override;
 
@@ -100,6 +103,7 @@ class BodykitShop : public SceneScript {
   // The shown category's position in nama_bodykit; kNeon + 1 when it names none.
   size_t ShownCategory() const;
   std::vector<NodeRef>* PartsOf(size_t category);
+  void MarkChoice();
   NodeRef* StockOf(size_t category);
   void ShowMoney();
 
@@ -139,6 +143,8 @@ void BodykitShop::RegisterShop(ClassBuilder<T>& c) {
       .Field("neon_light", f(&BodykitShop::neon_light))
       .State("color_neon", f(&BodykitShop::color_neon))
       .Field("neon", f(&BodykitShop::neon))
+      .Field("tanda_kategori", f(&BodykitShop::tanda_kategori))
+      .Field("tanda_slot", f(&BodykitShop::tanda_slot))
       .Method("Tombol_Pilih_Bumper_Depan", m(&BodykitShop::Tombol_Pilih_Bumper_Depan))
       .Method("Tombol_Pilh_Belakang", m(&BodykitShop::Tombol_Pilh_Belakang))
       .Method("Tombol_Pilih_Skirt", m(&BodykitShop::Tombol_Pilih_Skirt))

@@ -2,6 +2,7 @@
 
 #include "engine/engine.h"
 #include "menus/ad_manager.h"
+#include "menus/text_manager.h"
 #include "store/keys.h"
 
 namespace muatan {
@@ -10,13 +11,26 @@ void LoadingManager::Register(ClassBuilder<LoadingManager>& c) {
   c.Field("fillloading", &LoadingManager::fillloading)
       .State("time", &LoadingManager::time)
       .State("sekali", &LoadingManager::sekali)
-      .State("AktifAds", &LoadingManager::AktifAds);
+      .State("AktifAds", &LoadingManager::AktifAds)
+      .Field("textpeta", &LoadingManager::textpeta)
+      .Field("textpetunjuk", &LoadingManager::textpetunjuk);
 }
 
 void LoadingManager::OnStart() {
   time = 0;
   sekali = true;
   AktifAds = true;
+  std::string word;
+  if (Prefs().GetString(keys::kLoading) == "menuawal") {
+    word = "Menu";
+  } else {
+    const std::string misi = Prefs().GetString(keys::kPilihMisi);
+    word = misi == "kayu" ? "Kayu" : misi == "apel" ? "Apel" : misi == "kota" ? "Kota" : "";
+  }
+  // An unknown destination names nothing: the screen then only fills its bar.
+  const TextTable& table = TextTable::Of(GetEngine());
+  if (TextLabel* map = textpeta.Get()) map->text = word.empty() ? "" : table.Get("Peta" + word);
+  if (TextLabel* hint = textpetunjuk.Get()) hint->text = word.empty() ? "" : table.Get("Petunjuk" + word);
 }
 
 void LoadingManager::OnFrame() {

@@ -23,6 +23,10 @@ class LoadingManager : public SceneScript {
   Ref<FillImage> fillloading;
   bool sekali = true;
   bool AktifAds = true;
+  // What the screen is loading and a hint for it, in the loaded language: "Peta" and "Petunjuk"
+  // followed by the mission word ("Kayu", "Apel", "Kota"), or "Menu" on the way to the main menu.
+  Ref<TextLabel> textpeta;
+  Ref<TextLabel> textpetunjuk;
 
   void OnStart() override;
   void OnFrame() override;

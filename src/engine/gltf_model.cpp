@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 #include "engine/registry.h"
 #include "media/data_directory.h"
@@ -107,6 +108,21 @@ class Reader {
     if (!inside) Fail(std::string(what) + ": accessor " + std::to_string(index) + " reaches past its buffer");
     std::vector<Out> out(a.count);
     float values[4];
+    // Floats, the generator's only kind of vertex data, are copied without the per-value switch.
+    if (a.componentType == TINYGLTF_COMPONENT_TYPE_FLOAT) {
+      // Tightly packed vectors of floats are the vectors themselves.
+      if constexpr (std::is_same_v<Out, Vec3> || std::is_same_v<Out, Vec2>) {
+        if (stride == element && sizeof(Out) == element) {
+          if (a.count > 0) std::memcpy(out.data(), data.data() + begin, a.count * element);
+          return out;
+        }
+      }
+      for (size_t i = 0; i < a.count; ++i) {
+        std::memcpy(values, data.data() + begin + i * stride, element);
+        out[i] = convert(values);
+      }
+      return out;
+    }
     for (size_t i = 0; i < a.count; ++i) {
       const unsigned char* p = data.data() + begin + i * stride;
       for (size_t c = 0; c < count; ++c) values[c] = ComponentAt(p + c * componentSize, a.componentType, a.normalized);
@@ -415,6 +431,15 @@ MeshRef GlbModel::BuildMesh(int root, std::string meshName) const {
 
   auto mesh = std::make_shared<Mesh>();
   mesh->name = std::move(meshName);
+  size_t vertices = 0, indices = 0;
+  for (size_t i = 0; i < nodes.size(); ++i)
+    if (!toRoot[i].empty())
+      for (const Part& p : nodes[i].parts) vertices += p.positions.size(), indices += p.indices.size();
+  mesh->positions.reserve(vertices);
+  mesh->normals.reserve(vertices);
+  mesh->uv0.reserve(vertices);
+  mesh->uv1.reserve(vertices);
+  mesh->indices.reserve(indices);
   for (int material : materialOrder) {
     SubMesh sub;
     sub.firstIndex = static_cast<uint32_t>(mesh->indices.size());

@@ -21,4 +21,9 @@ bool CloseAd(Engine& engine) {
   return network && network->CloseShownAd();
 }
 
+AdWords AdWordsFor(const std::string& language) {
+  if (language == "Indonesia") return {"IKLAN", "Muatan: kayu dan apel, truk dan cat", "jaringan iklan lokal"};
+  return {"ADVERT", "Muatan: timber and apples, trucks and paint", "local ad network"};
+}
+
 }  // namespace muatan

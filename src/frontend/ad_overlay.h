@@ -4,6 +4,8 @@
 // below gets no pointer; its close button (or the back key) dismisses it through the network, as
 // the console's `ad close` does.
 
+#include <string>
+
 #include "engine/engine.h"
 #include "engine/rect_transform.h"
 
@@ -18,6 +20,13 @@ bool AdOnScreen(Engine& engine);
 // Where the ad's parts sit in a drawable of `width` x `height` pixels.
 Rect AdCloseButton(int width, int height);
 Rect AdPanel(int width, int height);
+// The words of the network's ad in a language the game tells it ("Indonesia"; any other: English).
+struct AdWords {
+  const char* heading;
+  const char* line;
+  const char* network;
+};
+AdWords AdWordsFor(const std::string& language);
 // Dismisses the ad on screen; false when there is none.
 bool CloseAd(Engine& engine);
 

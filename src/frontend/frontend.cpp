@@ -26,6 +26,7 @@
 #include "frontend/world_renderer.h"
 #include "frontend/window_events.h"
 #include "platform/gallery_picker.h"
+#include "platform/local_ad_network.h"
 
 namespace muatan {
 
@@ -61,12 +62,12 @@ void FrameRenderer::Draw(const PointerState& shown) {
   interface_->Draw(LayoutInterface(engine_, w, h), w, h, pointer, world_->TargetTextures(), pickers_.get());
   gallery_->Poll();
   gallery_->Draw(*interface_, w, h, pointer);
-  if (AdOnScreen(engine_)) interface_->DrawAd(w, h, pointer);
+  if (AdOnScreen(engine_)) interface_->DrawAd(w, h, pointer, AdNetworkOf(engine_)->ContentLanguage());
 }
 
 std::vector<ShownWidget> FrameRenderer::ShownNow() {
   const int w = surface_.Width(), h = surface_.Height();
-  if (AdOnScreen(engine_)) return AdWidgets(w, h);
+  if (AdOnScreen(engine_)) return AdWidgets(w, h, AdNetworkOf(engine_)->ContentLanguage());
   if (gallery_->IsOpen()) return gallery_->Widgets(w, h);
   return ShownWidgets(LayoutInterface(engine_, w, h), w, h);
 }

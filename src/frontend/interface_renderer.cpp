@@ -238,23 +238,24 @@ void InterfaceRenderer::End() {
   glDisable(GL_BLEND);
 }
 
-std::vector<ShownWidget> AdWidgets(int width, int height) {
+std::vector<ShownWidget> AdWidgets(int width, int height, const std::string& language) {
   const float scale = CanvasScale(width, height);
   const Rect panel = AdPanel(width, height);
   const float band = panel.height * 0.28f, line = panel.height * 0.16f;
-  auto label = [&](std::string name, std::string text, Rect r) {
-    return ShownWidget{"advert/" + std::move(name), "label", r, false, true, "", std::move(text), scale, false};
+  auto label = [&](std::string name, std::string text, Rect r, TextStyle style) {
+    return ShownWidget{"advert/" + std::move(name), "label", r, false, true, "", std::move(text), scale, false, style};
   };
+  const AdWords words = AdWordsFor(language);
   return {
       {"advert/Panel", "image", panel, false, true, "", "", 0, false},
-      label("Title", "IKLAN", {panel.x, panel.y + line * 0.4f, panel.width, line}),
-      label("Line", "Muatan: kayu dan apel, truk dan cat", {panel.x, panel.y + line * 1.8f, panel.width, line}),
-      label("Network", "jaringan iklan lokal", {panel.x, panel.y + panel.height - band, panel.width, band}),
+      label("Title", words.heading, {panel.x, panel.y + line * 0.4f, panel.width, line}, TextStyle::Title),
+      label("Line", words.line, {panel.x, panel.y + line * 1.8f, panel.width, line}, TextStyle::Body),
+      label("Network", words.network, {panel.x, panel.y + panel.height - band, panel.width, band}, TextStyle::Small),
       {"advert/Close", "button label", AdCloseButton(width, height), true, true, "", "X", scale, false},
   };
 }
 
-void InterfaceRenderer::DrawAd(int width, int height, const PointerState& pointer) {
+void InterfaceRenderer::DrawAd(int width, int height, const PointerState& pointer, const std::string& language) {
   Begin(width, height);
   // Our own advert for the game itself: a dark screen, a panel with a truck's colours, a close box.
   Quad({0, 0, static_cast<float>(width), static_cast<float>(height)}, Colour{0.04f, 0.05f, 0.08f, 0.97f});
@@ -268,10 +269,10 @@ void InterfaceRenderer::DrawAd(int width, int height, const PointerState& pointe
   Flush(kFlat, 0);
   // The dark text on the orange, the white on the green band, the close box's dark cross.
   const Colour dark{0.10f, 0.10f, 0.12f, 1}, cross{0.08f, 0.08f, 0.10f, 1};
-  for (const ShownWidget& w : AdWidgets(width, height)) {
+  for (const ShownWidget& w : AdWidgets(width, height, language)) {
     if (w.text.empty()) continue;
     const Colour c = w.pressable ? cross : w.path == "advert/Network" ? Colour::White() : dark;
-    Text(w.text, w.rect, c, w.textScale);
+    Text(w.text, w.rect, c, w.textScale, w.style);
   }
   End();
 }

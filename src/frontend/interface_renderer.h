@@ -26,7 +26,8 @@ inline constexpr Colour kButtonHeld{0.09f, 0.25f, 0.45f, 0.96f};
 inline constexpr Colour kButtonOff{0.34f, 0.36f, 0.40f, 0.70f};
 
 // The ad's parts as the player sees them: its panel, its three lines and its close box.
-std::vector<ShownWidget> AdWidgets(int width, int height);
+// Its words are in `language`, the one the game told the network.
+std::vector<ShownWidget> AdWidgets(int width, int height, const std::string& language);
 
 class InterfaceRenderer {
  public:
@@ -37,7 +38,7 @@ class InterfaceRenderer {
   // Compiles the shader and opens the font; false with `error` set.
   bool Init(std::string& error);
   // The interstitial ad over everything: its panel and its close button (lit under the pointer).
-  void DrawAd(int width, int height, const PointerState& pointer);
+  void DrawAd(int width, int height, const PointerState& pointer, const std::string& language);
   // `cameraTextures`: what cameras drew this frame, by name; an image whose sprite names one
   // shows it. `pickers`: the colour pickers' view (their hues); none draws no pickers.
   void Draw(const std::vector<InterfaceItem>& items, int width, int height, const PointerState& pointer,

@@ -1,6 +1,7 @@
 #include "garage/car_select.h"
 
 #include "engine/engine.h"
+#include "garage/info_garasi.h"
 #include "garage/skin_livery_manager.h"
 #include "garage/stored_colour.h"
 #include "menus/ad_manager.h"
@@ -16,6 +17,9 @@ void CarSelect::Register(ClassBuilder<CarSelect>& c) {
       .Field("tombolgunakan", &CarSelect::tombolgunakan)
       .Field("material", &CarSelect::material)
       .Field("excolor", &CarSelect::excolor)
+      .Field("textnamamobil", &CarSelect::textnamamobil)
+      .Field("tanda_dimiliki", &CarSelect::tanda_dimiliki)
+      .Field("tanda_terkunci", &CarSelect::tanda_terkunci)
       .Method("GantiMobil", &CarSelect::GantiMobil)
       .Method("GunakanMobil", &CarSelect::GunakanMobil)
       .Method("Tombol_BukaPilihMobil", &CarSelect::Tombol_BukaPilihMobil)
@@ -34,6 +38,14 @@ void CarSelect::OnCreate() {
 
 void CarSelect::ShowOnly(int index) {
   for (size_t i = 0; i < mobils.size(); ++i) mobils[i]->SetActive(static_cast<int>(i) == index);
+  ShowName();
+}
+
+void CarSelect::ShowName() {
+  const bool owned = IsTruckIndex(carIndex) && Prefs().GetInt(UnclockMobilKey(carIndex)) != 0;
+  if (TextLabel* name = textnamamobil.Get()) name->text = TruckName(GetEngine(), carIndex);
+  if (SceneNode* sign = tanda_dimiliki.Get()) sign->SetActive(owned);
+  if (SceneNode* sign = tanda_terkunci.Get()) sign->SetActive(!owned);
 }
 
 void CarSelect::GantiMobil(int index) {
@@ -53,6 +65,7 @@ void CarSelect::GantiMobil(int index) {
     }
   }
   tombolgunakan->SetActive(IsTruckIndex(carIndex) && Prefs().GetInt(UnclockMobilKey(carIndex)) != 0);
+  ShowName();
 }
 
 void CarSelect::GunakanMobil() {
@@ -65,6 +78,7 @@ void CarSelect::GunakanMobil() {
 void CarSelect::Tombol_BukaPilihMobil() {
   PanelMenuAwal->SetActive(false);
   PanelPilihCar->SetActive(true);
+  ShowName();  // a truck bought in the shop since is owned now
 }
 
 void CarSelect::Tombol_TutupPilihMobil() {

@@ -24,6 +24,10 @@ class CarSelect : public SceneScript {
   NodeRef tombolgunakan;
   std::vector<MaterialRef> material;
   std::vector<Colour> excolor;
+  // The browsed truck's name and its owned or locked sign.
+  Ref<TextLabel> textnamamobil;
+  NodeRef tanda_dimiliki;
+  NodeRef tanda_terkunci;
 
   void OnCreate() override;
 
@@ -35,6 +39,7 @@ class CarSelect : public SceneScript {
 
  private:
   void ShowOnly(int index);
+  void ShowName();
 };
 
 }  // namespace muatan

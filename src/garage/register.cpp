@@ -3,6 +3,7 @@
 #include "console/console.h"
 #include "garage/car_select.h"
 #include "garage/ganti_warna.h"
+#include "garage/info_garasi.h"
 #include "garage/modifikasi_manager.h"
 #include "garage/shop_manager.h"
 #include "garage/skin_livery_manager.h"
@@ -20,6 +21,7 @@ void RegisterGarageScripts(ClassRegistry& registry) {
   registry.Add<ModifikasiManager>();
   registry.Add<PutarMobil>();
   registry.Add<RotateTruckManager>();
+  registry.Add<InfoGarasi>();
 }
 
 void RegisterGarageConsole(ConsoleFamilies& families) { families.Add("garage", AddGarageCommands); }

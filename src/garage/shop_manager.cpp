@@ -1,7 +1,10 @@
 #include "garage/shop_manager.h"
 
 #include "engine/engine.h"
+#include "garage/car_select.h"
+#include "garage/info_garasi.h"
 #include "garage/stored_colour.h"
+#include "menus/ad_manager.h"
 #include "store/keys.h"
 #include "store/money.h"
 
@@ -19,6 +22,11 @@ void ShopManager::Register(ClassBuilder<ShopManager>& c) {
       .Field("warning_uang_kurang", &ShopManager::warning_uang_kurang)
       .Field("tombolbeli", &ShopManager::tombolbeli)
       .State("indexhadiah", &ShopManager::indexhadiah)
+      .Field("textnamamobil", &ShopManager::textnamamobil)
+      .Field("tanda_dimiliki", &ShopManager::tanda_dimiliki)
+      .Field("tanda_terkunci", &ShopManager::tanda_terkunci)
+      .Field("tombolgunakan", &ShopManager::tombolgunakan)
+      .Method("Tombol_Gunakan", &ShopManager::Tombol_Gunakan)
       .Method("GantiMobil", &ShopManager::GantiMobil)
       .Method("BeliMobil", &ShopManager::BeliMobil)
       .Method("Jeda", &ShopManager::Jeda)
@@ -42,12 +50,18 @@ void ShopManager::GantiMobil(int index) {
   carIndex = carIndex + index;
   if (carIndex > n - 1) carIndex = 0;
   else if (carIndex < 0) carIndex = n - 1;
-  for (int i = 0; i < n; ++i) {
-    const bool shown = i == carIndex;
-    mobils[static_cast<size_t>(i)]->SetActive(shown);
-    if (static_cast<size_t>(i) < statusmobil.size()) statusmobil[static_cast<size_t>(i)]->SetActive(shown);
-  }
+  for (int i = 0; i < n; ++i) mobils[static_cast<size_t>(i)]->SetActive(i == carIndex);
   tombolbeli->SetActive(Prefs().GetInt(UnclockMobilKey(carIndex)) == 0);
+  ShowStatus();
+}
+
+void ShopManager::ShowStatus() {
+  const bool owned = Prefs().GetInt(UnclockMobilKey(carIndex)) != 0;
+  for (size_t i = 0; i < statusmobil.size(); ++i) statusmobil[i]->SetActive(static_cast<int>(i) == carIndex && !owned);
+  if (TextLabel* name = textnamamobil.Get()) name->text = TruckName(GetEngine(), carIndex);
+  if (SceneNode* sign = tanda_dimiliki.Get()) sign->SetActive(owned);
+  if (SceneNode* sign = tanda_terkunci.Get()) sign->SetActive(!owned);
+  if (SceneNode* use = tombolgunakan.Get()) use->SetActive(owned && IsTruckIndex(carIndex));
 }
 
 void ShopManager::BeliMobil() {
@@ -71,6 +85,7 @@ void ShopManager::BeliMobil() {
     Prefs().SetInt(keys::kSaveKlaimBeliMobil, 1);
   }
   tombolbeli->SetActive(false);
+  ShowStatus();
 }
 
 void ShopManager::Jeda() { warning_uang_kurang->SetActive(false); }
@@ -79,12 +94,22 @@ void ShopManager::Tombol_BukaShop() {
   RefreshMoney();
   PanelMenuAwal->SetActive(false);
   PanelShop->SetActive(true);
+  ShowStatus();
 }
 
 void ShopManager::Tombol_TutupShop() {
   for (size_t i = 0; i < mobils.size(); ++i) mobils[i]->SetActive(static_cast<int>(i) == Prefs().GetInt(keys::kPilihMobil));
   PanelMenuAwal->SetActive(true);
   PanelShop->SetActive(false);
+}
+
+void ShopManager::Tombol_Gunakan() {
+  if (!IsTruckIndex(carIndex) || Prefs().GetInt(UnclockMobilKey(carIndex)) == 0) return;
+  if (auto ads = AdManager::instance(GetEngine())) ads->ShowInterstitialAd();
+  Prefs().SetInt(keys::kPilihMobil, carIndex);
+  // The truck selection browses on from the active truck, as after its own use button.
+  if (CarSelect* selection = GetEngine().FindScript<CarSelect>()) selection->carIndex = carIndex;
+  Tombol_TutupShop();
 }
 
 }  // namespace muatan

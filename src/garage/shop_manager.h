@@ -28,6 +28,11 @@ class ShopManager : public SceneScript {
   NodeRef warning_uang_kurang;
   NodeRef tombolbeli;
   int indexhadiah = 0;  // copy of "HadiahBeliMobil"
+  // The browsed truck's name, its owned or locked sign, and Use where Buy stood once it is owned.
+  Ref<TextLabel> textnamamobil;
+  NodeRef tanda_dimiliki;
+  NodeRef tanda_terkunci;
+  NodeRef tombolgunakan;
 
   void OnStart() override;
 
@@ -37,9 +42,14 @@ class ShopManager : public SceneScript {
   void Jeda();
   void Tombol_BukaShop();
   void Tombol_TutupShop();
+  // Makes the browsed truck, if owned, the active one and returns to the main menu, as the truck
+  // selection's use button does.
+  void Tombol_Gunakan();
 
  private:
   void RefreshMoney();
+  // The status (the price) shows only on a truck not yet owned; the sign and buttons follow.
+  void ShowStatus();
 };
 
 }  // namespace muatan

@@ -1,6 +1,7 @@
 #include "menus/ad_manager.h"
 
 #include "engine/engine.h"
+#include "menus/text_manager.h"
 
 namespace muatan {
 
@@ -58,6 +59,8 @@ void AdManager::OnStart() {
 void AdManager::ShowInterstitialAd() {
   AdService* platform = Platform();
   if (interstitialAd && platform && platform->CanShow(*interstitialAd)) {
+    // The ad speaks the language the game speaks now, not the one of when it was loaded.
+    platform->SetContentLanguage(TextTable::Of(GetEngine()).Language());
     platform->Show(interstitialAd);
   } else {
     GetEngine().GetLog().Info("Interstitial ad is not ready yet.");

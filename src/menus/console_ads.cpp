@@ -83,6 +83,16 @@ void AddAdCommands(Console& console) {
     std::string found = AdStateOf(*manager, *network);
     return found == a[0] ? R::Ok() : R::Fail("the ad is " + found);
   });
+
+  // The language the network's ads speak now: the game's, told when the last ad was shown.
+  console.AddExpectation("ad-language", "ad-language English|Indonesia", [](Console& c, const ConsoleArgs& a) {
+    if (a.size() != 1) return R::Error("usage: expect ad-language English|Indonesia");
+    std::string error;
+    LocalAdNetwork* network = Network(c, error);
+    if (!network) return R::Error(error);
+    const std::string found = network->ContentLanguage();
+    return found == a[0] ? R::Ok() : R::Fail("the ads speak " + (found.empty() ? std::string("no language yet") : found));
+  });
 }
 
 }  // namespace muatan

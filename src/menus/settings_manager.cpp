@@ -105,6 +105,7 @@ void SettingsManager::OnClick_GantiIndonesia() {
   if (TextManager* text = TextManager::instan(GetEngine()).Get()) text->SetDefaultLanguage(1);
   else GetEngine().GetLog().Warning("SettingsManager: no text manager; the language applies at the next load");
   Prefs().SetInt(keys::kOtherLanguageValue, 1);
+  RelabelAll(GetEngine());  // the panel speaks one language at once; closing still reloads
 }
 
 void SettingsManager::OnClick_GantiInggris() {
@@ -112,6 +113,7 @@ void SettingsManager::OnClick_GantiInggris() {
   if (TextManager* text = TextManager::instan(GetEngine()).Get()) text->SetDefaultLanguage(0);
   else GetEngine().GetLog().Warning("SettingsManager: no text manager; the language applies at the next load");
   Prefs().SetInt(keys::kOtherLanguageValue, 0);
+  RelabelAll(GetEngine());  // the panel speaks one language at once; closing still reloads
 }
 
 void SettingsManager::OnClick_GantiSteer() {

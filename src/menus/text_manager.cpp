@@ -107,6 +107,16 @@ void GantiBahasa::OnCreate() {
   katakunci = Node().Name();
 }
 
+void GantiBahasa::Relabel() { OnStart(); }
+
+void RelabelAll(Engine& engine) {
+  const ClassInfo* cls = engine.Registry().Find(GantiBahasa::kClassName);
+  if (!cls) return;
+  // A label not yet started looks its text up when it starts.
+  for (SceneScript* script : engine.ScriptsOf(*cls))
+    if (script->Started()) static_cast<GantiBahasa*>(script)->Relabel();
+}
+
 void GantiBahasa::OnStart() {
   TextLabel* label = textbahasa.Get();
   if (!label) {

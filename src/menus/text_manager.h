@@ -74,6 +74,11 @@ class GantiBahasa : public SceneScript {
 
   void OnCreate() override;
   void OnStart() override;
+  // Looks the label's text up again in the table as it is now.
+  void Relabel();
 };
+
+// Relabels every live translated label of `engine`'s scenes, shown or hidden, at once.
+void RelabelAll(Engine& engine);
 
 }  // namespace muatan

@@ -79,6 +79,9 @@ class AdService {
   virtual void OnFullScreenContentClosed(const InterstitialAdPtr& ad, ClosedHandler handler) = 0;
   virtual void OnFullScreenContentFailed(const InterstitialAdPtr& ad, FailedHandler handler) = 0;
   virtual std::string ErrorText(const AdError& error) const;
+  // The language the game speaks ("English", "Indonesia"), which the ads shown from now on speak
+  // too, as an app's locale is passed to its ads; a network that cannot tell ignores it.
+  virtual void SetContentLanguage(const std::string& /*language*/) {}
 };
 
 // Turns callbacks that any thread may call into tasks on the engine's main-thread queue. Close()

@@ -213,4 +213,14 @@ bool LocalAdNetwork::WaitUntilIdle(std::chrono::milliseconds timeout) const {
   return idle_.wait_for(lock, timeout, [this] { return jobs_.empty() && !busy_; });
 }
 
+void LocalAdNetwork::SetContentLanguage(const std::string& language) {
+  std::lock_guard lock(mutex_);
+  contentLanguage_ = language;
+}
+
+std::string LocalAdNetwork::ContentLanguage() const {
+  std::lock_guard lock(mutex_);
+  return contentLanguage_;
+}
+
 }  // namespace muatan

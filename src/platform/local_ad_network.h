@@ -55,6 +55,10 @@ class LocalAdNetwork : public AdService {
   void OnFullScreenContentClosed(const InterstitialAdPtr& ad, ClosedHandler handler) override;
   void OnFullScreenContentFailed(const InterstitialAdPtr& ad, FailedHandler handler) override;
 
+  void SetContentLanguage(const std::string& language) override;
+  // The language of the ads shown now; "" until the game has told one.
+  std::string ContentLanguage() const;
+
   // ---- controls for the console and tests ----
 
   // Loads asked for from now on take this long (0: as soon as the worker gets to them).
@@ -103,6 +107,7 @@ class LocalAdNetwork : public AdService {
   bool failNextShow_ = false;
   std::chrono::milliseconds loadDelay_;
   std::shared_ptr<LocalAd> shown_;
+  std::string contentLanguage_;
   std::vector<std::string> requestedUnits_;
   // Last, so that it starts after every other member exists and is joined before they go.
   std::thread worker_;

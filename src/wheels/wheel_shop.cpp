@@ -5,6 +5,7 @@
 
 #include "engine/engine.h"
 #include "menus/ad_manager.h"
+#include "menus/text_manager.h"
 #include "store/keys.h"
 #include "store/money.h"
 #include "wheels/wheel_parts.h"
@@ -43,6 +44,7 @@ void Shop_Wheel_Manager::Register(ClassBuilder<Shop_Wheel_Manager>& c) {
       .State("wheelIndex", &Shop_Wheel_Manager::wheelIndex)
       .Field("textharga_wheel", &Shop_Wheel_Manager::textharga_wheel)
       .Field("text_no_urut", &Shop_Wheel_Manager::text_no_urut)
+      .Field("text_nama_wheel", &Shop_Wheel_Manager::text_nama_wheel)
       .Method("Tombol_Pilih_Wheel", &Shop_Wheel_Manager::Tombol_Pilih_Wheel)
       .Method("Tombol_Beli_Wheel", &Shop_Wheel_Manager::Tombol_Beli_Wheel)
       .Method("Tombol_Pakai", &Shop_Wheel_Manager::Tombol_Pakai)
@@ -77,6 +79,11 @@ void Shop_Wheel_Manager::Load_Data_Wheel() {
   Change_Wheel();
   // Design wheelIndex is 0 here, and 0 was just marked owned.
   ShowPrice(true);
+  ShowName();
+}
+
+void Shop_Wheel_Manager::ShowName() {
+  if (TextLabel* name = text_nama_wheel.Get()) name->text = TextTable::Of(GetEngine()).Get("NamaVelg" + std::to_string(wheelIndex));
 }
 
 void Shop_Wheel_Manager::Change_Wheel() {
@@ -97,6 +104,7 @@ void Shop_Wheel_Manager::Tombol_Pilih_Wheel(int index) {
   const int t = Prefs().GetInt(keys::kPilihMobil);
   const bool owned = WheelTruck(GetEngine(), t, Class().name) && Prefs().GetInt(UnclockWheelKey(t, wheelIndex)) == 1;
   ShowPrice(owned);
+  ShowName();
   Change_Wheel();
 }
 

@@ -94,6 +94,7 @@ class Shop_Wheel_Manager final : public SceneScript {
   int wheelIndex = 0;  // the design shown
   Ref<TextLabel> textharga_wheel;
   Ref<TextLabel> text_no_urut;
+  Ref<TextLabel> text_nama_wheel;  // the shown design's name ("NamaVelg" + its number, from the language)
 
   void OnStart() override;
   // Adds `index` to the design shown; past the last design it lands on 0, before the first on the
@@ -106,6 +107,7 @@ class Shop_Wheel_Manager final : public SceneScript {
   void Jeda();
   void Load_Data_Wheel();
   void Change_Wheel();
+  void ShowName();
 
  private:
   struct Position {

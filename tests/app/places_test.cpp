@@ -3,7 +3,7 @@
 // ground and join every mission point; nothing solid stands on a road or in a mission point's zone, and markers
 // are not solid; model parts keep the triangle budget of a phone; every map has ground under every
 // place inside its edge's fence, and nothing solid is invisible nor anything in reach without a
-// solid.
+// solid; the pictures a map draws keep a phone's texture memory.
 
 #include <gtest/gtest.h>
 
@@ -484,6 +484,30 @@ TEST_P(MapDrawnSolids, EverySolidIsDrawnAndEveryPieceInReachIsSolid) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Maps, MapDrawnSolids, ::testing::Values("Map1", "Map2", "Map Kota", "Map3"));
+
+class MapPictures : public ::testing::TestWithParam<const char*> {};
+
+// The pictures a map draws while the player drives it, truck and all, fit a phone's share for the
+// world: each picture counted once, as RGBA with its mipmaps (a third more).
+TEST_P(MapPictures, TheDrawnOnesKeepAPhonesTextureMemory) {
+  constexpr size_t kTextureBytes = size_t{8} << 20;
+  DrivenMap map(GetParam());
+  std::set<const ImageTexture*> pictures;
+  map.Each([&](SceneNode& n) {
+    if (const auto* r = n.Get<MeshRenderer>(); r && r->enabled && r->mesh) {
+      for (const MaterialRef& m : r->materials)
+        if (m && m->mainTexture) pictures.insert(m->mainTexture.get());
+      for (const SubMesh& sub : r->mesh->subMeshes)
+        if (sub.material && sub.material->mainTexture) pictures.insert(sub.material->mainTexture.get());
+    }
+  });
+  size_t bytes = 0;
+  for (const ImageTexture* p : pictures) bytes += static_cast<size_t>(p->width) * static_cast<size_t>(p->height) * 4 * 4 / 3;
+  EXPECT_FALSE(pictures.empty()) << "the map draws with no pictures at all";
+  EXPECT_LE(bytes, kTextureBytes) << pictures.size() << " pictures";
+}
+
+INSTANTIATE_TEST_SUITE_P(Maps, MapPictures, ::testing::Values("Map1", "Map2", "Map Kota", "Map3"));
 
 }  // namespace
 }  // namespace muatan

@@ -195,13 +195,13 @@ TEST_F(RenderTest, DrivingHudLooksLikeItsReference) {
 }
 
 TEST_F(RenderTest, ButtonsShowHoverPressAndBeingOff) {
-  // A plain button in the interface's blue, and one with a blue picture of its own.
+  // Buttons with blue pictures of their own: a labelled one of the menu and an icon of the wheel shop.
   struct Case {
     const char* scene;
     const char* path;
     bool picture;
   } cases[] = {
-      {"MenuAwal", "/Canvas/PanelMenuAwal/TombolPlay", false},
+      {"MenuAwal", "/Canvas/PanelMenuAwal/TombolShop", true},
       {"SceneWheel", "/Canvas/TombolSebelum", true},
   };
   for (const Case& c : cases) {
@@ -235,9 +235,9 @@ TEST_F(RenderTest, ButtonsShowHoverPressAndBeingOff) {
     EXPECT_LT(off[2], plain[2]) << "not interactable: greyed";
     EXPECT_NEAR(off[0], off[2], 24) << "not interactable: grey, not blue";
     EXPECT_EQ(faceOf(renderer->Capture({true, {1, 1}, nullptr})), off) << "hover elsewhere changes nothing";
-    // The picture is lit from above and its lip is at the bottom: it stands the right way up.
+    // The picture's darker lip is at the bottom: it stands the right way up.
     if (c.picture) {
-      EXPECT_GT(faceAt(shown, 0.2f)[2], faceAt(shown, 0.85f)[2]);
+      EXPECT_GT(faceAt(shown, 0.3f)[2], faceAt(shown, 0.96f)[2]);
     }
   }
 }

@@ -277,8 +277,9 @@ TEST_F(WindowEventsTest, TheDpadMovesTheFocusAndAHiddenPanelLetsItGo) {
   } steps[] = {
       {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, "/Canvas/PanelMenuAwal/TombolSettings"},
       {SDL_CONTROLLER_BUTTON_DPAD_DOWN, "/Canvas/PanelMenuAwal/TombolCredit"},
-      {SDL_CONTROLLER_BUTTON_DPAD_LEFT, "/Canvas/PanelMenuAwal/TombolPlay"},
-      {SDL_CONTROLLER_BUTTON_DPAD_DOWN, "/Canvas/PanelMenuAwal/TombolShop"},
+      {SDL_CONTROLLER_BUTTON_DPAD_DOWN, "/Canvas/PanelMenuAwal/TombolModifikasi"},
+      {SDL_CONTROLLER_BUTTON_DPAD_LEFT, "/Canvas/PanelMenuAwal/TombolShop"},
+      {SDL_CONTROLLER_BUTTON_DPAD_UP, "/Canvas/PanelMenuAwal/TombolPlay"},
       {SDL_CONTROLLER_BUTTON_DPAD_DOWN, "/Canvas/PanelMenuAwal/TombolShop"},
       {SDL_CONTROLLER_BUTTON_DPAD_LEFT, "/Canvas/PanelMenuAwal/TombolPilihMobil"},
   };

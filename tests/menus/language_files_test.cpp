@@ -96,5 +96,32 @@ TEST(LanguageFilesTest, EveryTranslatedLabelHasATextInBothLanguages) {
   }
 }
 
+// The keys the scripts look up themselves: each truck's and each wheel design's name, and the
+// loading screen's map and hint for every place it leads to.
+std::vector<std::string> ScriptKeys() {
+  std::vector<std::string> keys;
+  for (int truck = 0; truck < 5; ++truck) keys.push_back("NamaMobil" + std::to_string(truck));
+  std::ifstream in(kAssets / "scenes" / "SceneWheel.json");
+  const nlohmann::json wheel = nlohmann::json::parse(in);
+  int designs = 0;
+  for (const auto& node : wheel.at("nodes"))
+    if (node.at("path").get<std::string>().rfind("/Canvas/DesainRoda/", 0) == 0) ++designs;
+  EXPECT_GT(designs, 0);
+  for (int design = 0; design < designs; ++design) keys.push_back("NamaVelg" + std::to_string(design));
+  for (const char* place : {"Kayu", "Apel", "Kota", "Menu"}) {
+    keys.push_back(std::string("Peta") + place);
+    keys.push_back(std::string("Petunjuk") + place);
+  }
+  return keys;
+}
+
+TEST(LanguageFilesTest, EveryTextTheScriptsLookUpIsInBothLanguages) {
+  const auto keys = ScriptKeys();
+  for (const char* language : kLanguages) {
+    LanguageFile file = Read(language);
+    for (const std::string& key : keys) EXPECT_TRUE(file.table.Has(key)) << language << " lacks " << key;
+  }
+}
+
 }  // namespace
 }  // namespace muatan

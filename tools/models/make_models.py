@@ -72,6 +72,17 @@ def sawn_wood():
     return np.clip(img, 0, 255).astype(np.uint8)
 
 
+def end_grain():
+    """A log's cut end: growth rings about the heart, the bark's dark edge round it."""
+    rng = np.random.default_rng(19)
+    c = (np.arange(128) + 0.5) / 64 - 1
+    r = np.hypot(c[None, :], c[:, None])
+    img = np.ones((128, 128, 3)) * np.array((204, 164, 110), float) + noise(rng, 128, 4)
+    img -= (22 * (0.5 + 0.5 * np.sin(r * 44)))[..., None]
+    img[r > 0.9] = (88, 60, 40)
+    return np.clip(img, 0, 255).astype(np.uint8)
+
+
 def wall(base, window):
     """A wall of 2 x 2 windows per repeat (one repeat is 6 m of wall)."""
     rng = np.random.default_rng(14 + sum(base))
@@ -120,6 +131,8 @@ class Looks:
             "Kulit": lambda: self.glb.material("KulitKayu", texture=bark()),
             "Potong": lambda: self.glb.material("KayuPotong", texture=sawn_wood()),
             "UjungKayu": lambda: self.glb.material("UjungKayu", colour=(0.78, 0.62, 0.42, 1)),
+            "Serat": lambda: self.glb.material("SeratKayu", texture=end_grain()),
+            "Tali": lambda: self.glb.material("TaliPengikat", colour=(0.95, 0.55, 0.08, 1), rough=0.8),
             "Peti": lambda: self.glb.material("PetiKayu", texture=crate()),
             "Apel": lambda: self.glb.material("Apel", colour=(0.78, 0.1, 0.08, 1), rough=0.5),
             "Daun": lambda: self.glb.material("Daun", texture=leaves()),
@@ -150,41 +163,87 @@ def parts_of(materials):
 CARGO_WIDTH, CARGO_LENGTH, CARGO_FLOOR = 2.2, 5.5, -0.5
 
 
+def ball(part, centre, radius, rings=4, segments=6, upper=False):
+    """A low sphere, or its upper half: an apple's round."""
+    pos, nrm, uv, idx = [], [], [], []
+    for i in range(rings + 1):
+        phi = (math.pi / 2 if upper else math.pi) * i / rings
+        for j in range(segments + 1):
+            t = 2 * math.pi * j / segments
+            n = (math.sin(phi) * math.cos(t), math.cos(phi), math.sin(phi) * math.sin(t))
+            pos.append(tuple(centre[k] + radius * n[k] * (0.9 if k == 1 else 1.0) for k in range(3)))
+            nrm.append(n)
+            uv.append((j / segments, i / rings))
+    for i in range(rings):
+        for j in range(segments):
+            a, b = i * (segments + 1) + j, (i + 1) * (segments + 1) + j
+            idx += [a, b, b + 1, a, b + 1, a + 1]
+    trucks.add_faced(part, pos, nrm, uv, idx)
+
+
+def strap(part, x_half, y_top, z, y_floor=CARGO_FLOOR, width=0.06):
+    """A strap over the load at z: across its top and down both sides to the bed's floor."""
+    shapes.box(part, (0, y_top + 0.01, z), (2 * x_half + 0.04, 0.02, width))
+    for s in (-1, 1):
+        shapes.box(part, (s * (x_half + 0.01), (y_top + y_floor) / 2, z), (0.02, y_top - y_floor, width))
+
+
 def cargo():
     g = Glb()
     look = Looks(g)
     root = g.node("Muatan")
-    # Logs: three below, two on top, their cut ends showing.
-    p = parts_of([look.Kulit, look.UjungKayu])
-    r = 0.34
+    rng = np.random.default_rng(31)
+    # Logs: three below, two on top, of uneven girth and length, bark round them and the rings
+    # showing at their cut ends; strapped down at three places.
+    p = parts_of([look.Kulit, look.Serat, look.Tali])
     for row, xs in enumerate(([-0.72, 0, 0.72], [-0.36, 0.36])):
-        y = CARGO_FLOOR + r + row * r * 1.7
         for k, x in enumerate(xs):
-            length = CARGO_LENGTH - 0.1 * ((k + row) % 2)
-            shapes.cylinder(p[look.Kulit], (x, y, 0), "z", r, length, segments=12, tile=1.5, caps=False)
-            for s in (-1, 1):
-                shapes.cylinder(p[look.UjungKayu], (x, y, s * (length / 2 + 0.01)), "z", r * 0.97, 0.02, segments=12, caps=True)
+            r = 0.34 - 0.04 * rng.random()
+            y = CARGO_FLOOR + 0.34 + row * 0.34 * 1.7 - (0.34 - r) * (1 - row)
+            length = CARGO_LENGTH - 0.1 - 0.3 * rng.random()
+            zc = 0.1 * (rng.random() - 0.5)
+            # A slight taper from butt to top, bark-rough in its facets.
+            trucks.lathe(p[look.Kulit], [(-length / 2, r), (0, r * 0.96), (length / 2, r * 0.9)], 12, centre=(zc, 0, 0))
+            for arr in p[look.Kulit].pos[-2:]:
+                arr[:] = arr[:, [1, 2, 0]] + np.array([x, y, 0], np.float32)
+            for arr in p[look.Kulit].nrm[-2:]:
+                arr[:] = arr[:, [1, 2, 0]]
+            for s, rr in ((-1, r), (1, r * 0.9)):
+                shapes.cylinder(p[look.Serat], (x, y, zc + s * (length / 2 - 0.01)), "z", rr * 1.0, 0.03, segments=12, caps=True)
+    for z in (-1.9, 0, 1.9):
+        strap(p[look.Tali], 1.08, CARGO_FLOOR + 0.34 * 1.7 + 0.68, z)
     g.node("Kayu", g.mesh("Kayu", p), parent=root)
-    # Sawn beams: three layers of four, strapped.
-    p = parts_of([look.Potong, look.Logam])
+    # Sawn beams: three layers of four with bevelled arrises, their end grain showing, on thin
+    # spacer sticks, strapped.
+    p = parts_of([look.Potong, look.UjungKayu, look.Tali])
     for layer in range(3):
+        y = CARGO_FLOOR + 0.15 + layer * 0.32
         for k in range(4):
-            shapes.box(p[look.Potong], (-0.8 + k * 0.533, CARGO_FLOOR + 0.15 + layer * 0.3, 0), (0.5, 0.28, CARGO_LENGTH - 0.1), tile=2)
+            length = CARGO_LENGTH - 0.1 - 0.2 * ((k + layer) % 3)
+            trucks.bevel_box(p[look.Potong], (-0.8 + k * 0.533, y, 0), (0.5, 0.28, length), 0.02)
+        for z in (-2.2, -0.7, 0.7, 2.2):
+            shapes.box(p[look.UjungKayu], (0, y + 0.15, z), (CARGO_WIDTH - 0.1, 0.04, 0.06))
     for z in (-1.8, 0, 1.8):
-        shapes.box(p[look.Logam], (0, CARGO_FLOOR + 0.47, z), (CARGO_WIDTH + 0.02, 0.92, 0.06))
+        strap(p[look.Tali], CARGO_WIDTH / 2 - 0.04, CARGO_FLOOR + 0.94, z)
     g.node("Balok", g.mesh("Balok", p), parent=root)
-    # Apple crates: two rows of five, two high, apples showing on the top layer.
-    p = parts_of([look.Peti, look.Apel])
+    # Apple crates: two rows of five, two high, slatted (their picture), the top layer open and
+    # heaped with apples (their upper halves: the rest lies in the crate); strapped over both rows.
+    p = parts_of([look.Peti, look.Apel, look.Tali])
     for layer in range(2):
         for row in range(2):
             for k in range(5):
-                shapes.box(p[look.Peti], (-0.55 + row * 1.1, CARGO_FLOOR + 0.25 + layer * 0.5, -2.2 + k * 1.1), (1.0, 0.48, 1.0), tile=1, skip=("+y",) if layer == 1 else ())
+                cx, cy, cz = -0.55 + row * 1.1, CARGO_FLOOR + 0.25 + layer * 0.5, -2.2 + k * 1.1
+                shapes.box(p[look.Peti], (cx, cy, cz), (1.0, 0.48, 1.0), skip=("+y",) if layer == 1 else ())
     for row in range(2):
         for k in range(5):
             cx, cz = -0.55 + row * 1.1, -2.2 + k * 1.1
             for a in range(3):
-                for b in range(3):
-                    shapes.box(p[look.Apel], (cx - 0.3 + a * 0.3, CARGO_FLOOR + 0.9, cz - 0.3 + b * 0.3), (0.22, 0.2, 0.22))
+                for b in range(2):
+                    jitter = rng.random(3) - 0.5
+                    ax, az = cx - 0.3 + a * 0.3 + 0.03 * jitter[0], cz - 0.2 + b * 0.4 + 0.04 * jitter[1]
+                    ball(p[look.Apel], (ax, CARGO_FLOOR + 0.86 + 0.03 * jitter[2], az), 0.15, rings=2, segments=6, upper=True)
+    for z in (-1.65, 1.65):
+        strap(p[look.Tali], CARGO_WIDTH / 2 - 0.03, CARGO_FLOOR + 1.0, z)
     g.node("Apel", g.mesh("Apel", p), parent=root)
     g.write(os.path.join(ASSETS, "models", "muatan.glb"))
 
@@ -252,6 +311,9 @@ def buildings():
         solids.append(((0, 0.6, 11.5), (14, 1.2, 3)))
         for x in (-9, 9):
             shapes.box(part(look.Logam), (x, 3, 10.05), (5, 6, 0.1))
+            for y in np.arange(0.6, 6, 0.6):   # the roller doors' slats
+                shapes.box(part(look.Beton), (x, y, 10.11), (4.8, 0.05, 0.03))
+        sign(part(look.Beton), part(look.Logam), "PABRIK", (0, 7.5, 10.08), 1.6)
 
     def sawmill(part, solids):
         # An open shed on posts over the saw, the saw house at its back.
@@ -260,6 +322,9 @@ def buildings():
                 shapes.box(part(look.Potong), (x, 3.5, z), (0.4, 7, 0.4), tile=2)
                 solids.append(((x, 3.5, z), (0.4, 7, 0.4)))
         shapes.gable_roof(part(look.Atap), (0, 7, 0), 19.5, 14, 3, tile=3)
+        sign(part(look.Potong), part(look.Logam), "PENGGERGAJIAN", (0, 7.9, 7.0), 0.7)
+        for x in (-4.2, 4.2):   # the sign's hangers
+            shapes.box(part(look.Logam), (x, 7.2, 7.0), (0.06, 0.6, 0.06))
         shapes.box(part(look.Logam), (0, 1, 0), (2, 2, 8))
         shapes.cylinder(part(look.Logam), (0, 2.2, 0), "x", 1.1, 0.1, segments=20)
         solids.append(((0, 1, 0), (2, 2, 8)))
@@ -273,7 +338,7 @@ def buildings():
         hall(part, solids, 26, 9, 18, look.DindingKrem, 3.5)
         shapes.box(part(look.Beton), (0, 0.6, 10.5), (12, 1.2, 3), tile=2)
         solids.append(((0, 0.6, 10.5), (12, 1.2, 3)))
-        shapes.box(part(look.Apel), (0, 11.5, 9.1), (6, 2, 0.3))
+        sign(part(look.Apel), part(look.Beton), "PABRIK APEL", (0, 11.5, 9.1), 1.0, depth=0.3)
         for k in range(3):
             shapes.box(part(look.Peti), (-10 + k * 1.1, 0.5, 10.5), (1, 1, 1))
         solids.append(((-8.9, 0.5, 10.5), (3.2, 1, 1)))
@@ -284,13 +349,28 @@ def buildings():
     def house(wall_look, w, d, h):
         def build(part, solids):
             hall(part, solids, w, h, d, wall_look, 2.5)
+            # A front door in its frame, a step of concrete, and a brick chimney through the roof.
+            shapes.box(part(look.Potong), (w / 4, 1.05, d / 2 + 0.02), (1.0, 2.1, 0.04))
+            shapes.box(part(look.Beton), (w / 4, 2.2, d / 2 + 0.03), (1.3, 0.12, 0.06))
+            shapes.box(part(look.Beton), (w / 4, 0.06, d / 2 + 0.25), (1.4, 0.12, 0.5))
+            solids.append(((w / 4, 0.06, d / 2 + 0.25), (1.4, 0.12, 0.5)))
+            shapes.box(part(look.DindingBata), (-w / 4, h + 2.0, -d / 5), (0.7, 2.2, 0.7), tile=6)
         return build
 
-    def tower(wall_look, w, d, h):
+    def tower(wall_look, w, d, h, name=None):
         def build(part, solids):
             shapes.box(part(wall_look), (0, h / 2, 0), (w, h, d), tile=6, skip=("-y",))
             shapes.box(part(look.Beton), (0, h + 0.4, 0), (w + 0.4, 0.8, d + 0.4))
             solids.append(((0, (h + 0.8) / 2, 0), (w + 0.4, h + 0.8, d + 0.4)))
+            # A glass entrance in a concrete surround on the ground floor, a band between the
+            # floors, and the plant on the roof.
+            shapes.box(part(look.Beton), (0, 1.5, d / 2 + 0.03), (3.4, 3.0, 0.06))
+            shapes.box(part(look.DindingKaca), (0, 1.3, d / 2 + 0.07), (2.6, 2.6, 0.04))
+            shapes.box(part(look.Beton), (0, 3.4, 0), (w + 0.1, 0.3, d + 0.1))
+            for x, z in ((-w / 4, -d / 4), (w / 5, d / 6)):
+                shapes.box(part(look.Logam), (x, h + 1.6, z), (2.0, 1.6, 1.6))
+            if name:
+                sign(part(look.Beton), part(look.Logam), name, (0, 4.6, d / 2 + 0.1), 0.8)
         return build
 
     def log_pile(part, solids):
@@ -314,19 +394,32 @@ def buildings():
         shapes.box(part(look.Kerikil), (0, 0.04, 0), (24, 0.08, 24), tile=4, skip=("-y",))
 
     def fence(part, solids):
+        # Posts with pointed caps, two rails and pickets between the posts.
         for k in range(6):
-            shapes.box(part(look.Pagar), (-5 + k * 2, 0.6, 0), (0.15, 1.2, 0.15))
-        for y in (0.4, 0.9):
-            shapes.box(part(look.Pagar), (0, y, 0), (10.2, 0.12, 0.06))
+            x = -5 + k * 2
+            shapes.box(part(look.Pagar), (x, 0.6, 0), (0.15, 1.2, 0.15))
+            trucks.prism_x(part(look.Pagar), [(-0.075, 1.2), (0.075, 1.2), (0.0, 1.35)], x - 0.075, x + 0.075)
+        for y in (0.35, 0.9):
+            shapes.box(part(look.Pagar), (0, y, 0.06), (10.2, 0.12, 0.06))
+        for k in range(5):
+            for j in (-0.5, 0, 0.5):
+                shapes.box(part(look.Pagar), (-4 + k * 2 + j, 0.55, 0.07), (0.1, 0.95, 0.03))
         solids.append(((0, 0.6, 0), (10.2, 1.2, 0.2)))
 
     def apple_tree(part, solids):
-        shapes.cylinder(part(look.Batang), (0, 1.0, 0), "y", 0.18, 2.0, segments=8)
-        shapes.box(part(look.Daun), (0, 2.8, 0), (2.6, 2.0, 2.6), tile=1.3)
-        shapes.box(part(look.Daun), (0, 3.9, 0), (1.6, 0.8, 1.6), tile=1.3)
-        # Apples showing on the crown's sides.
-        for x, z in ((1.31, 0.4), (-1.31, -0.5), (0.3, 1.31), (-0.6, -1.31)):
-            shapes.box(part(look.Apel), (x, 2.6, z), (0.18, 0.18, 0.18))
+        # A trunk that forks under a rounded crown of three lobes, apples hanging on its skin.
+        shapes.cylinder(part(look.Batang), (0, 0.9, 0), "y", 0.18, 1.8, segments=8)
+        for a in (0.5, -0.6):
+            trucks.obox(part(look.Batang), (0.25 * math.sin(a * 2), 2.0, 0.25 * math.cos(a * 2)),
+                        [(math.cos(a), math.sin(a), 0), (-math.sin(a), math.cos(a), 0), (0, 0, 1)], (0.16, 0.9, 0.16))
+        lobes = ((0, 3.0, 0, 1.45), (0.7, 2.6, 0.5, 0.95), (-0.6, 2.7, -0.4, 1.0))
+        for cx, cy, cz, r in lobes:
+            ball(part(look.Daun), (cx, cy, cz), r, rings=4, segments=8)
+        for k in range(10):
+            t = 2 * math.pi * k / 10
+            y = 2.4 + 0.5 * (k % 3)
+            r = 1.42 * math.sqrt(max(0.0, 1 - ((y - 3.0) / 1.6) ** 2)) + 0.02
+            ball(part(look.Apel), (r * math.cos(t), y, r * math.sin(t)), 0.11, rings=3, segments=5)
         solids.append(((0, 1.0, 0), (0.4, 2.0, 0.4)))
 
     def crate_stack(part, solids):
@@ -336,9 +429,16 @@ def buildings():
         solids.append(((0, 1.5, 0), (3.2, 3, 1)))
 
     def lamp_post(part, solids):
-        shapes.cylinder(part(look.Logam), (0, 3, 0), "y", 0.12, 6, segments=8)
-        shapes.box(part(look.Logam), (0.6, 6.05, 0), (1.4, 0.12, 0.12))
-        solids.append(((0, 3, 0), (0.3, 6, 0.3)))
+        # A concrete footing, a pole tapering in three steps, a collar, and an arm that rises
+        # out to the head.
+        shapes.cylinder(part(look.Beton), (0, 0.3, 0), "y", 0.22, 0.6, segments=8)
+        for k, (y, r, h) in enumerate(((1.6, 0.13, 2.0), (3.6, 0.1, 2.0), (5.3, 0.08, 1.4))):
+            shapes.cylinder(part(look.Logam), (0, y, 0), "y", r, h, segments=8, caps=k == 2)
+        shapes.cylinder(part(look.Logam), (0, 2.6, 0), "y", 0.15, 0.12, segments=8)
+        trucks.obox(part(look.Logam), (0.45, 6.1, 0), [(math.cos(0.25), math.sin(0.25), 0), (-math.sin(0.25), math.cos(0.25), 0), (0, 0, 1)],
+                    (1.0, 0.09, 0.09))
+        shapes.box(part(look.Logam), (1.1, 6.1, 0), (0.5, 0.08, 0.08))
+        solids.append(((0, 3, 0), (0.44, 6, 0.44)))
 
     def lamp_head(part, solids):
         # Drawn with the night-lamp glow that the clock turns up after dusk.
@@ -376,8 +476,8 @@ def buildings():
     piece("Gudang", shed)
     piece("Rumah1", house(look.DindingBata, 8, 10, 4))
     piece("Rumah2", house(look.DindingKrem, 10, 8, 5))
-    piece("Toko", tower(look.DindingKrem, 12, 10, 6))
-    piece("Kantor", tower(look.DindingKaca, 14, 14, 18))
+    piece("Toko", tower(look.DindingKrem, 12, 10, 6, "TOKO"))
+    piece("Kantor", tower(look.DindingKaca, 14, 14, 18, "KANTOR"))
     piece("Menara", tower(look.DindingPabrik, 12, 12, 30))
     piece("Gerbang", gate)
     piece("TumpukanKayu", log_pile, building=False)
@@ -393,6 +493,43 @@ def buildings():
     piece("TongOli", drums, building=False)
     g.write(os.path.join(ASSETS, "models", "bangunan.glb"))
     return pieces
+
+
+# ---- signs: a place's name in block letters, each lit pixel one quad ----
+
+FONT = {
+    "A": ["01110", "10001", "10001", "11111", "10001", "10001", "10001"],
+    "B": ["11110", "10001", "10001", "11110", "10001", "10001", "11110"],
+    "E": ["11111", "10000", "10000", "11110", "10000", "10000", "11111"],
+    "G": ["01111", "10000", "10000", "10111", "10001", "10001", "01111"],
+    "I": ["01110", "00100", "00100", "00100", "00100", "00100", "01110"],
+    "J": ["00111", "00010", "00010", "00010", "00010", "10010", "01100"],
+    "K": ["10001", "10010", "10100", "11000", "10100", "10010", "10001"],
+    "L": ["10000", "10000", "10000", "10000", "10000", "10000", "11111"],
+    "N": ["10001", "11001", "10101", "10011", "10001", "10001", "10001"],
+    "O": ["01110", "10001", "10001", "10001", "10001", "10001", "01110"],
+    "P": ["11110", "10001", "10001", "11110", "10000", "10000", "10000"],
+    "R": ["11110", "10001", "10001", "11110", "10100", "10010", "10001"],
+    "T": ["11111", "00100", "00100", "00100", "00100", "00100", "00100"],
+    " ": ["00000"] * 7,
+}
+
+
+def sign(board, letters, text, centre, height, depth=0.12):
+    """A board facing +z at `centre` with `text` on its face in block letters `height` tall; the
+    letters' quads stand just proud of the board, so they read from the road."""
+    px = height / 7
+    width = len(text) * 6 * px - px
+    cx, cy, cz = centre
+    shapes.box(board, (cx, cy, cz), (width + 4 * px, height + 4 * px, depth))
+    z = cz + depth / 2 + 0.01
+    for k, ch in enumerate(text):
+        x0 = cx - width / 2 + k * 6 * px
+        for row, bits in enumerate(FONT[ch]):
+            for col, bit in enumerate(bits):
+                if bit == "1":
+                    x, y = x0 + col * px, cy + height / 2 - (row + 1) * px
+                    trucks.quad(letters, (x, y, z), (x + px, y, z), (x + px, y + px, z), (x, y + px, z), (0, 0, 1))
 
 
 # ---- the ground, as the engine builds it (src/engine/terrain_mesh.cpp) ----

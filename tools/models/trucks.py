@@ -19,8 +19,10 @@ WHEEL_RADIUS = 0.5
 LENGTH, TOP = 8.6, 4.1   # what the livery picture spans: the truck's length and its highest point
 HALF_WIDTH = 1.2
 DECK = 2.85              # the bed floor's top, just under the cargo's floor
-# A phone's budget for a truck with one part of each kind and its four wheels.
-TRUCK_TRIANGLES = 20000
+# A phone's budget for a truck with its heaviest part of each kind and its four wheels; below the
+# floor a truck reads as a box again.
+TRUCK_TRIANGLES = 15000
+TRUCK_TRIANGLES_LEAST = 3000
 PART_TRIANGLES = 2000
 
 
@@ -122,82 +124,256 @@ def livery_uvs(part, y_offset=0.0):
 
 # ---- the trucks ----
 
-# Each model: its cab's side outline (z, y) and where its glass lies, its bed and its lamps.
+def offset_outline(outline, b):
+    """A convex outline moved inwards by b along each edge's normal (corners where they meet)."""
+    n = len(outline)
+    area = sum(outline[i][0] * outline[(i + 1) % n][1] - outline[(i + 1) % n][0] * outline[i][1] for i in range(n))
+    lines = []
+    for i in range(n):
+        (z0, y0), (z1, y1) = outline[i], outline[(i + 1) % n]
+        d = math.hypot(z1 - z0, y1 - y0)
+        nz, ny = -(y1 - y0) / d, (z1 - z0) / d   # left of travel
+        if area < 0:
+            nz, ny = -nz, -ny
+        lines.append(((z0 + nz * b, y0 + ny * b), (z1 - z0, y1 - y0)))
+    out = []
+    for i in range(n):
+        (pa, da), (pb, db) = lines[i - 1], lines[i]
+        den = da[0] * db[1] - da[1] * db[0]
+        if abs(den) < 1e-9:
+            out.append(pb)
+            continue
+        t = ((pb[0] - pa[0]) * db[1] - (pb[1] - pa[1]) * db[0]) / den
+        out.append((pa[0] + da[0] * t, pa[1] + da[1] * t))
+    return out
+
+
+def chamfer(outline, cut):
+    """Each corner of an outline cut back by `cut` along both its edges (a bevelled profile)."""
+    out = []
+    n = len(outline)
+    for i in range(n):
+        p, a, b = np.array(outline[i]), np.array(outline[i - 1]), np.array(outline[(i + 1) % n])
+        la, lb = np.linalg.norm(a - p), np.linalg.norm(b - p)
+        c = min(cut, la / 3, lb / 3)
+        out.append(tuple(p + (a - p) / la * c))
+        out.append(tuple(p + (b - p) / lb * c))
+    return out
+
+
+def bevel_prism_x(part, outline, x0, x1, b):
+    """A convex outline swept across x with every edge bevelled by b: the end faces take the
+    outline moved in by b, and the band between them leans in over the last b of each end."""
+    inner = offset_outline(outline, b)
+    n = len(outline)
+    for x, s in ((x0, -1), (x1, 1)):
+        pos = [(x, y, z) for z, y in inner]
+        add_faced(part, pos, [(s, 0, 0)] * n, [(z, y) for z, y in inner], [k for i in range(1, n - 1) for k in (0, i, i + 1)])
+    rings = [(x0, inner), (x0 + b, outline), (x1 - b, outline), (x1, inner)]
+    cz = sum(p[0] for p in outline) / n
+    cy = sum(p[1] for p in outline) / n
+    for (xa, ra), (xb, rb) in zip(rings, rings[1:]):
+        for i in range(n):
+            j = (i + 1) % n
+            pa, pb, pc, pd = (xa, ra[i][1], ra[i][0]), (xa, ra[j][1], ra[j][0]), (xb, rb[j][1], rb[j][0]), (xb, rb[i][1], rb[i][0])
+            P = np.array([pa, pb, pc, pd], float)
+            nrm = np.cross(P[2] - P[0], P[1] - P[3])
+            mid = P.mean(axis=0)
+            if np.dot(nrm, mid - np.array([(x0 + x1) / 2, cy, cz])) < 0:
+                nrm = -nrm
+            nrm /= np.linalg.norm(nrm)
+            length = math.hypot(ra[j][0] - ra[i][0], ra[j][1] - ra[i][1])
+            add_faced(part, P, [nrm] * 4, [(0, 0), (1, 0), (1, length), (0, length)], [0, 1, 2, 0, 2, 3])
+
+
+def bevel_box(part, centre, size, b):
+    """A box with its edges along x bevelled (the edges a player sees from the side and front)."""
+    cx, cy, cz = centre
+    hx, hy, hz = size[0] / 2, size[1] / 2, size[2] / 2
+    b = min(b, hy / 2, hz / 2, hx / 2)
+    outline = chamfer([(cz - hz, cy - hy), (cz + hz, cy - hy), (cz + hz, cy + hy), (cz - hz, cy + hy)], b)
+    bevel_prism_x(part, outline, cx - hx, cx + hx, b * 0.6)
+
+
+def arch(part, cz, cy, r_in, r_out, x0, x1, a0=0.0, a1=math.pi, segments=10):
+    """A wheel arch (mudguard) about the axis along x through (cz, cy), from angle a0 to a1
+    (0 towards +z, pi/2 up)."""
+    for i in range(segments):
+        t0 = a0 + (a1 - a0) * i / segments
+        t1 = a0 + (a1 - a0) * (i + 1) / segments
+        c0, s0, c1, s1 = math.cos(t0), math.sin(t0), math.cos(t1), math.sin(t1)
+        for r, sign in ((r_out, 1), (r_in, -1)):
+            pos = [(x0, cy + r * s0, cz + r * c0), (x1, cy + r * s0, cz + r * c0), (x1, cy + r * s1, cz + r * c1), (x0, cy + r * s1, cz + r * c1)]
+            nrm = [(0, sign * s0, sign * c0), (0, sign * s0, sign * c0), (0, sign * s1, sign * c1), (0, sign * s1, sign * c1)]
+            add_faced(part, pos, nrm, [(0, 0), (1, 0), (1, 1), (0, 1)], [0, 1, 2, 0, 2, 3])
+        for x, s in ((x0, -1), (x1, 1)):
+            pos = [(x, cy + r_in * s0, cz + r_in * c0), (x, cy + r_out * s0, cz + r_out * c0), (x, cy + r_out * s1, cz + r_out * c1), (x, cy + r_in * s1, cz + r_in * c1)]
+            add_faced(part, pos, [(s, 0, 0)] * 4, [(0, 0), (1, 0), (1, 1), (0, 1)], [0, 1, 2, 0, 2, 3])
+
+
+# Each model: its cab's side outline (z, y), where its glass lies, its bed, lamps, roof, exhaust
+# and where its bodykit's mirrors and dashboard strobes sit. All are cab-overs but the T300, whose
+# bonnet runs out ahead of its cab.
 DESIGNS = {
-    # A square cab-over with a flat face and a dropside bed.
-    "APF": {"cab": [(2.3, 1.05), (4.1, 1.05), (4.1, 2.0), (4.02, 3.15), (2.3, 3.15)],
-            "back": 2.3, "bed": "dropside", "lamp": "square", "roof": None, "glass": (2.05, 3.0)},
-    # A crew cab, four doors long, with stake sides on a shorter bed.
-    "Graga": {"cab": [(1.0, 1.05), (4.1, 1.05), (4.1, 1.95), (3.95, 3.1), (3.6, 3.25), (1.0, 3.25)],
-              "back": 1.0, "bed": "stakes", "lamp": "round", "roof": None, "glass": (2.05, 3.0)},
-    # A raked face and an air deflector on the roof, with a tall slatted bed.
-    "NewMax": {"cab": [(2.3, 1.05), (4.1, 1.05), (4.15, 1.85), (3.85, 3.1), (2.3, 3.1)],
-               "back": 2.3, "bed": "slats", "lamp": "slim", "roof": "deflector", "glass": (1.95, 3.0)},
-    # A high roof with a sun visor and a tipper-style bed under a headboard over the cab.
-    "T300": {"cab": [(2.3, 1.05), (4.1, 1.05), (4.1, 2.0), (4.0, 3.45), (2.3, 3.45)],
-             "back": 2.3, "bed": "tipper", "lamp": "twin", "roof": "visor", "glass": (2.1, 3.1)},
+    # A square cab-over with a flat face, a short day cab and a dropside bed; a stack behind the cab.
+    "APF": {"cab": [(2.3, 1.05), (4.1, 1.05), (4.1, 2.05), (4.04, 3.15), (2.3, 3.15)], "cut": 0.08,
+            "back": 2.3, "bed": "dropside", "lamp": "square", "roof": None, "glass": (2.15, 3.0),
+            "stack": True, "mirror": (2.45, 3.95), "dash": 3.85},
+    # A crew cab, four doors long, rounded at the roof, stake sides on a shorter bed.
+    "Graga": {"cab": [(1.0, 1.05), (4.1, 1.05), (4.1, 1.95), (3.95, 3.05), (3.6, 3.28), (1.0, 3.28)], "cut": 0.14,
+              "back": 1.0, "bed": "stakes", "lamp": "round", "roof": None, "glass": (2.1, 2.95),
+              "stack": False, "mirror": (2.45, 3.9), "dash": 3.75},
+    # A raked face, a sleeper behind the seats and an air deflector on the roof, with a slatted bed.
+    "NewMax": {"cab": [(1.5, 1.05), (4.1, 1.05), (4.15, 1.85), (3.82, 3.12), (1.5, 3.12)], "cut": 0.1,
+               "back": 1.5, "bed": "slats", "lamp": "slim", "roof": "deflector", "glass": (2.0, 3.0),
+               "stack": True, "mirror": (2.4, 3.8), "dash": 3.7},
+    # A bonneted truck: a long nose ahead of a tall cab with a sun visor, a tipper-style bed.
+    "T300": {"cab": [(1.35, 1.05), (2.95, 1.05), (2.95, 2.2), (2.85, 3.45), (1.35, 3.45)], "cut": 0.08,
+             "back": 1.35, "bed": "tipper", "lamp": "twin", "roof": "visor", "glass": (2.3, 3.25),
+             "stack": True, "mirror": (2.6, 2.75), "dash": 2.7,
+             "bonnet": [(2.8, 1.05), (4.1, 1.05), (4.1, 1.95), (3.9, 2.12), (2.8, 2.2)]},
     # A short nose ahead of a rounded cab, a flatbed with low rails and round rear fenders.
-    "Y120": {"cab": [(2.3, 1.05), (4.15, 1.05), (4.15, 1.75), (3.98, 1.95), (3.8, 3.05), (3.4, 3.2), (2.3, 3.2)],
-             "back": 2.3, "bed": "flat", "lamp": "wide", "roof": None, "glass": (2.05, 2.95)},
+    "Y120": {"cab": [(2.3, 1.05), (4.15, 1.05), (4.15, 1.75), (3.98, 1.95), (3.8, 3.05), (3.4, 3.2), (2.3, 3.2)], "cut": 0.12,
+             "back": 2.3, "bed": "flat", "lamp": "wide", "roof": None, "glass": (2.05, 2.95),
+             "stack": False, "mirror": (2.4, 3.85), "dash": 3.7},
 }
+CAB_BEVEL = 0.06
 
 
 def cab_face_z(outline, y):
     """Where the cab's front surface is at height y (its outline's front edges)."""
     best = None
+    top = max(p[0] for p in outline)
     for i in range(len(outline)):
         (z0, y0), (z1, y1) = outline[i], outline[(i + 1) % len(outline)]
-        if min(y0, y1) <= y <= max(y0, y1) and y0 != y1 and min(z0, z1) > 3.0:
+        if min(y0, y1) <= y <= max(y0, y1) and y0 != y1 and min(z0, z1) > top - 1.0:
             z = z0 + (z1 - z0) * (y - y0) / (y1 - y0)
             best = z if best is None else max(best, z)
     return best
 
 
-def truck(model, g, mat):
+class Kit:
+    """The parts of one truck by material."""
+
+    def __init__(self):
+        self.body, self.chrome, self.rubber, self.trim = Part(), Part(), Part(), Part()
+        self.glass, self.frame, self.tail, self.amber = Part(), Part(), Part(), Part()
+        # Few parts keep a truck to few draw calls: the tail lamps' housings go with the body's
+        # trim, and the chassis's chrome with the rest of the chrome.
+        self.frame_chrome, self.tail_trim = self.chrome, self.trim
+
+
+def grille(k, model, zf, face):
+    """The grille on the front face at z = zf: a chrome surround, dark slats and a badge."""
+    gw, gh, gy = {"APF": (1.3, 0.55, 1.6), "Graga": (1.5, 0.5, 1.55), "NewMax": (1.7, 0.3, 1.45),
+                  "T300": (1.3, 0.75, 1.5), "Y120": (1.15, 0.4, 1.4)}[model]
+    z = zf + 0.01
+    shapes.box(k.trim, (0, gy, z), (gw, gh, 0.03))
+    for x in (-gw / 2, gw / 2):
+        shapes.box(k.chrome, (x, gy, z + 0.02), (0.05, gh + 0.05, 0.05))
+    for y in (gy - gh / 2, gy + gh / 2):
+        shapes.box(k.chrome, (0, y, z + 0.02), (gw + 0.05, 0.05, 0.05))
+    if face == "bars":
+        for j in range(1, 5):
+            shapes.box(k.chrome, (0, gy - gh / 2 + j * gh / 5, z + 0.025), (gw - 0.04, 0.025, 0.03))
+    elif face == "mesh":
+        for j in range(1, 8):
+            shapes.box(k.chrome, (-gw / 2 + j * gw / 8, gy, z + 0.025), (0.02, gh - 0.04, 0.03))
+        shapes.box(k.chrome, (0, gy, z + 0.03), (gw - 0.04, 0.02, 0.03))
+    else:
+        for j in range(1, 3):
+            shapes.box(k.chrome, (0, gy - gh / 2 + j * gh / 3, z + 0.025), (gw - 0.04, 0.05, 0.03))
+    shapes.cylinder(k.chrome, (0, gy + gh / 2 + 0.12, z + 0.01), "z", 0.07, 0.04, segments=12)
+
+
+def truck(model):
     d = DESIGNS[model]
-    body, glass, frame, tail = Part(), Part(), Part(), Part()
+    k = Kit()
     cab = d["cab"]
     w = HALF_WIDTH
-    # The cab, and its roof pieces.
-    prism_x(body, cab, -w, w)
+    body = k.body
+    # The cab, bevelled all round; its roof pieces.
+    bevel_prism_x(body, chamfer(cab, d["cut"]), -w, w, CAB_BEVEL)
+    if "bonnet" in d:
+        bevel_prism_x(body, chamfer(d["bonnet"], 0.1), -0.9, 0.9, 0.05)
+        # Front wings over the front wheels, from the bonnet's sides to the truck's width.
+        for s in (-1, 1):
+            arch(body, 2.8, 0.5, 0.6, 0.66, s * 0.9 if s > 0 else -w, w if s > 0 else -0.9, 0.0, math.pi, 12)
+            bevel_box(body, (s * (w - 0.15), 1.25, 3.75), (0.3, 0.42, 0.7), 0.05)
+            shapes.box(k.trim, (s * 0.9, 1.0, 2.8), (0.02, 0.6, 1.2))
+        zf_nose = 4.1
+    else:
+        zf_nose = cab_face_z(cab, 1.5)
     if d["roof"] == "deflector":
-        prism_x(body, [(2.4, 3.1), (3.6, 3.1), (2.5, 3.75), (2.4, 3.75)], -w + 0.1, w - 0.1)
+        bevel_prism_x(body, [(1.6, 3.1), (3.7, 3.1), (2.6, 3.72), (1.6, 3.75)], -w + 0.12, w - 0.12, 0.04)
     if d["roof"] == "visor":
-        obox(body, (0, 3.38, 4.12), np.eye(3), (2.3, 0.08, 0.35))
-    # The bed: a painted box from the frame to the floor, and its sides above the floor.
-    front, rear = d["back"] - 0.08, -4.1
+        obox(k.trim, (0, 3.42, 3.0), [(1, 0, 0), (0, math.cos(0.25), -math.sin(0.25)), (0, math.sin(0.25), math.cos(0.25))], (2.3, 0.05, 0.4))
+        for x in np.linspace(-0.9, 0.9, 5):   # marker lamps along the visor
+            shapes.box(k.amber, (x, 3.4, 3.2), (0.1, 0.05, 0.05))
+    else:
+        top = max(p[1] for p in cab) + (0.62 if d["roof"] == "deflector" else 0.0)
+        zt = cab_face_z(cab, max(p[1] for p in cab) - 0.05) if d["roof"] != "deflector" else 2.9
+        for x in (-0.5, 0.0, 0.5):
+            shapes.box(k.amber, (x, top + 0.03, zt - 0.12), (0.12, 0.06, 0.06))
+    # Door lines, handles and the arch of the front wheel cut into the cab's side.
+    back = d["back"]
+    cab_front = max(p[0] for p in cab)
+    doors = [(back + 0.05, min(cab_front, 4.0) - 0.1)] if back > 2 or "bonnet" in d else [(back + 0.05, 2.45), (2.5, 4.0)]
+    for s in (-1, 1):
+        x = s * (w + 0.004)
+        for z0, z1 in doors:
+            for z in (z0, z1):
+                quad(k.trim, (x, 1.15, z - 0.01), (x, 1.15, z + 0.01), (x, 2.95, z + 0.01), (x, 2.95, z - 0.01), (s, 0, 0))
+            shapes.box(k.chrome, (s * (w + 0.02), 2.0, z0 + 0.2), (0.03, 0.05, 0.2))
+        if "bonnet" not in d:
+            arch(k.trim, 2.8, 0.5, 0.56, 0.62, s * (w - 0.05) if s > 0 else -w - 0.01, w + 0.01 if s > 0 else -(w - 0.05), 0.0, math.pi, 10)
+        # Steps below the door: two treads on a hanger.
+        zs = back + 0.3 if "bonnet" in d else min(back + 0.25, 2.05)
+        for y in (0.62, 0.92):
+            shapes.box(k.chrome, (s * (w - 0.12), y, zs), (0.26, 0.03, 0.36))
+        shapes.box(k.frame, (s * (w - 0.02), 0.8, zs), (0.04, 0.45, 0.36))
+    grille(k, model, zf_nose, {"APF": "bars", "Graga": "mesh", "NewMax": "slats", "T300": "bars", "Y120": "slats"}[model])
+    # Corner indicators beside the headlamps.
+    for s in (-1, 1):
+        shapes.box(k.amber, (s * 0.9, 1.42, cab_face_z(cab, 1.42) + 0.01 if "bonnet" not in d else 4.11), (0.3, 0.08, 0.04))
+        if "bonnet" not in d:
+            shapes.box(k.amber, (s * (w + 0.005), 1.45, cab_front - 0.35), (0.02, 0.08, 0.2))
+
+    # The bed: a painted box over a subframe on the rails, and its sides above the floor.
+    front, rear = back - (0.32 if d["stack"] else 0.1), -4.1
     mid, length = (front + rear) / 2, front - rear
-    shapes.box(body, (0, (1.1 + DECK) / 2, mid), (2 * w, DECK - 1.1, length), skip=("+y",))
+    bed_low = 1.45
+    bevel_box(body, (0, (bed_low + DECK) / 2, mid), (2 * w, DECK - bed_low, length), 0.04)
+    for s in (-1, 1):
+        shapes.box(k.trim, (s * (w + 0.004), bed_low + 0.12, mid), (0.01, 0.06, length - 0.1))   # a rub strip
+        shapes.box(k.frame, (s * 0.5, (1.03 + bed_low) / 2, mid), (0.14, bed_low - 1.03, length - 0.2))
+    for z in np.linspace(rear + 0.3, front - 0.3, 6):
+        shapes.box(k.frame, (0, bed_low - 0.06, z), (2 * w - 0.1, 0.1, 0.1))
     bed = d["bed"]
     if bed == "dropside":
         for s in (-1, 1):
-            shapes.box(body, (s * (w - 0.04), DECK + 0.25, mid), (0.08, 0.5, length))
-        shapes.box(body, (0, DECK + 0.25, rear + 0.04), (2 * w, 0.5, 0.08))
-        shapes.box(body, (0, DECK + 0.4, front - 0.04), (2 * w, 0.8, 0.08))
+            bevel_box(body, (s * (w - 0.04), DECK + 0.25, mid), (0.08, 0.5, length), 0.02)
+        bevel_box(body, (0, DECK + 0.25, rear + 0.04), (2 * w, 0.5, 0.08), 0.02)
+        bevel_box(body, (0, DECK + 0.4, front - 0.04), (2 * w, 0.8, 0.08), 0.02)
         for z in np.linspace(rear + 0.3, front - 0.3, 4):
             for s in (-1, 1):
-                shapes.box(frame, (s * (w + 0.01), DECK + 0.25, z), (0.04, 0.5, 0.06))
+                shapes.box(k.chrome, (s * (w + 0.01), DECK + 0.25, z), (0.04, 0.5, 0.06))
     elif bed == "stakes":
         for z in np.linspace(rear + 0.1, front - 0.1, 5):
             for s in (-1, 1):
-                shapes.box(body, (s * (w - 0.06), DECK + 0.55, z), (0.12, 1.1, 0.12))
+                bevel_box(body, (s * (w - 0.06), DECK + 0.55, z), (0.12, 1.1, 0.12), 0.02)
         for y in (DECK + 0.35, DECK + 0.75, DECK + 1.05):
             for s in (-1, 1):
-                shapes.box(frame, (s * (w - 0.02), y, mid), (0.06, 0.1, length))
-            shapes.box(frame, (0, y, rear + 0.03), (2 * w, 0.1, 0.06))
-        shapes.box(body, (0, DECK + 0.55, front - 0.06), (2 * w, 1.1, 0.12))
+                shapes.box(k.frame, (s * (w - 0.02), y, mid), (0.06, 0.1, length))
+            shapes.box(k.frame, (0, y, rear + 0.03), (2 * w, 0.1, 0.06))
+        bevel_box(body, (0, DECK + 0.55, front - 0.06), (2 * w, 1.1, 0.12), 0.02)
     elif bed == "slats":
-        for k in range(4):
-            y = DECK + 0.15 + k * 0.28
+        for j in range(4):
+            y = DECK + 0.15 + j * 0.28
             for s in (-1, 1):
-                shapes.box(body, (s * (w - 0.04), y, mid), (0.08, 0.2, length))
-            shapes.box(body, (0, y, rear + 0.04), (2 * w, 0.2, 0.08))
-        shapes.box(frame, (0, DECK + 0.75, front - 0.05), (2 * w, 1.5, 0.1))
-        # A ladder rack over the cab.
-        for s in (-1, 1):
-            shapes.box(frame, (s * (w - 0.1), 3.5, (front + 4.0) / 2), (0.08, 0.08, 4.0 - front))
-        for z in (front + 0.4, 3.2, 3.9):
-            shapes.box(frame, (0, 3.5, z), (2 * w - 0.2, 0.06, 0.06))
+                bevel_box(body, (s * (w - 0.04), y, mid), (0.08, 0.2, length), 0.02)
+            bevel_box(body, (0, y, rear + 0.04), (2 * w, 0.2, 0.08), 0.02)
+        shapes.box(k.frame, (0, DECK + 0.75, front - 0.05), (2 * w, 1.5, 0.1))
     elif bed == "tipper":
         for s in (-1, 1):
             prism_x(body, [(rear, DECK), (front - 0.1, DECK), (front - 0.1, DECK + 0.8), (rear, DECK + 0.65)],
@@ -205,26 +381,29 @@ def truck(model, g, mat):
         shapes.box(body, (0, DECK + 0.3, rear + 0.05), (2 * w, 0.6, 0.1))
         # The headboard rises over the back of the cab and reaches forward as a canopy.
         shapes.box(body, (0, DECK + 0.6, front - 0.05), (2 * w, 1.2, 0.1))
-        shapes.box(body, (0, DECK + 1.15, front + 0.35), (2 * w, 0.08, 0.9))
+        bevel_box(body, (0, DECK + 1.15, front + 0.35), (2 * w, 0.08, 0.9), 0.03)
         for z in np.linspace(rear + 0.4, front - 0.4, 5):
             for s in (-1, 1):
-                shapes.box(frame, (s * (w + 0.01), DECK + 0.35, z), (0.04, 0.6, 0.08))
+                shapes.box(k.frame, (s * (w + 0.01), DECK + 0.35, z), (0.04, 0.6, 0.08))
     else:  # flat
         for s in (-1, 1):
-            shapes.box(frame, (s * (w - 0.03), DECK + 0.15, mid), (0.06, 0.06, length))
+            shapes.box(k.chrome, (s * (w - 0.03), DECK + 0.15, mid), (0.06, 0.06, length))
             for z in np.linspace(rear + 0.1, front - 0.1, 6):
-                shapes.box(frame, (s * (w - 0.03), DECK + 0.08, z), (0.06, 0.16, 0.06))
-            # Round fenders over the rear wheels.
-            lathe(body, [(-0.18, 0.58), (0.18, 0.58)], 16, centre=(s * 1.2, 0.5, -2.8))
-        shapes.box(frame, (0, DECK + 0.5, front - 0.05), (2 * w, 1.0, 0.1))
-    if bed != "flat":
-        # Arches: dark wheel wells cut into the painted box's side, front and rear.
-        for z in (-2.8,):
-            for s in (-1, 1):
-                shapes.box(frame, (s * (w + 0.005), 1.25, z), (0.01, 0.3, 1.25))
+                shapes.box(k.chrome, (s * (w - 0.03), DECK + 0.08, z), (0.06, 0.16, 0.06))
+        shapes.box(k.frame, (0, DECK + 0.5, front - 0.05), (2 * w, 1.0, 0.1))
     # The floor of the bed.
-    shapes.box(frame, (0, DECK - 0.02, mid), (2 * w - 0.02, 0.04, length - 0.02), skip=("-y",))
-    livery_uvs(body, 0.0)
+    shapes.box(k.frame, (0, DECK - 0.02, mid), (2 * w - 0.02, 0.04, length - 0.02), skip=("-y",))
+    # Mudguards over the rear wheels (round painted fenders on the Y120) and mudflaps behind them.
+    for s in (-1, 1):
+        x0, x1 = (0.85, w + 0.02) if s > 0 else (-w - 0.02, -0.85)
+        if bed == "flat":
+            arch(body, -2.8, 0.5, 0.6, 0.65, x0, x1, 0.0, math.pi, 12)
+        else:
+            arch(k.trim, -2.8, 0.5, 0.6, 0.64, x0, x1, 0.0, math.pi, 12)
+        shapes.box(k.rubber, (s * 1.02, 0.45, -3.45), (0.36, 0.6, 0.02))
+        shapes.box(k.rubber, (s * 1.02, 0.5, 2.15 if "bonnet" not in d else 2.1), (0.36, 0.5, 0.02))
+    for part, dy in ((body, 0.0),):
+        livery_uvs(part, dy)
 
     # Glass: windscreen, side windows, back window, each on a dark pane just inside it.
     lo, hi = d["glass"]
@@ -234,66 +413,98 @@ def truck(model, g, mat):
     n_front /= np.linalg.norm(n_front)
     if n_front[2] < 0:
         n_front = -n_front
-    for part, lift in ((frame, 0.01), (glass, 0.02)):
+    inset = w - 0.14
+    for part, lift in ((k.trim, 0.008), (k.glass, 0.018)):
         e = n_front * lift
-        quad(part, (-w + 0.12 + e[0], lo + e[1], zf_lo + e[2]), (w - 0.12, lo + e[1], zf_lo + e[2]),
-             (w - 0.12, hi + e[1], zf_hi + e[2]), (-w + 0.12, hi + e[1], zf_hi + e[2]), n_front)
-        back = d["back"]
+        quad(part, (-inset, lo + e[1], zf_lo + e[2]), (inset, lo + e[1], zf_lo + e[2]),
+             (inset, hi + e[1], zf_hi + e[2]), (-inset, hi + e[1], zf_hi + e[2]), n_front)
         for s in (-1, 1):
             x = s * (w + lift)
             z_end = min(zf_lo, zf_hi) - 0.15
-            doors = [(back + 0.15, z_end)] if back > 2 else [(back + 0.15, 2.4), (2.5, z_end)]
-            for z0, z1 in doors:
+            panes = [(back + 0.15, z_end)] if back > 2 or "bonnet" in d else [(back + 0.15, 2.4), (2.55, z_end)]
+            if model == "NewMax":
+                panes = [(2.3, z_end)]
+            for z0, z1 in panes:
                 quad(part, (x, lo, z0), (x, lo, z1), (x, hi - 0.05, z1), (x, hi - 0.05, z0), (s, 0, 0))
         zb = back - lift
-        quad(part, (-0.8, lo + 0.1, zb), (0.8, lo + 0.1, zb), (0.8, hi - 0.1, zb), (-0.8, hi - 0.1, zb), (0, 0, -1))
-    # The frame: rails, cross members, axles, a fuel tank, steps, exhaust, grille and bumpers' mounts.
+        if model != "NewMax":
+            quad(part, (-0.8, lo + 0.1, zb), (0.8, lo + 0.1, zb), (0.8, hi - 0.1, zb), (-0.8, hi - 0.1, zb), (0, 0, -1))
+    # Wipers on the windscreen.
+    for x in (-0.45, 0.35):
+        shapes.box(k.trim, (x, lo + 0.1 + n_front[1] * 0.03, zf_lo + 0.03 + (zf_hi - zf_lo) * 0.1), (0.55, 0.02, 0.02))
+
+    # The chassis: rails, cross members, axles with their hubs and springs, the fuel tank and its
+    # straps, a battery box, the exhaust, and the bumper's mounts.
+    f = k.frame
     for s in (-1, 1):
-        shapes.box(frame, (s * 0.5, 0.9, 0), (0.16, 0.26, 8.0))
-        shapes.box(frame, (s * (w - 0.25), 0.9, 2.3 - 0.3), (0.4, 0.06, 0.45))  # door step
+        shapes.box(f, (s * 0.5, 0.9, 0), (0.16, 0.26, 8.0))
+        for z in (-2.8, 2.8):
+            shapes.box(f, (s * 0.5, 0.7, z), (0.1, 0.08, 1.3))            # leaf springs
+            shapes.box(f, (s * 0.5, 0.62, z), (0.09, 0.06, 0.9))
     for z in (-3.6, -1.8, 0.0, 1.8, 3.6):
-        shapes.box(frame, (0, 0.9, z), (1.0, 0.12, 0.12))
+        shapes.box(f, (0, 0.9, z), (1.0, 0.12, 0.12))
     for z in (-2.8, 2.8):
-        shapes.cylinder(frame, (0, 0.5, z), "x", 0.07, 2.2, segments=8)
-    shapes.cylinder(frame, (-0.85, 0.75, 0.2), "z", 0.28, 1.2, segments=12)
-    shapes.cylinder(frame, (0.8, 0.55, -0.8), "z", 0.05, 2.6, segments=6)
-    zg = cab_face_z(cab, 1.5) + 0.01
-    grille = {"APF": (1.3, 0.55), "Graga": (1.6, 0.5), "NewMax": (1.8, 0.25), "T300": (1.9, 0.6), "Y120": (1.2, 0.4)}[model]
-    shapes.box(frame, (0, 1.5, zg), (grille[0], grille[1], 0.02))
-    for k in range(5 if model in ("APF", "T300") else 3):
-        shapes.box(frame, (0, 1.5 - grille[1] / 2 + (k + 0.5) * grille[1] / (5 if model in ("APF", "T300") else 3), zg + 0.02),
-                   (grille[0], 0.03, 0.02))
-    # Tail lamps at the back of the bed.
+        shapes.cylinder(f, (0, 0.5, z), "x", 0.07, 2.2, segments=8)
+    shapes.cylinder(f, (0, 0.5, -2.8), "x", 0.2, 0.35, segments=12)         # the differential
+    shapes.cylinder(f, (0, 0.6, -1.0), "z", 0.05, 3.4, segments=8)          # the drive shaft
+    shapes.cylinder(k.frame_chrome, (-0.88, 0.72, 0.2), "z", 0.28, 1.3, segments=16)
+    for z in (-0.3, 0.7):
+        shapes.cylinder(f, (-0.88, 0.72, z), "z", 0.29, 0.05, segments=16, caps=False)
+    shapes.cylinder(k.frame_chrome, (-0.88, 0.93, 0.75), "y", 0.05, 0.08, segments=8)   # filler cap
+    bevel_box(f, (0.9, 0.85, 0.0), (0.6, 0.45, 1.1), 0.04)                 # battery and tool box
+    shapes.box(k.frame_chrome, (1.2, 0.85, 0.0), (0.02, 0.05, 0.3))
+    if d["stack"]:
+        zx = back - 0.16
+        shapes.cylinder(k.frame_chrome, (0.95, 2.6, zx), "y", 0.07, 3.0, segments=12)
+        shapes.cylinder(f, (0.95, 4.05, zx), "y", 0.075, 0.06, segments=12)
+        shapes.cylinder(k.frame_chrome, (0.95, 1.5, zx), "y", 0.11, 0.6, segments=12)   # its heat shield
+    else:
+        shapes.cylinder(f, (0.75, 0.62, -1.0), "z", 0.05, 2.6, segments=8)
+        shapes.cylinder(k.frame_chrome, (0.75, 0.62, -2.35), "z", 0.06, 0.15, segments=10)
+        shapes.cylinder(k.frame_chrome, (0.75, 0.6, 0.6), "z", 0.14, 0.7, segments=12)   # the silencer
+    for s in (-1, 1):
+        shapes.box(f, (s * 0.5, 0.9, 4.1), (0.14, 0.14, 0.3))                # bumper mounts
+    shapes.box(f, (0, 0.55, -4.0), (2.2, 0.1, 0.1))                         # the underrun bar
+    for s in (-1, 1):
+        shapes.box(f, (s * 0.8, 0.75, -4.0), (0.08, 0.4, 0.08))
+
+    # Tail lamps at the back of the bed, in their housings, and the plate.
     for s in (-1, 1):
         if model in ("APF", "T300"):
-            shapes.box(tail, (s * 0.95, 1.35, rear - 0.02), (0.3, 0.3, 0.04))
+            shapes.box(k.tail, (s * 0.95, 1.62, rear - 0.03), (0.3, 0.22, 0.04))
+            shapes.box(k.amber, (s * 0.62, 1.62, rear - 0.03), (0.18, 0.22, 0.04))
         elif model == "Graga":
-            shapes.cylinder(tail, (s * 0.95, 1.35, rear - 0.02), "z", 0.13, 0.04, segments=12)
-            shapes.cylinder(tail, (s * 0.65, 1.35, rear - 0.02), "z", 0.1, 0.04, segments=12)
+            shapes.cylinder(k.tail, (s * 0.95, 1.62, rear - 0.03), "z", 0.11, 0.04, segments=12)
+            shapes.cylinder(k.amber, (s * 0.68, 1.62, rear - 0.03), "z", 0.09, 0.04, segments=12)
         else:
-            shapes.box(tail, (s * 0.9, 1.4, rear - 0.02), (0.5, 0.14, 0.04))
-    return body, glass, frame, tail
+            shapes.box(k.tail, (s * 0.9, 1.62, rear - 0.03), (0.5, 0.14, 0.04))
+            shapes.box(k.amber, (s * 0.9, 1.52, rear - 0.03), (0.5, 0.05, 0.04))
+        shapes.box(k.tail_trim, (s * 0.82, 1.62, rear - 0.01), (0.72, 0.3, 0.02))
+    shapes.box(k.tail_trim, (0, 1.62, rear - 0.015), (0.5, 0.22, 0.02))
+    return k
 
 
 def headlamp(model, side):
-    """A headlamp about its node (at x = +-0.9, y = 1.2, z = 4.15)."""
-    p = Part()
+    """A headlamp about its node (at x = +-0.9, y = 1.2, z = 4.15): its lens, then its bezel."""
+    p, bezel = Part(), Part()
     kind = DESIGNS[model]["lamp"]
     if kind == "square":
-        shapes.box(p, (0, 0, 0), (0.4, 0.3, 0.06))
+        shapes.box(p, (0, 0, 0.01), (0.36, 0.26, 0.05))
+        shapes.box(bezel, (0, 0, -0.01), (0.44, 0.34, 0.05))
     elif kind == "round":
-        shapes.cylinder(p, (0, 0, 0), "z", 0.17, 0.06, segments=16)
+        shapes.cylinder(p, (0, 0, 0.01), "z", 0.16, 0.05, segments=18)
+        shapes.cylinder(bezel, (0, 0, -0.01), "z", 0.21, 0.05, segments=18)
     elif kind == "slim":
-        prism = [(-0.03, -0.08), (0.03, -0.08), (0.03, 0.08), (-0.03, 0.1)]
-        for k in range(1):
-            shapes.box(p, (0, 0, 0.01), (0.5, 0.16, 0.05))
-        del prism
+        obox(p, (0, 0, 0.01), [(1, 0, 0), (0, math.cos(0.3), -math.sin(0.3)), (0, math.sin(0.3), math.cos(0.3))], (0.5, 0.14, 0.05))
+        shapes.box(bezel, (0, 0, -0.01), (0.62, 0.2, 0.05))
     elif kind == "twin":
         for x in (-0.11, 0.11):
-            shapes.cylinder(p, (x, 0, 0), "z", 0.1, 0.06, segments=12)
+            shapes.cylinder(p, (x, 0, 0.01), "z", 0.09, 0.05, segments=14)
+        shapes.box(bezel, (0, 0, -0.01), (0.46, 0.24, 0.05))
     else:
-        shapes.box(p, (side * 0.05, 0, 0), (0.55, 0.22, 0.06))
-    return p
+        shapes.box(p, (0, 0, 0.01), (0.5, 0.18, 0.05))
+        shapes.box(bezel, (0, 0, -0.01), (0.58, 0.25, 0.05))
+    return p, bezel
 
 
 # ---- bodykit parts, about their slots' nodes ----
@@ -301,8 +512,13 @@ def headlamp(model, side):
 def front_bumper(k):
     """Stock and five fronts, each about its node (y 0.5 to 0.7 above the ground, z = 4.2)."""
     p = Part()
-    if k == "Ori":
-        shapes.box(p, (0, 0, 0), (2.4, 0.35, 0.2))
+    if k == "Ori":  # a bevelled bar with wrapped ends, a plate's recess and a tow eye
+        bevel_box(p, (0, 0, 0), (2.0, 0.35, 0.22), 0.05)
+        for s in (-1, 1):
+            obox(p, (s * 1.1, 0, -0.06), [(math.cos(0.5), 0, s * -math.sin(0.5)), (0, 1, 0), (s * math.sin(0.5), 0, math.cos(0.5))],
+                 (0.3, 0.33, 0.18))
+        shapes.box(p, (0, 0.0, 0.115), (0.52, 0.14, 0.02))
+        shapes.cylinder(p, (0.55, -0.1, 0.13), "x", 0.03, 0.12, segments=8)
     elif k == 0:  # a plain bar with a lip under it
         shapes.box(p, (0, 0, 0), (2.5, 0.4, 0.28))
         shapes.box(p, (0, -0.24, 0.06), (2.3, 0.08, 0.32))
@@ -446,18 +662,24 @@ TYRES = ["road", "road", "low", "low", "road", "low", "road",
 
 
 def tyre(design):
+    """A tyre: a bulging sidewall with a raised ring of lettering near the rim, rounded
+    shoulders and a tread of grooves and shoulder blocks (road and low tyres) or deep lugs."""
     p = Part()
     width = 0.3 if design < 7 else 0.42
     kind = TYRES[design]
     rim_r = {"low": 0.36, "road": 0.31, "terrain": 0.29, "mud": 0.27}[kind]
     h = width / 2
     R = WHEEL_RADIUS
-    segments = 28
-    profile = [(-h + 0.01, rim_r), (-h, R - 0.06), (-h + 0.04, R), (h - 0.04, R), (h, R - 0.06), (h - 0.01, rim_r)]
-    if kind == "low":
-        profile = [(-h + 0.01, rim_r), (-h, R - 0.03), (-h + 0.02, R), (h - 0.02, R), (h, R - 0.03), (h - 0.01, rim_r)]
+    segments = 36
+    wall = R - rim_r
+    shoulder = 0.03 if kind == "low" else 0.06
+    half = [(-h + 0.012, rim_r), (-h + 0.002, rim_r + 0.3 * wall), (-h - 0.006, rim_r + 0.6 * wall),
+            (-h, R - shoulder), (-h + shoulder * 0.4, R - shoulder * 0.25), (-h + shoulder * 0.8, R)]
+    profile = half + [(-x, r) for x, r in reversed(half)]
     lathe(p, profile, segments)
-    # Tread: grooves on road tyres, blocks on off-road ones.
+    for s in (-1, 1):   # the lettering band on each wall
+        band = [(s * (h + 0.003), rim_r + 0.42 * wall), (s * (h + 0.003), rim_r + 0.52 * wall)]
+        lathe(p, band if s < 0 else band[::-1], segments)
     if kind in ("terrain", "mud"):
         blocks = 20 if kind == "terrain" else 14
         deep = 0.03 if kind == "terrain" else 0.05
@@ -472,6 +694,14 @@ def tyre(design):
     else:
         for x in ((-h / 2, h / 2) if kind == "road" else (0.0,)):
             lathe(p, [(x - 0.012, R + 0.004), (x + 0.012, R + 0.004)], segments)
+        blocks = 24
+        for j in range(blocks):
+            t = 2 * math.pi * (j + 0.5) / blocks
+            radial = (0, math.cos(t), math.sin(t))
+            tangent = (0, -math.sin(t), math.cos(t))
+            for side in (-1, 1):
+                c = (side * (h - 0.045), (R + 0.004) * radial[1], (R + 0.004) * radial[2])
+                obox(p, c, [(1, 0, 0), radial, tangent], (0.05, 0.012, 0.07))
     return p
 
 
@@ -590,31 +820,76 @@ def make(assets):
 
     for model in MODELS:
         g = Glb()
+        # The paint comes first in the body's mesh: it is the part the paint and livery address.
         paint = g.material("Cat" + model, colour=(0.8, 0.8, 0.8, 1), rough=0.5)
+        chrome = g.material("Krom", colour=(0.78, 0.8, 0.83, 1), rough=0.15)
+        rubber = g.material("Karet", colour=(0.06, 0.06, 0.065, 1), rough=0.95)
+        trim = g.material("Trim", colour=(0.13, 0.135, 0.14, 1), rough=0.7)
         glass_m = g.material("Kaca", colour=(0.62, 0.79, 0.89, 0.75), rough=0.1)
         frame_m = g.material("Sasis", colour=(0.12, 0.12, 0.13, 1), rough=0.8)
         tail_m = g.material("LampuRem", colour=(0.8, 0.05, 0.05, 1), emission=(0.6, 0.02, 0.02))
-        lamp_m = g.material("LampuDepan", colour=(1, 0.95, 0.85, 1))
-        body, glass, frame, tail = truck(model, g, None)
+        amber_m = g.material("LampuSein", colour=(1.0, 0.55, 0.1, 1), emission=(0.5, 0.25, 0.02))
+        lamp_m = g.material("LampuDepan", colour=(1, 0.95, 0.85, 1), emission=(0.9, 0.85, 0.7))
+        k = truck(model)
+        lamps = [headlamp(model, s) for s in (-1, 1)]
+        # The headlamps' bezels are chrome on the body, about each lamp's node.
+        for s, (_, bezel) in zip((-1, 1), lamps):
+            for P, N, U, I in zip(bezel.pos, bezel.nrm, bezel.uv0, bezel.idx):
+                k.chrome.add(P + np.array([s * 0.9, 1.2, 4.15], np.float32), N, U, U, I - I.min())
         # The body is placed 1.5 m up and the glass at its cab: their meshes are about those nodes.
-        for part, dy, dz in ((body, -1.5, 0.0), (glass, -2.2, -3.2)):
+        # The chrome, the rubber and the lamps' lenses are drawn about the chassis's and the tail
+        # lamps' nodes, which cast no shadow: each kind of part is a draw call, and one more in
+        # the shadow pass for the parts that cast one.
+        for part, dy, dz in ((k.body, -1.5, 0.0), (k.trim, -1.5, 0.0), (k.glass, -2.2, -3.2)):
             for arr in part.pos:
                 arr[:, 1] += dy
                 arr[:, 2] += dz
-        lamps = [headlamp(model, s) for s in (-1, 1)]
-        for name, part, m in (("Body", body, paint), ("Kaca", glass, glass_m), ("Sasis", frame, frame_m), ("LampuBelakang", tail, tail_m),
-                              ("LampuDepanKiri", lamps[0], lamp_m), ("LampuDepanKanan", lamps[1], lamp_m)):
-            check(f"{model} {name}", part)
-            g.node(name, g.mesh(name, {m: part}))
-        total = triangles([body, glass, frame, tail] + lamps) + 4 * max(wheel_tris) + kit_tris["Depan"] + kit_tris["Belakang"] \
+        livery_uvs(k.trim, 1.5)
+        meshes = (("Body", {paint: k.body, trim: k.trim}),
+                  ("Kaca", {glass_m: k.glass}),
+                  ("Sasis", {frame_m: k.frame, chrome: k.chrome, rubber: k.rubber}),
+                  ("LampuBelakang", {tail_m: k.tail, amber_m: k.amber}),
+                  # One lamp for both sides, so that the pair is one draw.
+                  ("LampuDepan", {lamp_m: lamps[0][0]}))
+        own = 0
+        for name, parts in meshes:
+            for m, part in parts.items():
+                own += part.triangles()
+            g.node(name, g.mesh(name, parts))
+        total = own + 4 * max(wheel_tris) + kit_tris["Depan"] + kit_tris["Belakang"] \
             + kit_tris["Skirt"] + kit_tris["Spion"] + kit_tris["Strobo"]
         if total > TRUCK_TRIANGLES:
             raise SystemExit(f"{model}: {total} triangles with its parts and wheels, over {TRUCK_TRIANGLES}")
+        if own + 4 * min(wheel_tris) < TRUCK_TRIANGLES_LEAST:
+            raise SystemExit(f"{model}: {own + 4 * min(wheel_tris)} triangles on its stock wheels, under {TRUCK_TRIANGLES_LEAST}")
         g.write(os.path.join(assets, "models", f"truk_{model.lower()}.glb"))
         prefab(assets, model)
 
 
 WHEEL_PLACES = ["DepanKiri", "DepanKanan", "BelakangKiri", "BelakangKanan"]
+
+
+# Where the stock front bumper's top meets the cab's underside, and each variant by as much again.
+BUMPER_Y = {"Ori": 0.9, "Depan0": 0.85, "Depan1": 0.9, "Depan2": 0.95, "Depan3": 1.0, "Depan4": 1.05}
+
+
+def place(model, rel, n):
+    """Sets the slots' places on this truck: the bumpers under its face, the mirrors at its doors,
+    the strobes on its face, its dashboard, its tool box and the back of its bed."""
+    d = DESIGNS[model]
+    face = 4.1 if "bonnet" in d else cab_face_z(d["cab"], 1.2)
+    parts = rel.split("/")
+    old = n.get("position")
+    if rel.startswith("/Bodykit/Depan/"):
+        n["position"] = [0, BUMPER_Y[parts[3]], round(face + 0.1, 3)]
+    elif rel.startswith("/Bodykit/Spion/"):
+        y, z = d["mirror"]
+        lift = 0.0 if parts[3] == "Ori" else 0.03 * int(parts[3][len("Spion"):])
+        n["position"] = [0, round(y + lift, 3), z]
+    elif rel.startswith("/Strobo/") and len(parts) == 4:
+        x = old[0]
+        n["position"] = {"Depan": [x, 1.2, round(face + 0.03, 3)], "Dashboard": [x, 2.6, d["dash"]],
+                         "Samping": [1.23, 0.9, old[2]], "Belakang": [x, 1.85, -4.13]}[parts[2]]
 
 
 def prefab(assets, model):
@@ -633,6 +908,7 @@ def prefab(assets, model):
     for n in nodes:
         rel = n["path"][len(root):]
         parts = rel.split("/")
+        place(model, rel, n)
         if "components" not in n or "MeshRenderer" not in n["components"]:
             continue
         if rel == "/Body":
@@ -640,7 +916,7 @@ def prefab(assets, model):
         elif rel == "/Cabin":
             mesh(n, truck_file + "#Kaca")
         elif rel.startswith("/Lampu/"):
-            mesh(n, truck_file + "#LampuDepan" + parts[2][len("Depan"):])
+            mesh(n, truck_file + "#LampuDepan")
         elif rel.startswith("/Bodykit/"):
             slot, piece = parts[2], parts[3]
             mesh(n, f"models/bodykit.glb#{slot}{'Ori' if piece == 'Ori' else piece[len(slot):]}")
@@ -649,7 +925,7 @@ def prefab(assets, model):
             mesh(n, f"models/roda.glb#{parts[3]}{side}")
         elif rel.startswith("/Strobo/"):
             mesh(n, f"models/bodykit.glb#Strobo{parts[2]}")
-    nodes.append({"path": f"{root}/Sasis", "components": {"MeshRenderer": {"mesh": truck_file + "#Sasis"}}})
+    nodes.append({"path": f"{root}/Sasis", "components": {"MeshRenderer": {"mesh": truck_file + "#Sasis", "castShadows": False}}})
     nodes.append({"path": f"{root}/LampuBelakang", "components": {"MeshRenderer": {"mesh": truck_file + "#LampuBelakang", "castShadows": False}}})
     for w in WHEEL_PLACES:
         for i in range(WHEEL_DESIGNS):
