@@ -1,9 +1,10 @@
-#include "engine/registry.h"
+#include "engine/class_registry.h"
 
 #include <cmath>
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "engine/render_assets.h"
 #include "engine/value_json.h"
 
 namespace muatan {
@@ -38,6 +39,16 @@ ClassInfo& ClassRegistry::Insert(std::string name) {
   slot->name = std::move(name);
   return *slot;
 }
+
+Value FieldTraits<MaterialRef>::ToValue(const MaterialRef& m) { return m ? Value(m->name) : Value(); }
+
+FieldView FieldTraits<MeshRef>::Get(const MeshRef& m) {
+  FieldView v;
+  v.kind = FieldView::Kind::Assets;
+  v.assetNames.push_back(m ? m->name : "");
+  return v;
+}
+Value FieldTraits<MeshRef>::ToValue(const MeshRef& m) { return m ? Value(m->name) : Value(); }
 
 namespace detail {
 namespace {
