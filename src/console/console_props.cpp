@@ -61,7 +61,7 @@ R FindProperty(Console& c, const std::string& path, const std::string& name, Pro
 template <class Target, class Info>
 R SetFromWords(Console& c, const std::string& what, Target& target, const Info& info, const FieldView& view,
                const ConsoleArgs& words) {
-  const nlohmann::json value = WordsToJson(info.toJson(target), view, words);
+  const Value value = WordsToValue(info.toValue(target), view, words);
   ConsoleRefs refs(c);
   try {
     info.set(target, value, refs);

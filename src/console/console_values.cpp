@@ -5,6 +5,8 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "engine/value_json.h"
+
 namespace muatan {
 
 namespace {
@@ -201,6 +203,8 @@ ConsoleResult ExpectView(Console& c, const std::string& what, const FieldView& v
   return R::Error(what + " is not a value the console compares");
 }
 
+namespace {
+// Words are read with the JSON reader: numbers, true and false, lists; text stays text.
 nlohmann::json WordsToJson(const nlohmann::json& current, const FieldView& view, const ConsoleArgs& words) {
   using nlohmann::json;
   auto scalar = [](const std::string& w) {
@@ -231,6 +235,12 @@ nlohmann::json WordsToJson(const nlohmann::json& current, const FieldView& view,
     return w;
   }
   return scalar(w);
+}
+
+}  // namespace
+
+Value WordsToValue(const Value& current, const FieldView& view, const ConsoleArgs& words) {
+  return ValueFromJson(WordsToJson(ValueToJson(current), view, words));
 }
 
 }  // namespace muatan

@@ -3,7 +3,6 @@
 // an expectation, and turns words into the values a property is set to. Fields and properties
 // share FieldView, so each rule holds for both.
 
-#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <string_view>
 
@@ -28,7 +27,8 @@ ConsoleResult ExpectView(Console& c, const std::string& what, const FieldView& v
 bool SplitIndex(std::string_view name, std::string_view& field, long long& index, std::string& error);
 bool PickEntry(const std::string& what, FieldView& v, long long index, std::string& error);
 
-// The words of `set prop` as the JSON value a property reads, shaped after its current value.
-nlohmann::json WordsToJson(const nlohmann::json& current, const FieldView& view, const ConsoleArgs& words);
+// The words of `set prop` and `set field` as the value a property reads, shaped after its current
+// value: the one place the console turns words into values.
+Value WordsToValue(const Value& current, const FieldView& view, const ConsoleArgs& words);
 
 }  // namespace muatan

@@ -11,6 +11,7 @@
 #include "engine/registry.h"
 #include "engine/scene_file.h"
 #include "engine/terrain_mesh.h"
+#include "engine/value_json.h"
 #include "media/data_directory.h"
 
 namespace muatan {

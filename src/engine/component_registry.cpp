@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/value_json.h"
+
 namespace muatan {
 
 const PropertyInfo* ComponentInfo::FindProperty(std::string_view property) const {
@@ -17,7 +19,7 @@ void ComponentInfo::SetProperties(Component& c, const nlohmann::json& props, Ref
     if (!p) throw LoadError(name + " has no property \"" + it.key() + "\"");
     if (!p->sceneSets) throw LoadError(name + "." + it.key() + " is kept by the engine, not scene data");
     try {
-      p->set(c, it.value(), resolver);
+      p->set(c, ValueFromJson(it.value()), resolver);
     } catch (const LoadError& e) {
       throw LoadError(name + "." + it.key() + ": " + e.what());
     }
@@ -38,8 +40,8 @@ nlohmann::json ComponentInfo::WriteProperties(const Component& c, bool all) cons
   ComponentPtr defaults = makeDefault();
   for (const auto& p : properties) {
     if (!p.written) continue;
-    nlohmann::json value = p.toJson(c);
-    if (all || value != p.toJson(*defaults)) out[p.name] = std::move(value);
+    Value value = p.toValue(c);
+    if (all || !(value == p.toValue(*defaults))) out[p.name] = ValueToJson(value);
   }
   return out;
 }

@@ -36,9 +36,9 @@ struct PropertyInfo {
   std::string name;
   bool sceneSets = true;  // false: state the engine keeps (the console and tests read it)
   bool written = true;    // false: another spelling files may use; the main property is written
-  std::function<void(Component&, const nlohmann::json&, RefResolver&)> set;
+  std::function<void(Component&, const Value&, RefResolver&)> set;
   std::function<FieldView(const Component&)> get;
-  std::function<nlohmann::json(const Component&)> toJson;
+  std::function<Value(const Component&)> toValue;
 };
 
 struct ComponentInfo {
@@ -84,13 +84,13 @@ class ComponentBuilder {
                           std::function<M(const C&)> read) {
     info_.properties.push_back(
         {std::move(name), true, false,
-         [assign](Component& c, const nlohmann::json& j, RefResolver& r) {
+         [assign](Component& c, const Value& v, RefResolver& r) {
            M value{};
-           FieldTraits<M>::Set(value, j, r);
+           FieldTraits<M>::Set(value, v, r);
            assign(static_cast<C&>(c), value);
          },
          [read](const Component& c) { return FieldTraits<M>::Get(read(static_cast<const C&>(c))); },
-         [read](const Component& c) { return FieldTraits<M>::Json(read(static_cast<const C&>(c))); }});
+         [read](const Component& c) { return Value(FieldTraits<M>::ToValue(read(static_cast<const C&>(c)))); }});
     return *this;
   }
   ComponentBuilder& OnAdded(std::function<void(Engine&, C&)> hook) {
@@ -103,11 +103,11 @@ class ComponentBuilder {
   ComponentBuilder& Add(std::string name, M C::*member, bool sceneSets) {
     info_.properties.push_back(
         {std::move(name), sceneSets, sceneSets,
-         [member](Component& c, const nlohmann::json& j, RefResolver& r) {
-           FieldTraits<M>::Set(static_cast<C&>(c).*member, j, r);
+         [member](Component& c, const Value& v, RefResolver& r) {
+           FieldTraits<M>::Set(static_cast<C&>(c).*member, v, r);
          },
          [member](const Component& c) { return FieldTraits<M>::Get(static_cast<const C&>(c).*member); },
-         [member](const Component& c) { return FieldTraits<M>::Json(static_cast<const C&>(c).*member); }});
+         [member](const Component& c) { return Value(FieldTraits<M>::ToValue(static_cast<const C&>(c).*member)); }});
     return *this;
   }
   ComponentInfo& info_;

@@ -651,4 +651,25 @@ void Engine::EndOfFrame() {
   std::erase_if(delayed_, [](const DelayedStep& d) { return !d.owner; });
 }
 
+namespace detail {
+
+Ref<SceneScript> InstanceSlot(const Engine& engine, std::type_index type) {
+  auto it = engine.instances_.find(type);
+  if (it == engine.instances_.end() || !it->second) return {};
+  return it->second;
+}
+
+void SetInstanceSlot(Engine& engine, std::type_index type, Ref<SceneScript> script) {
+  engine.instances_[type] = std::move(script);
+}
+
+void* ServiceSlot(const Engine& engine, std::type_index type) {
+  auto it = engine.services_.find(type);
+  return it == engine.services_.end() ? nullptr : it->second.get();
+}
+
+}  // namespace detail
+
+Log& LogOf(Engine& engine) { return engine.GetLog(); }
+
 }  // namespace muatan

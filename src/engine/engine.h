@@ -42,6 +42,7 @@
 #include "store/pref_store.h"
 #include "engine/registry.h"
 #include "engine/script.h"
+#include "engine/script_services.h"
 #include "base/services.h"
 #include "media/data_directory.h"
 
@@ -162,8 +163,7 @@ class Engine {
   }
   template <class S>
   S* Service() const {
-    auto it = services_.find(std::type_index(typeid(S)));
-    return it == services_.end() ? nullptr : static_cast<S*>(it->second.get());
+    return muatan::Service<S>(*this);
   }
 
   // The class-wide member a script class registers (`TimeManager.instance`, ...): one slot per
@@ -171,13 +171,11 @@ class Engine {
   // unset or when the script has ended.
   template <class T>
   Ref<T> Instance() const {
-    auto it = instances_.find(std::type_index(typeid(T)));
-    if (it == instances_.end() || !it->second) return {};
-    return Ref<T>(static_cast<T*>(it->second.RawUnchecked()), it->second.Token());
+    return muatan::Instance<T>(*this);
   }
   template <class T>
   void SetInstance(T& script) {
-    instances_[std::type_index(typeid(T))] = script.template SelfRef<SceneScript>();
+    detail::SetInstanceSlot(*this, typeid(T), script.template SelfRef<SceneScript>());
   }
 
   void Quit();
@@ -187,6 +185,9 @@ class Engine {
   friend class SceneNode;
   friend class SceneLoader;
   friend class SceneBuilder;
+  friend Ref<SceneScript> detail::InstanceSlot(const Engine&, std::type_index);
+  friend void detail::SetInstanceSlot(Engine&, std::type_index, Ref<SceneScript>);
+  friend void* detail::ServiceSlot(const Engine&, std::type_index);
 
   struct SceneRequest {
     enum class Kind { Load, Unload } kind;

@@ -1,7 +1,5 @@
 #include "engine/light_source.h"
 
-#include <nlohmann/json.hpp>
-
 #include "engine/component_registry.h"
 
 namespace muatan {
@@ -9,8 +7,8 @@ namespace muatan {
 // Shadows are written "none" or "soft".
 template <>
 struct FieldTraits<ShadowMode> {
-  static void Set(ShadowMode& m, const nlohmann::json& j, RefResolver&) {
-    const std::string& s = detail::ExpectString(j);
+  static void Set(ShadowMode& m, const Value& v, RefResolver&) {
+    const std::string& s = detail::ExpectString(v);
     if (s == "none") m = ShadowMode::None;
     else if (s == "soft") m = ShadowMode::Soft;
     else throw LoadError("expected \"none\" or \"soft\"");
@@ -21,14 +19,14 @@ struct FieldTraits<ShadowMode> {
     v.s = m == ShadowMode::Soft ? "soft" : "none";
     return v;
   }
-  static nlohmann::json Json(const ShadowMode& m) { return Get(m).s; }
+  static Value ToValue(const ShadowMode& m) { return Get(m).s; }
 };
 
 // Types are written "directional" or "point".
 template <>
 struct FieldTraits<LightType> {
-  static void Set(LightType& t, const nlohmann::json& j, RefResolver&) {
-    const std::string& s = detail::ExpectString(j);
+  static void Set(LightType& t, const Value& v, RefResolver&) {
+    const std::string& s = detail::ExpectString(v);
     if (s == "directional") t = LightType::Directional;
     else if (s == "point") t = LightType::Point;
     else throw LoadError("expected \"directional\" or \"point\"");
@@ -39,7 +37,7 @@ struct FieldTraits<LightType> {
     v.s = t == LightType::Point ? "point" : "directional";
     return v;
   }
-  static nlohmann::json Json(const LightType& t) { return Get(t).s; }
+  static Value ToValue(const LightType& t) { return Get(t).s; }
 };
 
 void LightSource::Register(ComponentBuilder<LightSource>& c) {

@@ -1,7 +1,11 @@
-#include "engine/registry.h"
+#include "engine/class_registry.h"
 
 #include <cmath>
 #include <limits>
+#include <nlohmann/json.hpp>
+
+#include "engine/render_assets.h"
+#include "engine/value_json.h"
 
 namespace muatan {
 
@@ -36,58 +40,114 @@ ClassInfo& ClassRegistry::Insert(std::string name) {
   return *slot;
 }
 
+Value FieldTraits<MaterialRef>::ToValue(const MaterialRef& m) { return m ? Value(m->name) : Value(); }
+
+FieldView FieldTraits<MeshRef>::Get(const MeshRef& m) {
+  FieldView v;
+  v.kind = FieldView::Kind::Assets;
+  v.assetNames.push_back(m ? m->name : "");
+  return v;
+}
+Value FieldTraits<MeshRef>::ToValue(const MeshRef& m) { return m ? Value(m->name) : Value(); }
+
 namespace detail {
+namespace {
+// The value as a file writes it, for messages.
+std::string Quote(const Value& v) { return ValueToJson(v).dump(); }
+}  // namespace
 
-const std::string& ExpectString(const nlohmann::json& j) {
-  if (!j.is_string()) throw LoadError("expected a string");
-  return j.get_ref<const std::string&>();
+const std::string& ExpectString(const Value& v) {
+  if (!v.IsText()) throw LoadError("expected a string");
+  return v.AsText();
 }
 
-int ExpectInt(const nlohmann::json& j) {
-  if (!j.is_number_integer()) throw LoadError("expected an integer, found " + j.dump());
-  if (j.is_number_unsigned()) {
-    if (j.get<uint64_t>() > static_cast<uint64_t>(std::numeric_limits<int>::max()))
-      throw LoadError(j.dump() + " is out of range for an integer");
-  } else {
-    const int64_t v = j.get<int64_t>();
-    if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
-      throw LoadError(j.dump() + " is out of range for an integer");
-  }
-  return j.get<int>();
+int ExpectInt(const Value& v) {
+  if (!v.IsInteger()) throw LoadError("expected an integer, found " + Quote(v));
+  if (v.kind() == Value::Kind::Unsigned || v.AsInt() < std::numeric_limits<int>::min() ||
+      v.AsInt() > std::numeric_limits<int>::max())
+    throw LoadError(Quote(v) + " is out of range for an integer");
+  return static_cast<int>(v.AsInt());
 }
 
-float ExpectNumber(const nlohmann::json& j) {
-  if (!j.is_number()) throw LoadError("expected a number");
-  if (j.is_number_float()) {
-    const double d = j.get<double>();
-    if (!std::isfinite(d) || std::abs(d) > std::numeric_limits<float>::max())
-      throw LoadError(j.dump() + " is out of range for a number");
-  }
-  return j.get<float>();
+float ExpectNumber(const Value& v) {
+  if (!v.IsNumber()) throw LoadError("expected a number");
+  const double d = v.AsNumber();
+  if (v.kind() == Value::Kind::Float && (!std::isfinite(d) || std::abs(d) > std::numeric_limits<float>::max()))
+    throw LoadError(Quote(v) + " is out of range for a number");
+  return static_cast<float>(d);
 }
 
-Vec2 ExpectVec2(const nlohmann::json& j) {
-  if (!j.is_array() || j.size() != 2 || !j[0].is_number() || !j[1].is_number()) throw LoadError("expected [x, y]");
-  return {ExpectNumber(j[0]), ExpectNumber(j[1])};
+bool ExpectBool(const Value& v) {
+  if (!v.IsBool()) throw LoadError("expected true or false");
+  return v.AsBool();
 }
 
-Vec3 ExpectVec3(const nlohmann::json& j) {
-  if (!j.is_array() || j.size() != 3 || !j[0].is_number() || !j[1].is_number() || !j[2].is_number())
-    throw LoadError("expected [x, y, z]");
-  return {ExpectNumber(j[0]), ExpectNumber(j[1]), ExpectNumber(j[2])};
+namespace {
+// A list of `size` numbers, or nothing.
+const Value::Entries* Numbers(const Value& v, size_t size) {
+  if (!v.IsList() || v.AsList().size() != size) return nullptr;
+  for (const Value& e : v.AsList())
+    if (!e.IsNumber()) return nullptr;
+  return &v.AsList();
+}
+}  // namespace
+
+Vec2 ExpectVec2(const Value& v) {
+  if (v.kind() == Value::Kind::Vec2) return v.AsVec2();
+  const Value::Entries* n = Numbers(v, 2);
+  if (!n) throw LoadError("expected [x, y]");
+  return {ExpectNumber((*n)[0]), ExpectNumber((*n)[1])};
 }
 
-Colour ExpectColour(const nlohmann::json& j) {
+Vec3 ExpectVec3(const Value& v) {
+  if (v.kind() == Value::Kind::Vec3) return v.AsVec3();
+  const Value::Entries* n = Numbers(v, 3);
+  if (!n) throw LoadError("expected [x, y, z]");
+  return {ExpectNumber((*n)[0]), ExpectNumber((*n)[1]), ExpectNumber((*n)[2])};
+}
+
+Colour ExpectColour(const Value& v) {
+  if (v.kind() == Value::Kind::Colour) return v.AsColour();
   Colour c;
-  if (j.is_string() && ParseHexColour(j.get<std::string>(), c)) return c;
-  if (j.is_array() && (j.size() == 3 || j.size() == 4)) {
-    for (const auto& e : j)
-      if (!e.is_number()) throw LoadError("expected a colour");
-    c = {ExpectNumber(j[0]), ExpectNumber(j[1]), ExpectNumber(j[2]), j.size() == 4 ? ExpectNumber(j[3]) : 1.0f};
+  if (v.IsText() && ParseHexColour(v.AsText(), c)) return c;
+  if (v.IsList() && (v.AsList().size() == 3 || v.AsList().size() == 4)) {
+    const Value::Entries& e = v.AsList();
+    for (const Value& one : e)
+      if (!one.IsNumber()) throw LoadError("expected a colour");
+    c = {ExpectNumber(e[0]), ExpectNumber(e[1]), ExpectNumber(e[2]), e.size() == 4 ? ExpectNumber(e[3]) : 1.0f};
     return c;
   }
   throw LoadError("expected a colour \"RRGGBB\", \"RRGGBBAA\" or [r, g, b, a]");
 }
+
+Quat ExpectRotation(const Value& v) {
+  if (v.kind() == Value::Kind::Quat) return v.AsQuat();
+  return Quat::Euler(ExpectVec3(v));
+}
+
+std::string ExpectNodePath(const Value& v) {
+  if (v.kind() == Value::Kind::Node) return v.AsText();
+  return ExpectString(v);
+}
+
+const Value::Entries& ExpectList(const Value& v) {
+  if (!v.IsList()) throw LoadError("expected a list");
+  return v.AsList();
+}
+
+void ThrowInEntry(size_t index, const LoadError& e) {
+  throw LoadError("entry " + std::to_string(index) + ": " + e.what());
+}
+
+// The reader's own files (materials, node transforms, bindings) go through the same rules.
+const std::string& ExpectString(const nlohmann::json& j) {
+  if (!j.is_string()) throw LoadError("expected a string");
+  return j.get_ref<const std::string&>();
+}
+int ExpectInt(const nlohmann::json& j) { return ExpectInt(ValueFromJson(j)); }
+float ExpectNumber(const nlohmann::json& j) { return ExpectNumber(ValueFromJson(j)); }
+Vec3 ExpectVec3(const nlohmann::json& j) { return ExpectVec3(ValueFromJson(j)); }
+Colour ExpectColour(const nlohmann::json& j) { return ExpectColour(ValueFromJson(j)); }
 
 }  // namespace detail
 }  // namespace muatan

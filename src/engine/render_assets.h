@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/math.h"
+#include "engine/asset_refs.h"
 #include "media/image.h"
 
 namespace muatan {
@@ -27,7 +28,6 @@ struct RenderMaterial {
   void SetColour(const std::string& property, Colour c) { colours[property] = c; }
   void SetFloat(const std::string& property, float f) { floats[property] = f; }
 };
-using MaterialRef = std::shared_ptr<RenderMaterial>;
 
 struct Bounds {
   Vec3 centre, extents;  // extents are half sizes
@@ -54,17 +54,6 @@ struct Mesh {
   Bounds bounds;
 
   void RecalculateBounds();
-};
-using MeshRef = std::shared_ptr<Mesh>;
-
-// Names of assets a front end resolves; the headless game keeps only the name.
-struct SpriteRef {
-  std::string name;
-  friend bool operator==(const SpriteRef&, const SpriteRef&) = default;
-};
-struct ClipRef {
-  std::string name;
-  friend bool operator==(const ClipRef&, const ClipRef&) = default;
 };
 
 }  // namespace muatan

@@ -6,6 +6,7 @@
 
 #include "engine/component_registry.h"
 #include "engine/engine.h"
+#include "engine/value_json.h"
 
 namespace muatan {
 
@@ -160,7 +161,7 @@ void SceneBuilder::Finish() {
       if (!field) throw LoadError(f.where + " has no field \"" + it.key() + "\"");
       if (!field->sceneSets) throw LoadError(f.where + "." + it.key() + " is the script's own state, not scene data");
       try {
-        field->set(*f.script, it.value(), resolver);
+        field->set(*f.script, ValueFromJson(it.value()), resolver);
       } catch (const LoadError& e) {
         throw LoadError(f.where + "." + it.key() + ": " + e.what());
       } catch (const nlohmann::json::exception& e) {

@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "engine/node.h"
+#include "engine/value_json.h"
 
 namespace muatan {
 

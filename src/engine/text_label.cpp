@@ -1,15 +1,13 @@
 #include "engine/text_label.h"
 
-#include <nlohmann/json.hpp>
-
 #include "engine/component_registry.h"
 
 namespace muatan {
 
 template <>
 struct FieldTraits<TextStyle> {
-  static void Set(TextStyle& t, const nlohmann::json& j, RefResolver&) {
-    const std::string& s = detail::ExpectString(j);
+  static void Set(TextStyle& t, const Value& v, RefResolver&) {
+    const std::string& s = detail::ExpectString(v);
     if (s == "body") t = TextStyle::Body;
     else if (s == "title") t = TextStyle::Title;
     else if (s == "small") t = TextStyle::Small;
@@ -21,7 +19,7 @@ struct FieldTraits<TextStyle> {
     v.s = t == TextStyle::Title ? "title" : t == TextStyle::Small ? "small" : "body";
     return v;
   }
-  static nlohmann::json Json(const TextStyle& t) { return Get(t).s; }
+  static Value ToValue(const TextStyle& t) { return Get(t).s; }
 };
 
 void TextLabel::Register(ComponentBuilder<TextLabel>& c) {

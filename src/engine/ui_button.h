@@ -8,14 +8,12 @@
 
 #include "base/refs.h"
 #include "engine/component.h"
+#include "engine/method_arg.h"
 
 namespace muatan {
 
 struct ClassInfo;
 struct MethodInfo;
-
-// The argument a button binding or the console passes to a method.
-using MethodArg = std::variant<std::monostate, int, float, std::string>;
 
 struct ButtonBinding {
   Ref<SceneNode> target;

@@ -26,7 +26,7 @@ class Engine;
 // The console and tests read `interstitialAd` as the ad unit of the ad it names ("" for none).
 template <>
 struct FieldTraits<InterstitialAdPtr> {
-  static void Set(InterstitialAdPtr&, const nlohmann::json&, RefResolver&) {
+  static void Set(InterstitialAdPtr&, const Value&, RefResolver&) {
     throw LoadError("an interstitial ad is loaded by the script, not set by a scene");
   }
   static FieldView Get(const InterstitialAdPtr& m) {

@@ -1,7 +1,5 @@
 #include "missions/driving_aids.h"
 
-#include "engine/engine.h"
-
 namespace muatan {
 
 void LockArahMobil::Register(ClassBuilder<LockArahMobil>& c) {

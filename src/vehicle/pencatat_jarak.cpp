@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/engine.h"
+#include "store/pref_store.h"
 #include "store/keys.h"
 #include "vehicle/kendaraan.h"
 

@@ -1,7 +1,9 @@
 #include "world/hujan_manager.h"
 
-#include "engine/engine.h"
+#include "base/log.h"
+#include "engine/script_services.h"
 #include "store/keys.h"
+#include "store/pref_store.h"
 
 namespace muatan {
 
@@ -17,12 +19,12 @@ void HujanManager::OnStart() {
     Prefs().SetInt(keys::kHujan, index_hujan);
   } else {
     // Nothing in the game writes a negative counter; it is kept, and the scene stays dry.
-    GetEngine().GetLog().Warning("HujanManager: the rain counter \"Hujan\" is " + std::to_string(v) +
+    LogOf(GetEngine()).Warning("HujanManager: the rain counter \"Hujan\" is " + std::to_string(v) +
                                  "; left as it is");
   }
   const bool rain = Prefs().GetInt(keys::kHujan) == kRainy;
   if (SceneNode* effect = obj_hujan.Get()) effect->SetActive(rain);
-  else GetEngine().GetLog().Warning("HujanManager on " + Node().Path() + ": no rain effect node");
+  else LogOf(GetEngine()).Warning("HujanManager on " + Node().Path() + ": no rain effect node");
 }
 
 }  // namespace muatan

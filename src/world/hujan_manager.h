@@ -4,8 +4,7 @@
 
 #include <string_view>
 
-#include "engine/components.h"
-#include "engine/registry.h"
+#include "engine/class_registry.h"
 
 namespace muatan {
 

@@ -11,6 +11,7 @@
 #include <set>
 
 #include "engine/engine.h"
+#include "engine/value_json.h"
 #include "support/test_world.h"
 
 namespace muatan {
@@ -238,7 +239,7 @@ TEST(ComponentRegistryTest, EveryPropertyComesBackFromASceneFileAsWritten) {
     ASSERT_NE(c, nullptr) << info->name;
     for (const auto& [type, property, value] : SampleValues())
       if (type == info->name) {
-        EXPECT_EQ(info->FindProperty(property)->toJson(*c), value) << type << "." << property;
+        EXPECT_EQ(ValueToJson(info->FindProperty(property)->toValue(*c)), value) << type << "." << property;
       }
     second["nodes"].push_back({{"path", "/" + info->name}, {"components", {{info->name, info->WriteProperties(*c)}}}});
   }

@@ -1,0 +1,103 @@
+#pragma once
+// The engine's own value: what a script field or a component property is set from and read back
+// as. Scene files, prefabs and the console's words become values at their edge (value_json.h,
+// console/console_values.h); fields and properties see nothing else.
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/math.h"
+
+namespace muatan {
+
+class Value {
+ public:
+  // Record: a file's object, which no field reads; it is kept so a message can quote it.
+  enum class Kind { None, Bool, Int, Unsigned, Float, Text, Vec2, Vec3, Quat, Colour, Node, List, Record };
+  using Entries = std::vector<Value>;
+  using Members = std::vector<std::pair<std::string, Value>>;
+
+  Value() = default;
+  Value(std::nullptr_t) {}
+  Value(bool b) : kind_(Kind::Bool), b_(b) {}
+  Value(int i) : kind_(Kind::Int), i_(i) {}
+  Value(int64_t i) : kind_(Kind::Int), i_(i) {}
+  Value(double f) : kind_(Kind::Float), f_(f) {}
+  Value(float f) : kind_(Kind::Float), f_(f) {}
+  Value(std::string s) : kind_(Kind::Text), text_(std::move(s)) {}
+  Value(const char* s) : kind_(Kind::Text), text_(s) {}
+  Value(Vec2 v) : kind_(Kind::Vec2), v_{v.x, v.y, 0} {}
+  Value(Vec3 v) : kind_(Kind::Vec3), v_(v) {}
+  Value(Quat q) : kind_(Kind::Quat), q_(q) {}
+  Value(Colour c) : kind_(Kind::Colour), colour_(c) {}
+  // A whole number past int64's range, as a file may write one.
+  static Value Unsigned(uint64_t u) {
+    Value v;
+    v.kind_ = Kind::Unsigned;
+    v.u_ = u;
+    return v;
+  }
+  // A node by its path in its scene ("" is none).
+  static Value Node(std::string path) {
+    Value v(std::move(path));
+    v.kind_ = Kind::Node;
+    return v;
+  }
+  static Value List(Entries entries = {}) {
+    Value v;
+    v.kind_ = Kind::List;
+    v.entries_ = std::move(entries);
+    return v;
+  }
+  static Value Record(Members members) {
+    Value v;
+    v.kind_ = Kind::Record;
+    v.members_ = std::move(members);
+    return v;
+  }
+
+  Kind kind() const { return kind_; }
+  bool IsNone() const { return kind_ == Kind::None; }
+  bool IsBool() const { return kind_ == Kind::Bool; }
+  bool IsInteger() const { return kind_ == Kind::Int || kind_ == Kind::Unsigned; }
+  bool IsNumber() const { return IsInteger() || kind_ == Kind::Float; }
+  bool IsText() const { return kind_ == Kind::Text; }
+  bool IsList() const { return kind_ == Kind::List; }
+
+  bool AsBool() const { return b_; }
+  int64_t AsInt() const { return i_; }
+  uint64_t AsUnsigned() const { return u_; }
+  // Any number as a double.
+  double AsNumber() const {
+    return kind_ == Kind::Int ? static_cast<double>(i_) : kind_ == Kind::Unsigned ? static_cast<double>(u_) : f_;
+  }
+  // Text and node paths.
+  const std::string& AsText() const { return text_; }
+  Vec2 AsVec2() const { return {v_.x, v_.y}; }
+  Vec3 AsVec3() const { return v_; }
+  Quat AsQuat() const { return q_; }
+  Colour AsColour() const { return colour_; }
+  const Entries& AsList() const { return entries_; }
+  Entries& AsList() { return entries_; }
+  const Members& AsRecord() const { return members_; }
+
+  // Same kind and same contents.
+  bool operator==(const Value& o) const;
+
+ private:
+  Kind kind_ = Kind::None;
+  bool b_ = false;
+  int64_t i_ = 0;
+  uint64_t u_ = 0;
+  double f_ = 0;
+  std::string text_;
+  Vec3 v_;
+  Quat q_;
+  Colour colour_;
+  Entries entries_;
+  Members members_;
+};
+
+}  // namespace muatan
