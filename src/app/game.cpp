@@ -1,6 +1,10 @@
 #include "app/game.h"
 
+#include <sys/utsname.h>
+
 #include <cstdlib>
+
+#include "base/version.h"
 
 #include "bodykit/register.h"
 #include "core/register.h"
@@ -42,6 +46,13 @@ std::filesystem::path Game::DefaultDataDir() {
   return std::filesystem::current_path() / "muatan-data";
 }
 
+std::string RunHeader(std::string_view commandLine) {
+  std::string platform = "an unknown system";
+  if (utsname u{}; ::uname(&u) == 0) platform = std::string(u.sysname) + " " + u.release + " " + u.machine;
+  return "muatan " + std::string(kGameVersion) + " on " + platform + "; options: " +
+         (commandLine.empty() ? std::string("none") : std::string(commandLine));
+}
+
 Game::Game(const GameOptions& options) {
   if (options.echoLog) log_.EchoToStderr(options.echoLevel);
   if (options.dataDir.empty()) {
@@ -49,7 +60,7 @@ Game::Game(const GameOptions& options) {
   } else {
     std::error_code ec;
     std::filesystem::create_directories(options.dataDir, ec);
-    log_.OpenFile(options.dataDir / "muatan.log");
+    if (log_.OpenFile(options.dataDir / "muatan.log")) log_.Info(RunHeader(options.commandLine));
     prefs_ = PrefStore::Open(options.dataDir / "prefs.sqlite", log_, {.vfsName = options.storeVfs});
   }
   RegisterAllScripts(registry_);

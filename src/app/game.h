@@ -28,7 +28,12 @@ struct GameOptions {
   // disks here.
   std::string storeVfs;
   FileOps* dataFileOps = nullptr;
+  // The command line's options as given, for the line that opens the run in the log file.
+  std::string commandLine;
 };
+
+// The log file's first line of a run: the version, the platform and the options.
+std::string RunHeader(std::string_view commandLine);
 
 class Game {
  public:

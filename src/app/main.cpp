@@ -6,11 +6,13 @@
 
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <string>
 
+#include "app/crash_report.h"
 #include "app/game.h"
 #include "app/startup.h"
 #include "base/version.h"
@@ -180,7 +182,9 @@ int main(int argc, char** argv) {
   }
   bool interactive = script.empty() && isatty(STDIN_FILENO);
 
+  for (int i = 1; i < argc; ++i) options.commandLine += (i > 1 ? " " : "") + std::string(argv[i]);
   Game game(options);
+  InstallCrashReport(game.GetLog().FileDescriptor());
   game.GetLog().Info("Assets from " + options.assetDir.string());
   if (!folderLock.Note().empty()) game.GetLog().Warning(folderLock.Note());
   // Keys already in the store are the player's; only what this run writes is checked, from the
@@ -191,6 +195,13 @@ int main(int argc, char** argv) {
   if (!game.GetEngine().LoadSceneNow("MenuAwal")) {
     std::cerr << "muatan: the first scene, MenuAwal, could not be loaded from " << options.assetDir.string()
               << "; see the log\n";
+#ifdef MUATAN_HAS_FRONTEND
+    // A game started from the desktop's menu has no terminal to show this.
+    if (!headless && !offscreen && script.empty())
+      ShowStartupError("Muatan could not start",
+                       "The first scene could not be loaded from " + options.assetDir.string() +
+                           ". The log in " + options.dataDir.string() + " says why.");
+#endif
     return 3;
   }
   int code = 0;
@@ -215,6 +226,15 @@ int main(int argc, char** argv) {
       console.AddExpectation("layout", "layout ok (off screen or in the window only)", needsScreen);
       console.AddPrintTopic("layout", "layout (off screen or in the window only)", needsScreen);
       console.AddCommand("layout", "layout known FILE (off screen or in the window only)", needsScreen);
+    });
+    // The crash report's test: a console run may end the game as a fault in it would.
+    families.Add("debug", [](Console& console) {
+      console.AddCommand("debug", "debug crash (ends the game with SIGSEGV, for the crash report's test)",
+                         [](Console&, const ConsoleArgs& a) {
+                           if (a.size() != 1 || a[0] != "crash") return ConsoleResult::Error("usage: debug crash");
+                           std::raise(SIGSEGV);
+                           return ConsoleResult::Ok();
+                         });
     });
     Console console(game.GetEngine(), std::cout, families);
     if (interactive) std::cout << "Muatan console; type help for the commands, quit to leave.\n";

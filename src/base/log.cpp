@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 
 #include "base/plain_file.h"
 
@@ -32,6 +33,19 @@ bool Rotate(const std::filesystem::path& path, int kept) {
 }
 
 }  // namespace
+
+std::string LogTimeStamp(std::chrono::system_clock::time_point when) {
+  using namespace std::chrono;
+  const auto ms = duration_cast<milliseconds>(when.time_since_epoch()).count();
+  const std::time_t seconds = static_cast<std::time_t>(ms >= 0 ? ms / 1000 : (ms - 999) / 1000);
+  const int milli = static_cast<int>(ms - static_cast<long long>(seconds) * 1000);
+  std::tm utc{};
+  gmtime_r(&seconds, &utc);
+  char text[96];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900, utc.tm_mon + 1,
+                utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, milli);
+  return text;
+}
 
 const char* LevelName(LogLevel level) {
   switch (level) {
@@ -71,18 +85,19 @@ void Log::Emit(LogLevel level, std::string_view text) {
     std::fprintf(stderr, "[%s] %.*s\n", LevelName(level), static_cast<int>(text.size()), text.data());
   }
   if (!file_ || fileCut_) return;
-  // "[" level "] " text "\n"
-  const uint64_t bytes = std::strlen(LevelName(level)) + 4 + text.size();
+  const std::string stamp = LogTimeStamp(clock_());
+  // stamp " [" level "] " text "\n"
+  const uint64_t bytes = stamp.size() + 1 + std::strlen(LevelName(level)) + 4 + text.size();
   if (fileBytes_ + bytes > maxFileBytes_) {
     // One line past the cap says so; the rest of the run stays on stderr and in memory only.
     fileCut_ = true;
-    std::fprintf(file_, "[warning] the log is cut here for this run: it reached its limit of %llu bytes\n",
-                 static_cast<unsigned long long>(maxFileBytes_));
+    std::fprintf(file_, "%s [warning] the log is cut here for this run: it reached its limit of %llu bytes\n",
+                 stamp.c_str(), static_cast<unsigned long long>(maxFileBytes_));
     std::fflush(file_);
     return;
   }
   fileBytes_ += bytes;
-  std::fprintf(file_, "[%s] %.*s\n", LevelName(level), static_cast<int>(text.size()), text.data());
+  std::fprintf(file_, "%s [%s] %.*s\n", stamp.c_str(), LevelName(level), static_cast<int>(text.size()), text.data());
   std::fflush(file_);
 }
 
@@ -126,6 +141,7 @@ bool Log::OpenFile(const std::filesystem::path& path, const LogFileOptions& opti
   }
   fileBytes_ = 0;
   maxFileBytes_ = options.maxBytes;
+  clock_ = options.clock ? options.clock : &std::chrono::system_clock::now;
   fileCut_ = false;
   if (check.outcome == PlainFileCheck::Outcome::kMovedAside) {
     Notice("log: " + check.Message(path) + "; this run's log starts afresh there");

@@ -8,6 +8,7 @@
 // run is capped: past LogFileOptions::maxBytes one line says the log is cut, and nothing more of
 // that run goes there. The in-memory record keeps every line.
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <deque>
@@ -19,10 +20,17 @@ namespace muatan {
 
 enum class LogLevel { Info, Warning, Error };
 
+// Where the file's time stamps come from; tests give a fixed one.
+using LogClock = std::chrono::system_clock::time_point (*)();
+
 struct LogFileOptions {
   uint64_t maxBytes = uint64_t{4} << 20;  // of one run's file
   int keptRuns = 3;                       // earlier runs' files kept beside it: NAME.1 (the last) ... NAME.3
+  LogClock clock = &std::chrono::system_clock::now;
 };
+
+// A file line's time stamp, in UTC to the millisecond: 2027-01-02T20:34:12.345Z.
+std::string LogTimeStamp(std::chrono::system_clock::time_point when);
 
 struct LogLine {
   LogLevel level;
@@ -48,7 +56,10 @@ class Log {
   // (`path` to NAME.1, NAME.1 to NAME.2 ...; the oldest beyond options.keptRuns is dropped). A
   // symbolic link or a special file at `path` is moved aside, never followed or opened. False
   // (and a warning logged, and said on stderr) when no file can be had; the game plays on.
+  // In the file each line starts with its time stamp (LogTimeStamp) and a space.
   bool OpenFile(const std::filesystem::path& path, const LogFileOptions& options = {});
+  // The log file's descriptor, -1 without one: where a crash report goes.
+  int FileDescriptor() const { return file_ ? ::fileno(file_) : -1; }
 
   // The remembered lines, oldest first. At most kKept are kept; older ones are dropped.
   const std::deque<LogLine>& Lines() const { return lines_; }
@@ -71,6 +82,7 @@ class Log {
   std::FILE* file_ = nullptr;
   uint64_t fileBytes_ = 0;
   uint64_t maxFileBytes_ = 0;
+  LogClock clock_ = &std::chrono::system_clock::now;
   bool fileCut_ = false;
   bool echo_ = false;
   LogLevel echoLevel_ = LogLevel::Info;

@@ -301,6 +301,12 @@ void AddPrefCommands(Console& console) {
                        }
                        return R::Ok();
                      });
+  // What the window does when another window takes its focus.
+  console.AddCommand("focus", "focus lost", [](Console& c, const ConsoleArgs& a) {
+    if (a.size() != 1 || a[0] != "lost") return Usage("focus lost");
+    c.GetEngine().RequestPause();
+    return R::Ok();
+  });
   console.AddCommand("seed", "seed N", [](Console& c, const ConsoleArgs& a) {
     long long n;
     if (a.size() != 1 || !Console::ParseIntIn(a[0], 0, UINT32_MAX, n)) return Usage("seed N (N from 0 to 4294967295)");
@@ -495,6 +501,15 @@ void AddExpectations(Console& console) {
     if (a.size() != 1 || !Console::ParseFloat(a[0], want)) return Usage("expect timescale VALUE");
     float found = c.GetEngine().Time().timeScale;
     return Console::Near(found, want) ? R::Ok() : R::Fail("the time scale is " + Num(found));
+  });
+  // Paused means the game and its sounds both stand still; either alone is a fault.
+  console.AddExpectation("paused", "paused yes|no", [](Console& c, const ConsoleArgs& a) {
+    if (a.size() != 1 || (a[0] != "yes" && a[0] != "no")) return Usage("expect paused yes|no");
+    const bool want = a[0] == "yes";
+    Engine& e = c.GetEngine();
+    if (e.Paused() == want && e.Audio().Paused() == want) return R::Ok();
+    return R::Fail(std::string("the game is ") + (e.Paused() ? "paused" : "running") + " and its sounds " +
+                   (e.Audio().Paused() ? "held" : "playing"));
   });
 }
 

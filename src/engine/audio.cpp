@@ -13,7 +13,9 @@ AudioSystem::AudioSystem(std::filesystem::path assetRoot, Log& log)
 void AudioSystem::UseOutput(std::shared_ptr<AudioOutput> output) {
   for (const Voice& v : voices_) output_->Stop(v.id);
   voices_.clear();
+  const bool paused = output_->Paused();
   output_ = output ? std::move(output) : std::make_shared<HeadlessAudio>();
+  output_->SetPaused(paused);
 }
 
 VoiceId AudioSystem::Start(AudioSource& source, const ClipRef& clip, float volume, bool loop, bool main) {

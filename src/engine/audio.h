@@ -51,6 +51,9 @@ class AudioSystem {
 
   void SetMasterVolume(float volume) { output_->SetMasterVolume(volume); }
   float MasterVolume() const { return output_->MasterVolume(); }
+  // Holds every voice where it is (the game paused) or lets them go on.
+  void SetPaused(bool paused) { output_->SetPaused(paused); }
+  bool Paused() const { return output_->Paused(); }
 
   // How many voices of `clip` were started in all (silent plays of a broken clip not counted).
   int TimesStarted(std::string_view clip) const;

@@ -98,25 +98,38 @@ void Engine::AdvanceFrame(float seconds) {
     ~InFrame() { flag = false; }
   } inFrame(inFrame_);
   time_.unscaledDeltaTime = seconds;
-  time_.deltaTime = seconds * time_.timeScale;
+  time_.deltaTime = paused_ ? 0 : seconds * time_.timeScale;
   time_.unscaledTime += time_.unscaledDeltaTime;
   time_.time += time_.deltaTime;
   ++time_.frameCount;
-  audio_.BeginFrame(static_cast<int64_t>(time_.frameCount), time_.unscaledTime);
+  if (!paused_) soundTime_ += seconds;
+  audio_.BeginFrame(static_cast<int64_t>(time_.frameCount), soundTime_);
   screenControls_.BeginFrame(time_.unscaledDeltaTime, input_);
 
   RunStarts();
   mainThread_.RunPending();
-  RunZoneEntries();
+  if (!paused_) RunZoneEntries();
 
   RunFrameHooks<false>(frameScripts_);
-  RunRoutines();
-  RunDelayedSteps();
+  if (!paused_) {
+    RunRoutines();
+    RunDelayedSteps();
+  }
   RunFrameHooks<true>(lateScripts_);
+  if (pauseRequested_) {
+    if (pauseRequestSeen_) pauseRequested_ = pauseRequestSeen_ = false;
+    else pauseRequestSeen_ = true;
+  }
   audio_.EndFrame();
   EndOfFrame();
   input_.EndFrame();
   prefs_.CommitFrame();
+}
+
+void Engine::SetPaused(bool paused) {
+  paused_ = paused;
+  audio_.SetPaused(paused);
+  if (paused) pauseRequested_ = pauseRequestSeen_ = false;
 }
 
 // The hot loop: direct virtual calls; the try block costs nothing until a hook throws, and then
@@ -129,7 +142,7 @@ void Engine::RunFrameHooks(const std::vector<SceneScript*>& list) {
     try {
       for (; i < count; ++i) {
         SceneScript* s = list[i];
-        if (!s->running_) continue;
+        if (!s->running_ || (paused_ && !s->RunsWhilePaused())) continue;
         if constexpr (late) s->OnLateFrame();
         else s->OnFrame();
       }
@@ -584,6 +597,7 @@ bool Engine::LoadSceneFile(std::string_view requested, LoadMode mode) {
   }
 
   if (mode == LoadMode::Single) {
+    SetPaused(false);  // what paused the game went with its scene
     std::vector<std::unique_ptr<Scene>> old;
     old.swap(scenes_);
     for (auto& s : old) DestroyScene(std::move(s));

@@ -181,6 +181,16 @@ class Engine {
   void Quit();
   bool QuitRequested() const { return quit_; }
 
+  // A paused game stands still: no game time, no physics, no timed routines, its sounds held,
+  // and only the scripts that run while paused see their frames. The time scale the scripts
+  // set is left as it is, so it holds again once the game goes on.
+  void SetPaused(bool paused);
+  bool Paused() const { return paused_; }
+  // Asks whatever pauses the game to pause it (the window lost its focus); the request lasts
+  // until the end of the frame after it, so a scene without a pause panel ignores it.
+  void RequestPause() { pauseRequested_ = true; }
+  bool PauseRequested() const { return pauseRequested_; }
+
  private:
   friend class SceneNode;
   friend class SceneLoader;
@@ -284,6 +294,10 @@ class Engine {
   std::vector<NodeRef> removals_;
   std::vector<SceneRequest> requests_;
   bool quit_ = false;
+  bool paused_ = false;
+  bool pauseRequested_ = false;
+  bool pauseRequestSeen_ = false;  // the request has had a whole frame
+  double soundTime_ = 0;           // the sounds' clock: real time, stopped while paused
   // True while a frame runs, and the depth of scene loads under way: the frame's lists or a new
   // scene's roots are being walked, so LoadSceneNow waits for the end of a frame.
   bool inFrame_ = false;

@@ -93,6 +93,8 @@ class SceneScript {
   virtual void OnFrame() {}
   virtual void OnLateFrame() {}
   virtual void OnZoneEnter(SceneNode& /*other*/) {}
+  // While the game is paused only scripts that say so run their frame hooks (the pause panel's).
+  virtual bool RunsWhilePaused() const { return false; }
 
   SceneNode& Node() const { return *node_; }
   Engine& GetEngine() const { return node_->GetEngine(); }

@@ -44,4 +44,9 @@ void DeviceAudio::Fill(void* self, uint8_t* stream, int bytes) {
   static_cast<DeviceAudio*>(self)->mixer_.Mix({samples, static_cast<size_t>(bytes) / sizeof(int16_t)});
 }
 
+void DeviceAudio::SetPaused(bool paused) {
+  AudioOutput::SetPaused(paused);
+  if (device_) SDL_PauseAudioDevice(device_, paused ? 1 : 0);
+}
+
 }  // namespace muatan

@@ -29,6 +29,8 @@ class DeviceAudio : public AudioOutput {
   bool IsPlaying(VoiceId voice) const override { return mixer_.IsPlaying(voice); }
   void SetMasterVolume(float volume) override { mixer_.SetMasterVolume(volume); }
   float MasterVolume() const override { return mixer_.MasterVolume(); }
+  // The device stops asking for sound, so every voice keeps its place.
+  void SetPaused(bool paused) override;
 
  private:
   static constexpr int kRate = 44100;

@@ -87,6 +87,22 @@ bool SaveScreenshot(const std::filesystem::path& path, const ImageTexture& pictu
   return WritePicture(path, picture, error);
 }
 
+Result<std::string> SaveScreenshotInto(const DataDirectory& files, const ImageTexture& picture, const std::tm& taken) {
+  char stem[64];
+  std::strftime(stem, sizeof stem, "screenshots/screenshot-%Y%m%d-%H%M%S", &taken);
+  Result<std::vector<uint8_t>> png = EncodePng(picture);
+  if (!png) return Result<std::string>::Fail(png.Error());
+  for (int n = 1; n < 1000; ++n) {
+    const std::string name = std::string(stem) + (n == 1 ? "" : "-" + std::to_string(n)) + ".png";
+    Result<bool> taken_ = files.Exists(name);
+    if (!taken_) return Result<std::string>::Fail(taken_.Error());
+    if (*taken_) continue;
+    if (Status written = files.Write(name, *png); !written) return Result<std::string>::Fail(written.Error());
+    return name;
+  }
+  return Result<std::string>::Fail(std::string("a thousand screenshots already have the name ") + stem);
+}
+
 void RegisterFrontEndConsole(ConsoleFamilies& families, FrameRenderer& renderer) {
   families.Add("frontend", [&renderer](Console& console) {
     console.AddCommand("screenshot", "screenshot PATH (a PNG of what a player sees now)",
@@ -185,14 +201,6 @@ using Clock = std::chrono::steady_clock;
 
 double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
-std::filesystem::path ScreenshotPath(const std::filesystem::path& dataDir) {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char name[64];
-  std::strftime(name, sizeof name, "screenshot-%Y%m%d-%H%M%S.png", &local);
-  return dataDir / name;
-}
 
 // The console script played in the window, one line at a time between frames, so the player
 // sees it happen: `frames N` and `seconds S` run their frames one per drawn frame, and `until`
@@ -467,10 +475,12 @@ int RunWindow(Engine& engine, const ConsoleFamilies& families, const FrontEndOpt
       SDL_SetWindowFullscreen(surface->Window(), full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
     }
     if (requests.screenshot) {
-      const auto path = ScreenshotPath(options.dataDir);
-      std::string why;
-      if (SaveScreenshot(path, renderer->Capture(), why)) log.Info("screenshot saved to " + path.string());
-      else log.Warning("screenshot not saved: " + why);
+      const std::time_t now = std::time(nullptr);
+      std::tm local{};
+      localtime_r(&now, &local);
+      const Result<std::string> saved = SaveScreenshotInto(engine.DataFiles(), renderer->Capture(), local);
+      if (saved) log.Info("screenshot saved to " + (options.dataDir / *saved).string());
+      else log.Warning("screenshot not saved: " + saved.Error());
     }
     if (!running) break;
     if (events.Minimised()) {

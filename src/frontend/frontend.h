@@ -7,6 +7,7 @@
 // rate (60 when the game sets none) with vsync as the settings ask, and the clock's pacing when
 // the driver refuses.
 
+#include <ctime>
 #include <filesystem>
 #include <iosfwd>
 #include <memory>
@@ -18,6 +19,8 @@
 #include "frontend/gl_surface.h"
 #include "frontend/interface_layout.h"
 #include "frontend/layout_check.h"
+#include "media/data_directory.h"
+#include "media/image.h"
 
 namespace muatan {
 
@@ -64,6 +67,12 @@ class FrameRenderer {
 
 // Saves a picture as a PNG: screenshots and the pictures tests keep.
 bool SaveScreenshot(const std::filesystem::path& path, const ImageTexture& picture, std::string& error);
+
+// A player's screenshot (F12), taken at the local time `taken`: written whole or not at all into
+// `screenshots/` of the data directory as screenshot-YYYYMMDD-HHMMSS.png, or with -2, -3, ... before
+// the .png when a picture of that second is there already, so none overwrites another. The
+// relative path written, or the error.
+Result<std::string> SaveScreenshotInto(const DataDirectory& files, const ImageTexture& picture, const std::tm& taken);
 
 // The console family of the front end: `screenshot PATH`, which writes what a player would see;
 // `expect layout ok` and `print layout`, which check and list what the screen shows now; and

@@ -78,11 +78,16 @@ bool InputFeed::PadAxis(int sdlAxis, int value, Input& input) {
 }
 
 bool InputFeed::PadButton(int sdlButton, bool down, Input& input) {
-  if (sdlButton != SDL_CONTROLLER_BUTTON_BACK) return false;
-  if (down == padBack_) return true;
-  padBack_ = down;
-  if (down) input.PressKey("Escape");
-  else input.ReleaseKey("Escape");
+  // Back and start are both the back key: it is held while either is.
+  bool* button = sdlButton == SDL_CONTROLLER_BUTTON_BACK    ? &padBack_
+                 : sdlButton == SDL_CONTROLLER_BUTTON_START ? &padStart_
+                                                            : nullptr;
+  if (!button) return false;
+  const bool wasHeld = padBack_ || padStart_;
+  *button = down;
+  const bool held = padBack_ || padStart_;
+  if (held && !wasHeld) input.PressKey("Escape");
+  else if (!held && wasHeld) input.ReleaseKey("Escape");
   return true;
 }
 
@@ -90,13 +95,14 @@ void InputFeed::ReleaseAll(Input& input) {
   for (const auto& [code, name] : kKeys)
     if (input.GetKey(name)) input.ReleaseKey(name);
   left_ = right_ = a_ = d_ = up_ = down_ = w_ = s_ = false;
-  padBack_ = false;
+  padBack_ = padStart_ = false;
   stick_ = rightStick_ = forward_ = back_ = 0;
   UpdateAxes(input);
 }
 
 void InputFeed::ReleasePad(Input& input) {
-  if (padBack_) PadButton(SDL_CONTROLLER_BUTTON_BACK, false, input);
+  PadButton(SDL_CONTROLLER_BUTTON_BACK, false, input);
+  PadButton(SDL_CONTROLLER_BUTTON_START, false, input);
   stick_ = rightStick_ = forward_ = back_ = 0;
   UpdateAxes(input);
 }

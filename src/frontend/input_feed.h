@@ -40,6 +40,7 @@ class InputFeed {
   bool up_ = false, down_ = false, w_ = false, s_ = false;
   float stick_ = 0, rightStick_ = 0, forward_ = 0, back_ = 0;
   bool padBack_ = false;
+  bool padStart_ = false;
 };
 
 }  // namespace muatan

@@ -233,7 +233,10 @@ void WindowEvents::Handle(const SDL_Event& e, Engine& engine, const Drawable& dr
     case SDL_WINDOWEVENT:
       if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) minimised_ = true;
       else if (e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_SHOWN) minimised_ = false;
-      else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) keyboard_.ReleaseAll(engine.GetInput());
+      else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+        keyboard_.ReleaseAll(engine.GetInput());
+        engine.RequestPause();  // a game left behind another window waits for its player
+      }
       else if (e.window.event == SDL_WINDOWEVENT_LEAVE) pointer_.inside = false;
       break;
     case SDL_KEYDOWN:

@@ -51,6 +51,12 @@ class AudioOutput {
   virtual bool IsPlaying(VoiceId voice) const = 0;
   virtual void SetMasterVolume(float volume) = 0;
   virtual float MasterVolume() const = 0;
+  // A paused output holds every voice where it is, silent, until it goes on.
+  virtual void SetPaused(bool paused) { paused_ = paused; }
+  bool Paused() const { return paused_; }
+
+ private:
+  bool paused_ = false;
 };
 
 // One voice started on a headless output, as it started.

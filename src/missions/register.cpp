@@ -1,6 +1,7 @@
 #include "missions/register.h"
 
 #include "missions/driving_aids.h"
+#include "missions/menu_jeda.h"
 #include "missions/mission_points.h"
 #include "missions/mission_select.h"
 #include "missions/muatan_manager.h"
@@ -26,6 +27,7 @@ void RegisterMissionsScripts(ClassRegistry& registry) {
   registry.Add<MuatanManager>();
   registry.Add<LockArahMobil>();
   registry.Add<MiniMapManager>();
+  registry.Add<MenuJeda>();
 }
 
 void RegisterMissionsConsole(ConsoleFamilies& families) {

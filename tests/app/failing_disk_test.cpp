@@ -265,8 +265,9 @@ Session Play(const fs::path& dataDir, const Faults& faults, const std::string& v
   // The game's log file, which also holds what was said while it closed.
   std::ifstream logFile(dataDir / "muatan.log");
   for (std::string line; std::getline(logFile, line);) {
+    const std::string_view text = std::string_view(line).substr(line.find(' ') + 1);  // after the time stamp
     for (const char* level : {"[error] ", "[warning] "})
-      if (line.starts_with(level)) out.errors.push_back(line.substr(std::strlen(level)));
+      if (text.starts_with(level)) out.errors.emplace_back(text.substr(std::strlen(level)));
   }
   return out;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -14,10 +15,24 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The file's lines are stamped by the clock the log is given: this one stands at a fixed moment.
+std::chrono::system_clock::time_point FixedClock() {
+  return std::chrono::system_clock::time_point(std::chrono::milliseconds(1798922052345));  // 2027-01-02T20:34:12.345Z
+}
+constexpr std::string_view kStamp = "2027-01-02T20:34:12.345Z ";
+LogFileOptions Fixed(LogFileOptions options = {}) {
+  options.clock = &FixedClock;
+  return options;
+}
+
+// The file's lines without their time stamps, each checked to be there.
 std::vector<std::string> FileLines(const fs::path& path) {
   std::ifstream in(path);
   std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  for (std::string line; std::getline(in, line);) {
+    EXPECT_TRUE(line.starts_with(kStamp)) << line;
+    lines.push_back(line.starts_with(kStamp) ? line.substr(kStamp.size()) : line);
+  }
   return lines;
 }
 
@@ -63,7 +78,7 @@ TEST(LogFile, RepeatedLinesAreWrittenOnceWithTheirCount) {
     const fs::path file = scratch.Root() / "muatan.log";
     {
       Log log;
-      ASSERT_TRUE(log.OpenFile(file));
+      ASSERT_TRUE(log.OpenFile(file, Fixed()));
       for (const auto& [level, text] : c.written) log.Write(level, text);
       EXPECT_EQ(log.Lines().size(), c.written.size()) << "the record keeps every line";
     }
@@ -89,17 +104,17 @@ TEST(LogFile, ARunsFileIsCutAtItsLimit) {
     size_t lines = 0;
     {
       Log log;
-      ASSERT_TRUE(log.OpenFile(file, c.options));
+      ASSERT_TRUE(log.OpenFile(file, Fixed(c.options)));
       for (uint64_t bytes = 0; bytes < c.written; ++lines) {
         const std::string line = "duplicate key " + std::to_string(lines) + " in the language file";
         log.Warning(line);
-        bytes += line.size() + 12;
+        bytes += line.size() + 12 + kStamp.size();
       }
       EXPECT_EQ(log.Lines().size(), std::min(lines, Log::kKept));
     }
     const std::vector<std::string> found = FileLines(file);
     ASSERT_FALSE(found.empty());
-    EXPECT_LE(fs::file_size(file), c.options.maxBytes + found.back().size() + 1);
+    EXPECT_LE(fs::file_size(file), c.options.maxBytes + kStamp.size() + found.back().size() + 1);
     EXPECT_GT(fs::file_size(file), c.options.maxBytes / 2);
     EXPECT_EQ(found.back().find("[warning] the log is cut here for this run"), 0u) << found.back();
     for (size_t i = 0; i + 1 < found.size(); ++i)
@@ -112,7 +127,7 @@ TEST(LogFile, TheLastRunsAreKept) {
   const fs::path file = scratch.Root() / "muatan.log";
   for (int run = 1; run <= 5; ++run) {
     Log log;
-    ASSERT_TRUE(log.OpenFile(file, {.keptRuns = 3}));
+    ASSERT_TRUE(log.OpenFile(file, Fixed({.keptRuns = 3})));
     log.Info("run " + std::to_string(run));
   }
   EXPECT_EQ(FileLines(file), std::vector<std::string>{"[info] run 5"});
@@ -129,7 +144,7 @@ TEST(LogFile, TheLastRunsAreKept) {
   }
   {
     Log log;
-    ASSERT_TRUE(log.OpenFile(file, {.keptRuns = 3}));
+    ASSERT_TRUE(log.OpenFile(file, Fixed({.keptRuns = 3})));
     log.Info("run 6");
   }
   EXPECT_EQ(FileLines(file), std::vector<std::string>{"[info] run 6"});
@@ -168,7 +183,7 @@ TEST(LogFile, ALinkOrSpecialFileInItsPlaceIsMovedAside) {
     const fs::file_type type = fs::symlink_status(file).type();
     {
       Log log;
-      ASSERT_TRUE(log.OpenFile(file));
+      ASSERT_TRUE(log.OpenFile(file, Fixed()));
       log.Info("this run");
       EXPECT_TRUE(log.Contains(c.said)) << "the move is said";
     }
@@ -196,6 +211,22 @@ TEST(LogFile, ANameThatCannotBeUsedIsRefusedOnStderr) {
   EXPECT_NE(said.find("cannot open the log file " + (loop / "muatan.log").string()), std::string::npos) << said;
   EXPECT_TRUE(log.Contains("still logged"));
   EXPECT_TRUE(fs::is_symlink(loop));
+}
+
+TEST(LogFile, EachLineIsStampedInUtcToTheMillisecond) {
+  using std::chrono::milliseconds;
+  using Time = std::chrono::system_clock::time_point;
+  struct Case {
+    Time when;
+    const char* stamp;
+  } cases[] = {
+      {Time(milliseconds(0)), "1970-01-01T00:00:00.000Z"},
+      {Time(milliseconds(1798922052345)), "2027-01-02T20:34:12.345Z"},
+      {Time(milliseconds(951782399999)), "2000-02-28T23:59:59.999Z"},
+      {Time(milliseconds(951868800000)), "2000-03-01T00:00:00.000Z"},  // past a leap day
+      {Time(milliseconds(-1)), "1969-12-31T23:59:59.999Z"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(LogTimeStamp(c.when), c.stamp);
 }
 
 }  // namespace

@@ -321,17 +321,24 @@ TEST(FrameTime, TimedRoutinesCountTheMeasuredTime) {
 }
 
 TEST(FrameTime, TheWorldRunsOnGameTime) {
-  DynamicsWorld normal, slow, paused;
+  DynamicsWorld normal, slow, paused, held;
   SceneNode& a = normal.Ball("Ball", {0, 100, 0}, 0.5f);
   SceneNode& b = slow.Ball("Ball", {0, 100, 0}, 0.5f);
   SceneNode& c = paused.Ball("Ball", {0, 100, 0}, 0.5f);
+  SceneNode& d = held.Ball("Ball", {0, 100, 0}, 0.5f);
   slow.E().Time().timeScale = 0.5f;
   paused.E().Time().timeScale = 0;
+  held.E().SetPaused(true);
   normal.Run(1);
   slow.Run(2);
   paused.Run(1);
+  held.Run(1);
   EXPECT_EQ(b.Position().y, a.Position().y) << "half speed for twice as long";
-  EXPECT_EQ(c.Position().y, 100) << "a paused game holds the world still";
+  EXPECT_EQ(c.Position().y, 100) << "a frozen time scale holds the world still";
+  EXPECT_EQ(d.Position().y, 100) << "so does the pause, whatever the time scale";
+  held.E().SetPaused(false);
+  held.Run(1);
+  EXPECT_EQ(d.Position().y, a.Position().y) << "and the world goes on from where it stood";
 }
 
 TEST(FrameTime, ShortFramesCarryTheirTimeToTheNextStep) {

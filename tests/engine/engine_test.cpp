@@ -393,6 +393,53 @@ TEST_F(EngineTest, RayCastHitsOnlyTheGivenCollider) {
   EXPECT_FALSE(e.GetPhysics().RayCast(box, {0, 10, 0}, {0, -1, 0}, 5, hit)) << "beyond the distance";
 }
 
+// The pause panel's script: it alone sees frames while the game is paused.
+class PausePanel : public SceneScript {
+ public:
+  static constexpr std::string_view kClassName = "PausePanel";
+  static void Register(ClassBuilder<PausePanel>& c) { c.State("frames", &PausePanel::frames); }
+  int frames = 0;
+  bool RunsWhilePaused() const override { return true; }
+  void OnFrame() override { ++frames; }
+};
+
+TEST_F(EngineTest, APausedGameHoldsGameTimeRoutinesAndScriptsAndKeepsTheTimeScale) {
+  world.registry.Add<PausePanel>();
+  world.assets.Scene("S", R"({"nodes": [{"path": "/A", "scripts": [)" + Rec("a") +
+                              R"(]}, {"path": "/P", "scripts": [{"class": "PausePanel"}]}]})");
+  Engine& e = Start();
+  ASSERT_TRUE(e.LoadSceneNow("S"));
+  e.RunFrame();
+  Recorder& a = Script("S", "/A");
+  PausePanel& panel = *world.Node("S", "/P").GetScript<PausePanel>();
+  e.CallMethod(a, *a.Class().FindMethod("StartTicking"), {});
+  e.Invoke(a, "Ping", 1.0f);
+  e.Time().timeScale = 0.5f;  // as a script set it
+  e.SetPaused(true);
+  const double gameTime = e.Time().time;
+  const int framesBefore = a.frames, panelBefore = panel.frames;
+  e.RunFrames(600);
+  EXPECT_EQ(e.Time().time, gameTime);
+  EXPECT_EQ(e.Time().deltaTime, 0);
+  EXPECT_EQ(a.frames, framesBefore) << "the game's scripts stand still";
+  EXPECT_EQ(panel.frames - panelBefore, 600) << "the panel's script runs on";
+  EXPECT_EQ(a.ticks, 0);
+  EXPECT_EQ(a.pings, 0);
+  EXPECT_EQ(e.Time().timeScale, 0.5f);
+
+  e.SetPaused(false);
+  e.RunFrames(120);  // two seconds at half speed
+  EXPECT_EQ(a.pings, 1);
+  EXPECT_EQ(a.ticks, 2);
+  EXPECT_EQ(a.frames - framesBefore, 120);
+
+  // A single-mode load ends the pause with the scene that held it.
+  e.SetPaused(true);
+  ASSERT_TRUE(e.LoadSceneNow("S"));
+  EXPECT_FALSE(e.Paused());
+  EXPECT_FALSE(e.Audio().Paused());
+}
+
 TEST_F(EngineTest, SoundsMarkedToPlayStartWhenTheirNodeIsFirstActive) {
   world.assets.Scene("S", R"({"nodes": [
     {"path": "/Now", "components": {"AudioSource": {"clip": "horn", "playOnCreate": true}}},

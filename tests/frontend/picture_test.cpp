@@ -7,6 +7,9 @@
 
 #include <fstream>
 
+#include "frontend/frontend.h"
+#include "support/test_world.h"
+
 namespace muatan {
 namespace {
 
@@ -93,6 +96,29 @@ TEST_F(PictureFileTest, BadFilesAndPicturesAreRefusedWithAReason) {
   EXPECT_FALSE(WritePicture(dir / "t.png", truncated, error));
   EXPECT_FALSE(error.empty());
   EXPECT_FALSE(WritePicture(dir / "no-such-folder" / "x.png", Flat(2, 2, 0), error));
+}
+
+TEST(Screenshots, GoIntoTheirFolderAndNeverOverwriteOneAnother) {
+  testing::TestAssets scratch;
+  const DataDirectory files(scratch.Root());
+  std::tm taken{};
+  taken.tm_year = 2027 - 1900, taken.tm_mon = 0, taken.tm_mday = 2, taken.tm_hour = 20, taken.tm_min = 34, taken.tm_sec = 12;
+  const char* expected[] = {"screenshots/screenshot-20270102-203412.png", "screenshots/screenshot-20270102-203412-2.png",
+                            "screenshots/screenshot-20270102-203412-3.png"};
+  for (int i = 0; i < 3; ++i) {
+    const Result<std::string> saved = SaveScreenshotInto(files, Flat(4, 3, static_cast<uint8_t>(10 * i)), taken);
+    ASSERT_TRUE(saved) << saved.Error();
+    EXPECT_EQ(*saved, expected[i]);
+  }
+  // Each file keeps its own picture: the first was not written over.
+  Result<std::vector<uint8_t>> first = files.Read(expected[0]);
+  ASSERT_TRUE(first);
+  Result<ImageTexture> picture = DecodePng(*first, "first");
+  ASSERT_TRUE(picture);
+  EXPECT_EQ(picture->rgba[0], 0);
+  // A later second starts its own name again.
+  taken.tm_sec = 13;
+  EXPECT_EQ(*SaveScreenshotInto(files, Flat(4, 3, 0), taken), "screenshots/screenshot-20270102-203413.png");
 }
 
 }  // namespace

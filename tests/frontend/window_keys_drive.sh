@@ -4,14 +4,7 @@
 # Usage: window_keys_drive.sh GAME SCRIPT, on a display (xvfb-run). The script prints the vehicle
 # once the truck stands ready and again once it moves; this holds Up until the second print, then
 # Down until the game ends, and passes on the game's exit code.
-set -u
-game=$1
-script=$2
-command -v xdotool >/dev/null || { echo "xdotool is not installed (tools/setup installs it)"; exit 1; }
-out=$(mktemp)
-trap 'rm -f "$out"' EXIT
-"$game" --temp-data --screensize 1024x600 --script "$script" >"$out" 2>&1 &
-game_pid=$!
+. "$(dirname "$0")/start_window_game.sh"
 
 # Waits until the game has printed the vehicle N times; fails when it ended first or after 120 s.
 prints() {

@@ -228,6 +228,22 @@ TEST_F(AudioTest, AOneShotEndsWhenItHasPlayedThroughAndALoopDoesNot) {
   EXPECT_FALSE(Player("/Rain").playing);
 }
 
+TEST_F(AudioTest, APausedGameHoldsItsSoundsWhereTheyAre) {
+  Engine& e = Start();
+  world.Node("S", "/Truck").GetScript<Horn>()->Honk();
+  e.RunFrames(10);  // of the beep's 15 frames
+  e.SetPaused(true);
+  EXPECT_TRUE(Recorded().Paused());
+  e.RunFrames(600);
+  EXPECT_TRUE(e.Audio().IsPlaying(Player("/Truck"))) << "the beep waits, part played";
+  e.SetPaused(false);
+  EXPECT_FALSE(Recorded().Paused());
+  e.RunFrames(4);
+  EXPECT_TRUE(e.Audio().IsPlaying(Player("/Truck")));
+  e.RunFrames(2);
+  EXPECT_FALSE(e.Audio().IsPlaying(Player("/Truck"))) << "and ends when the rest of it has played";
+}
+
 TEST_F(AudioTest, APlayingLoopTakesItsPlayersVolumeAndPitchKeptInRange) {
   Engine& e = Start();
   AudioSource& rain = Player("/Rain");
