@@ -23,7 +23,6 @@ void MenuJeda::Register(ClassBuilder<MenuJeda>& c) {
 }
 
 void MenuJeda::OnStart() {
-  paneljeda->SetActive(false);
   if (!tombol_tutup_setting) return;
   if (auto* button = tombol_tutup_setting->Get<UiButton>())
     button->bindings = {{Node().Self(), &Class(), Class().FindMethod("Tombol_TutupPengaturan"), {}}};
@@ -32,6 +31,14 @@ void MenuJeda::OnStart() {
 bool MenuJeda::Shown(const NodeRef& panel) const { return panel && panel->ActiveInHierarchy(); }
 
 void MenuJeda::OnFrame() {
+  // Hidden here rather than at start: the panel's labels look their text up when they start, and
+  // a label first shown by a key in mid-frame would start only after that frame was drawn, so
+  // the pause would open for a frame in the default language.
+  if (!putAway_) {
+    putAway_ = true;
+    if (!paused_) paneljeda->SetActive(false);
+    panelkonfirmasi->SetActive(false);
+  }
   if (GetEngine().PauseRequested() && !paused_) Tombol_Jeda();
   if (!GetEngine().GetInput().GetKeyDown("Escape")) return;
   if (!paused_) Tombol_Jeda();

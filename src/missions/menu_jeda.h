@@ -45,6 +45,7 @@ class MenuJeda : public SceneScript {
   void HideCovered();
   void ShowCovered();
   bool paused_ = false;
+  bool putAway_ = false;  // the panel is put away at the first frame, once its labels have started
   std::vector<NodeRef> hidden_;  // what the pause hid, shown again when it ends
 };
 
