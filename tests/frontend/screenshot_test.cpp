@@ -22,7 +22,8 @@ TEST(Screenshots, GoIntoTheirFolderAndNeverOverwriteOneAnother) {
   const char* expected[] = {"screenshots/screenshot-20270102-203412.png", "screenshots/screenshot-20270102-203412-2.png",
                             "screenshots/screenshot-20270102-203412-3.png"};
   for (int i = 0; i < 3; ++i) {
-    const Result<std::string> saved = SaveScreenshotInto(files, ImageTexture::Filled(4, 3, uint32_t(10 * i) << 24 | 0xFFu), taken);
+    const ImageTexture shot = ImageTexture::Filled(4, 3, uint32_t(10 * i) << 24 | 0xFFu);  // red 0, 10, 20
+    const Result<std::string> saved = SaveScreenshotInto(files, shot, taken);
     ASSERT_TRUE(saved) << saved.Error();
     EXPECT_EQ(*saved, expected[i]);
   }
@@ -31,7 +32,7 @@ TEST(Screenshots, GoIntoTheirFolderAndNeverOverwriteOneAnother) {
   ASSERT_TRUE(first);
   Result<ImageTexture> picture = DecodePng(*first, "first");
   ASSERT_TRUE(picture);
-  EXPECT_EQ(picture->rgba[0], 0);
+  EXPECT_EQ(picture->rgba[0], 0) << "the first picture's red";
   // A later second starts its own name again.
   taken.tm_sec = 13;
   EXPECT_EQ(*SaveScreenshotInto(files, ImageTexture::Filled(4, 3, 0xFFu), taken), "screenshots/screenshot-20270102-203413.png");
