@@ -9,6 +9,7 @@
 
 #include <epoxy/gl.h>
 
+#include <array>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -43,6 +44,7 @@ struct WorldStats {
   int partsDrawn = 0;        // mesh parts those calls drew, one per node and material
   int meshesUploaded = 0;    // this frame
   int texturesUploaded = 0;  // this frame
+  int nearTrees = 0;         // forest trees drawn as meshes of their kind rather than cards
 };
 
 class WorldRenderer {
@@ -98,6 +100,30 @@ class WorldRenderer {
   // have neither); 0 or false, reported once, when the driver refuses them.
   GLuint ForestProgram();
   bool ShadowMapReady();
+
+  // The forest's trees near the eye are drawn as meshes of their kind, one instanced call a
+  // kind, and their cards left out; without the kinds' meshes or program every tree stays a card.
+  struct ForestTree {
+    Vec3 centre;  // as the chunk holds it: the card's middle
+    float halfSize, brightness, yaw;
+    int kind, variant;  // the card's atlas row and column
+  };
+  struct ForestChunk {
+    std::weak_ptr<const Mesh> source;
+    size_t vertices = 0;  // a chunk that grows is read again
+    std::vector<ForestTree> trees;
+  };
+  static constexpr size_t kTreeKinds = 4;
+  static constexpr float kNearTreeM = 45;
+  // The trees of a chunk, read from its mesh once.
+  const std::vector<ForestTree>& TreesOf(const MeshRef& chunk);
+  bool NearTreesReady(Engine& engine);
+  void DrawNearTrees(const Mat4& viewProjection, Vec3 eye, Engine& engine, const Lights& lights);
+  GLuint forestMesh_ = 0, nearTreeBuffer_ = 0;
+  bool nearTreesTried_ = false;
+  std::array<MeshRef, kTreeKinds> treeKinds_;
+  std::array<std::vector<float>, kTreeKinds> nearTrees_;  // this view's placements of each kind
+  std::map<const Mesh*, ForestChunk> forestChunks_;
 
   Log& log_;
   std::filesystem::path assetRoot_;

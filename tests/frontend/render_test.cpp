@@ -91,6 +91,18 @@ class RenderTest : public ::testing::Test {
     made.push_back(n);
     return r;
   }
+  // Every interface, the scenes' and the truck's controls, hidden.
+  void HideInterfaces() {
+    Engine& engine = game.GetEngine();
+    std::function<void(const std::vector<std::unique_ptr<SceneNode>>&)> hide = [&](const auto& nodes) {
+      for (const auto& n : nodes) {
+        if (n->Name() == "Canvas") n->SetActive(false);
+        hide(n->Children());
+      }
+    };
+    for (const auto& scene : engine.LoadedScenes()) hide(scene->Roots());
+    hide(engine.KeptScene().Roots());
+  }
   void DestroyMade() {
     for (NodeRef& n : made) n->Destroy();
     made.clear();
@@ -174,6 +186,52 @@ TEST_F(RenderTest, TimberMapAtNightShowsItsLampsLikeItsReference) {
   Play("expect active @LampuMalamManager.lampu_malam true\n");
   const Verdict v = CompareWithReference(renderer->Capture(), "map1_night");
   EXPECT_TRUE(v.matches) << v.message;
+}
+
+// Beside the timber map's north-east forest at noon, the interface hidden: the trees within reach
+// stand as meshes of their kinds (pines, leafy trees, palms and slim trees), the rest as the cards
+// drawn from them, and the view keeps the draw-call goal.
+TEST_F(RenderTest, TheForestsEdgeLooksLikeItsReference) {
+  DriveToNoon();
+  AddCamera("Pengemudi", {400, 2.4f, 670}, {-4, 8, 0}, 100, {0, 0, 0, 1}).farClipM = 3000;
+  HideInterfaces();
+  const Verdict v = CompareWithReference(renderer->Capture(), "forest_edge");
+  EXPECT_TRUE(v.matches) << v.message;
+  EXPECT_GT(renderer->Stats().nearTrees, 20);
+  EXPECT_LE(renderer->Stats().drawCalls, 100);
+  DestroyMade();
+}
+
+// A forest chunk of two trees, one 20 m ahead and one 200 m: the near one is drawn as its kind's
+// mesh, where its card would stand, and the far one stays a card until the eye comes close.
+TEST_F(RenderTest, ForestTreesNearTheEyeAreDrawnAsMeshes) {
+  ASSERT_NO_FATAL_FAILURE(ClearTheStage());
+  Camera& camera = AddCamera("Front", {300, 2, 0}, {}, 1, {0, 0, 1, 1});
+  auto chunk = std::make_shared<Mesh>();
+  chunk->name = "GenerateTrees";
+  constexpr float kHalf = 4.5f;
+  for (float z : {20.0f, 200.0f})
+    for (Vec2 q : {Vec2{-1, -1}, Vec2{1, -1}, Vec2{1, 1}, Vec2{-1, 1}}) {
+      chunk->positions.push_back({300, kHalf, z});
+      chunk->normals.push_back({q.x * kHalf, q.y * kHalf, 1});
+      chunk->uv0.push_back({(q.x + 1) * 0.125f, (q.y + 1) * 0.125f});
+      chunk->uv1.push_back({0, 0.25f});  // the leafy trees' row
+    }
+  chunk->indices = {0, 1, 2, 2, 3, 0, 4, 5, 6, 6, 7, 4};
+  chunk->RecalculateBounds();
+  AddMesh("Trees", {}, chunk, {game.GetEngine().GetAssets().Material("ForestTrees")});
+  ImageTexture frame = renderer->Capture();
+  EXPECT_EQ(renderer->Stats().nearTrees, 1);
+  // Its crown, lit: neither the clear colour nor the card's cut-out.
+  const Rgb crown = At(frame, 480, 200);
+  EXPECT_GT(crown[1], crown[2]) << "green over blue";
+  camera.node->SetPosition({300, 2, 170});
+  frame = renderer->Capture();
+  EXPECT_EQ(renderer->Stats().nearTrees, 1) << "the far tree, now near; the first behind the eye";
+  camera.node->SetPosition({300, 2, -200});
+  frame = renderer->Capture();
+  EXPECT_EQ(renderer->Stats().nearTrees, 0);
+  DestroyMade();
 }
 
 // Seen from the chase camera while driving: the arrow turned toward the timber pick-up point
@@ -673,15 +731,7 @@ TEST_P(RoadViewTest, LooksLikeItsReference) {
   const Vec3 d = ahead - eye;
   const float yawDeg = std::atan2(d.x, d.z) / kDegToRad, pitchDeg = -std::atan2(d.y, std::hypot(d.x, d.z)) / kDegToRad;
   AddCamera("Pengemudi", eye, {pitchDeg, yawDeg, 0}, 100, {0, 0, 0, 1}).farClipM = 3000;
-  // Every interface, the scenes' and the truck's controls.
-  std::function<void(const std::vector<std::unique_ptr<SceneNode>>&)> hide = [&](const auto& nodes) {
-    for (const auto& n : nodes) {
-      if (n->Name() == "Canvas") n->SetActive(false);
-      hide(n->Children());
-    }
-  };
-  for (const auto& scene : engine.LoadedScenes()) hide(scene->Roots());
-  hide(engine.KeptScene().Roots());
+  HideInterfaces();
   const Verdict v = CompareWithReference(renderer->Capture(), c.reference);
   EXPECT_TRUE(v.matches) << v.message;
   DestroyMade();
@@ -777,6 +827,7 @@ TEST(RendererPrograms, ABrokenShaderLeavesOnlyWhatNeedsItUndrawn) {
   } cases[] = {
       {"standard.frag", false, "standard.frag"},
       {"forest_scatter.frag", true, "the forests are not drawn"},
+      {"forest_scatter_mesh.frag", true, "the near trees are drawn as cards"},
       {"shadow.frag", true, "the sun casts no shadows"},
   };
   const auto root = std::filesystem::temp_directory_path() / ("muatan-programs-" + std::to_string(::getpid()));

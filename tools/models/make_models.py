@@ -3,7 +3,7 @@
 
   /usr/bin/python3 tools/models/make_models.py [ASSET_DIR]
 
-Writes assets/models/*.glb, assets/prefabs/Tempat*.json and the meshes of assets/prefabs/Model*.json. Needs numpy (python3-numpy).
+Writes assets/models/*.glb (the forest's near trees in pohon.glb), assets/prefabs/Tempat*.json and the meshes of assets/prefabs/Model*.json. Needs numpy (python3-numpy).
 Reads the mission points from the map scenes and the ground from assets/meshes/, so roads
 follow the ground and pass through every point; the points themselves are never moved.
 Running it again gives byte-identical files.
@@ -17,6 +17,7 @@ import numpy as np
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import shapes  # noqa: E402
+import trees  # noqa: E402
 import trucks  # noqa: E402
 from glb import Glb, Part  # noqa: E402
 
@@ -864,6 +865,14 @@ def town(pieces, root, model, gate=None):
     p.write()
 
 
+def forest_trees():
+    """The forest's near trees, one node per kind (the front end places them where the forest
+    grew its trees); tools/make_tree_atlas.py draws the far cards from the same kinds."""
+    g = Glb()
+    trees.make(g)
+    g.write(os.path.join(ASSETS, "models", "pohon.glb"))
+
+
 def set_markers(scene, kinds, places):
     """Each point's marker in the scene becomes the ring and the arrow, and the scene places the
     prefab of its places once, as its last entry; nothing else changes."""
@@ -910,6 +919,7 @@ if __name__ == "__main__":
     os.makedirs(os.path.join(ASSETS, "models"), exist_ok=True)
     cargo()
     markers()
+    forest_trees()
     trucks.make(ASSETS)
     pieces = buildings()
     set_markers("Map1", map1(pieces), "TempatMap1")
