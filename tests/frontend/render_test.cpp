@@ -742,6 +742,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // On the ring through the timber yards, coming up to yard 1 with its log piles.
         RoadView{"road_map1", "kayu", "", "models/jalan_map1.glb#Jalan", {187.3f, 463.6f}, {279.6f, 414.5f}},
+        // Off the ring at yard 2: its shed's braced doors, window and lean-to of firewood.
+        RoadView{"shed_map1", "kayu", "", "models/jalan_map1.glb#Jalan", {419.3f, 272.3f}, {449.3f, 269.8f}},
+        // Up to the gate of the road to the city: its pillars, lamps and the truss with the city's name.
+        RoadView{"gate_map1", "kayu", "", "models/jalan_map1.glb#Jalan", {528.0f, -528.0f}, {550.0f, -550.0f}},
         // On the ring past the orchards.
         RoadView{"road_map2", "apel", "", "models/jalan_map2.glb#Jalan", {78.2f, 443.4f}, {180.0f, 412.7f}},
         // The city across the timber map's transfer zone: on the street in from its gate, the town ahead.
