@@ -187,7 +187,7 @@ def leafy(rng):
 
 def palm(rng):
     s = Soup()
-    lean = 0.22
+    lean = 0.12
     pts, radii = [], []
     for k in range(6):
         t = k / 5
@@ -200,7 +200,7 @@ def palm(rng):
         blob(s, top + np.array([0.07 * math.cos(a), -0.06, 0.07 * math.sin(a)]), (0.055, 0.06, 0.055), 2, 5, (11, 11, 11), rng, 0)
     for k in range(11):
         a = 2 * math.pi * (k + 0.3 * rng.random()) / 11
-        length = 0.86 + 0.14 * rng.random()
+        length = 0.7 + 0.1 * rng.random()
         d = np.array([math.cos(a), 0, math.sin(a)])
         side = np.array([-math.sin(a), 0, math.cos(a)])
         # A frond rises from the crown, arcs out and droops, folded along its rib.
@@ -241,6 +241,9 @@ def make(glb):
     for name, soup in kinds():
         if soup.triangles() > TREE_TRIANGLES:
             raise SystemExit(f"{name}: {soup.triangles()} triangles, over the budget of {TREE_TRIANGLES}")
+        corners = np.array([p for tri in soup.tris for p in tri[:3]])
+        if np.hypot(corners[:, 0], corners[:, 2]).max() > 1 or corners[:, 1].max() > 2 or corners[:, 1].min() < 0:
+            raise SystemExit(f"{name}: reaches out of its card, which every turn of it must fit")
         counts[name] = soup.triangles()
         glb.node(name, glb.mesh(name, {material: soup.part()}))
     return counts
