@@ -429,12 +429,26 @@ void WorldRenderer::DrawView(Engine& engine, const ViewSetup& view, int width, i
       const float radius = b.extents == Vec3{} ? -1.0f : b.extents.Length() * largestScale + (forest ? kTreeMarginM : 0.0f);
       if (forest && (radius < 0 || (centre - view.eye).Length() - radius < kNearTreeM) && NearTreesReady(engine)) {
         // A hair further than the cards are left out, so that no tree at the edge goes missing.
-        for (const ForestTree& t : TreesOf(r->mesh)) {
-          if ((t.centre - view.eye).Length() >= kNearTreeM + 0.05f || !viewFrustum.Sees(t.centre, t.halfSize * 1.5f)) continue;
-          const auto& v = kTreeVariants[static_cast<size_t>(t.variant)];
-          nearTrees_[static_cast<size_t>(t.kind)].insert(nearTrees_[static_cast<size_t>(t.kind)].end(),
-              {t.centre.x, t.centre.y - t.halfSize, t.centre.z, t.halfSize, t.yaw, v[0], v[1], t.brightness});
-        }
+        const float reach = kNearTreeM + 0.05f;
+        const ForestChunk& c = TreesOf(r->mesh);
+        auto cells = [&](float eye, float lowest, int count) {
+          const int from = static_cast<int>(std::floor((eye - reach - lowest) / c.cellM));
+          const int to = static_cast<int>(std::floor((eye + reach - lowest) / c.cellM));
+          return std::make_pair(std::max(from, 0), std::min(to, count - 1));
+        };
+        const auto [column0, column1] = cells(view.eye.x, c.minX, c.columns);
+        const auto [row0, row1] = cells(view.eye.z, c.minZ, c.rows);
+        for (int row = row0; row <= row1; ++row)
+          for (int column = column0; column <= column1; ++column) {
+            const size_t cell = static_cast<size_t>(row * c.columns + column);
+            for (uint32_t i = c.cellStart[cell]; i < c.cellStart[cell + 1]; ++i) {
+              const ForestTree& t = c.trees[i];
+              if ((t.centre - view.eye).Length() >= reach || !viewFrustum.Sees(t.centre, t.halfSize * 1.5f)) continue;
+              const auto& v = kTreeVariants[static_cast<size_t>(t.variant)];
+              nearTrees_[static_cast<size_t>(t.kind)].insert(nearTrees_[static_cast<size_t>(t.kind)].end(),
+                  {t.centre.x, t.centre.y - t.halfSize, t.centre.z, t.halfSize, t.yaw, v[0], v[1], t.brightness});
+            }
+          }
       }
       Item item{material.get(), mesh, firstIndex, indexCount, forest ? forest_ : standard_, TextureFor(material->mainTexture),
                 model, distance, r->castShadows, r->receiveShadows, centre, radius};
@@ -707,28 +721,59 @@ bool WorldRenderer::NearTreesReady(Engine& engine) {
   return forestMesh_ != 0;
 }
 
-const std::vector<WorldRenderer::ForestTree>& WorldRenderer::TreesOf(const MeshRef& chunk) {
+const WorldRenderer::ForestChunk& WorldRenderer::TreesOf(const MeshRef& chunk) {
   ForestChunk& c = forestChunks_[chunk.get()];
-  if (c.source.lock() == chunk && c.vertices == chunk->positions.size()) return c.trees;
+  if (c.source.lock() == chunk && c.vertices == chunk->positions.size()) return c;
+  c = ForestChunk{};
   c.source = chunk;
   c.vertices = chunk->positions.size();
-  c.trees.clear();
   // Four corners a tree, all at its centre; the normal channel holds the corner's offset and the
   // brightness, the second uv set the atlas cell. A chunk without them has no trees to offer.
   const size_t n = chunk->positions.size() / 4;
-  if (chunk->normals.size() != chunk->positions.size() || chunk->uv1.size() != chunk->positions.size()) return c.trees;
-  c.trees.reserve(n);
-  auto cell = [](float uv) { return std::clamp(static_cast<int>(std::lround(uv * 4)), 0, 3); };
-  for (size_t i = 0; i < n; ++i) {
-    const Vec3 centre = chunk->positions[4 * i];
-    const Vec3 corner = chunk->normals[4 * i];
-    const Vec2 atlas = chunk->uv1[4 * i];
-    // Each tree turned its own way, by a hash of where it stands.
-    const uint32_t hash = std::bit_cast<uint32_t>(centre.x) * 73856093u ^ std::bit_cast<uint32_t>(centre.z) * 19349663u;
-    const float yaw = static_cast<float>((hash >> 8) % 3600u) * (3.14159265f / 1800.0f);
-    c.trees.push_back({centre, std::abs(corner.y), corner.z, yaw, cell(atlas.y), cell(atlas.x)});
+  std::vector<ForestTree> trees;
+  if (chunk->normals.size() == chunk->positions.size() && chunk->uv1.size() == chunk->positions.size()) {
+    trees.reserve(n);
+    auto cell = [](float uv) { return std::clamp(static_cast<int>(std::lround(uv * 4)), 0, 3); };
+    for (size_t i = 0; i < n; ++i) {
+      const Vec3 centre = chunk->positions[4 * i];
+      const Vec3 corner = chunk->normals[4 * i];
+      const Vec2 atlas = chunk->uv1[4 * i];
+      if (!std::isfinite(centre.x) || !std::isfinite(centre.y) || !std::isfinite(centre.z)) continue;
+      // Each tree turned its own way, by a hash of where it stands.
+      const uint32_t hash = std::bit_cast<uint32_t>(centre.x) * 73856093u ^ std::bit_cast<uint32_t>(centre.z) * 19349663u;
+      const float yaw = static_cast<float>((hash >> 8) % 3600u) * (3.14159265f / 1800.0f);
+      trees.push_back({centre, std::abs(corner.y), corner.z, yaw, cell(atlas.y), cell(atlas.x)});
+    }
   }
-  return c.trees;
+  if (trees.empty()) {
+    c.columns = c.rows = 1;
+    c.cellStart = {0, 0};
+    return c;
+  }
+  // Cells of 32 m, or larger where the trees spread so far that a side would need over 1024.
+  constexpr float kCellM = 32;
+  constexpr int kMostCells = 1024;
+  float maxX = trees.front().centre.x, maxZ = trees.front().centre.z;
+  c.minX = maxX;
+  c.minZ = maxZ;
+  for (const ForestTree& t : trees) {
+    c.minX = std::min(c.minX, t.centre.x);
+    c.minZ = std::min(c.minZ, t.centre.z);
+    maxX = std::max(maxX, t.centre.x);
+    maxZ = std::max(maxZ, t.centre.z);
+  }
+  c.cellM = std::max({kCellM, (maxX - c.minX) / (kMostCells - 1), (maxZ - c.minZ) / (kMostCells - 1)});
+  auto along = [&](float at, float lowest) { return std::min(static_cast<int>((at - lowest) / c.cellM), kMostCells - 1); };
+  c.columns = along(maxX, c.minX) + 1;
+  c.rows = along(maxZ, c.minZ) + 1;
+  auto cellOf = [&](const ForestTree& t) { return static_cast<size_t>(along(t.centre.z, c.minZ) * c.columns + along(t.centre.x, c.minX)); };
+  c.cellStart.assign(static_cast<size_t>(c.columns * c.rows) + 1, 0);
+  for (const ForestTree& t : trees) ++c.cellStart[cellOf(t) + 1];
+  for (size_t k = 1; k < c.cellStart.size(); ++k) c.cellStart[k] += c.cellStart[k - 1];
+  c.trees.resize(trees.size());
+  std::vector<uint32_t> next(c.cellStart.begin(), c.cellStart.end() - 1);
+  for (const ForestTree& t : trees) c.trees[next[cellOf(t)]++] = t;
+  return c;
 }
 
 void WorldRenderer::DrawNearTrees(const Mat4& viewProjection, Vec3 eye, Engine& engine, const Lights& lights) {

@@ -111,12 +111,17 @@ class WorldRenderer {
   struct ForestChunk {
     std::weak_ptr<const Mesh> source;
     size_t vertices = 0;  // a chunk that grows is read again
+    // The trees by square cells over where they stand, so a view looks only at the cells near it:
+    // cell (column, row) holds trees[cellStart[row * columns + column]] up to the next cell's start.
+    float minX = 0, minZ = 0, cellM = 1;
+    int columns = 0, rows = 0;
+    std::vector<uint32_t> cellStart;
     std::vector<ForestTree> trees;
   };
   static constexpr size_t kTreeKinds = 4;
   static constexpr float kNearTreeM = 45;
   // The trees of a chunk, read from its mesh once.
-  const std::vector<ForestTree>& TreesOf(const MeshRef& chunk);
+  const ForestChunk& TreesOf(const MeshRef& chunk);
   bool NearTreesReady(Engine& engine);
   void DrawNearTrees(const Mat4& viewProjection, Vec3 eye, Engine& engine, const Lights& lights);
   GLuint forestMesh_ = 0, nearTreeBuffer_ = 0;
