@@ -431,6 +431,7 @@ void WorldRenderer::DrawView(Engine& engine, const ViewSetup& view, int width, i
         // A hair further than the cards are left out, so that no tree at the edge goes missing.
         const float reach = kNearTreeM + 0.05f;
         const ForestChunk& c = TreesOf(r->mesh);
+        if (!c.trees.empty()) nearChunks_.push_back(mesh);
         auto cells = [&](float eye, float lowest, int count) {
           const int from = static_cast<int>(std::floor((eye - reach - lowest) / c.cellM));
           const int to = static_cast<int>(std::floor((eye + reach - lowest) / c.cellM));
@@ -645,7 +646,6 @@ void WorldRenderer::DrawItems(const std::vector<Item>& items, const Mat4& viewPr
       glUniform1f(at("u_fogDensity"), fogDensity);
       if (program == forest_) {
         SetForestLight(at("u_light"), sun, render);
-        glUniform1f(at("u_nearTreeM"), nearTreesTried_ && forestMesh_ ? kNearTreeM : 0.0f);
       }
       if (program == standard_) {
         SetColour3(at("u_ambient"), render.ambientSkyColour);
@@ -689,6 +689,10 @@ void WorldRenderer::DrawItems(const std::vector<Item>& items, const Mat4& viewPr
       }
     }
     if (program == standard_) glUniform1i(at("u_shadows"), lights.shadows && item.receiveShadows ? 1 : 0);
+    // A chunk whose trees near the eye are drawn as meshes leaves out their cards; a chunk that
+    // offers no trees to read keeps every card.
+    if (program == forest_)
+      glUniform1f(at("u_nearTreeM"), std::find(nearChunks_.begin(), nearChunks_.end(), item.mesh) != nearChunks_.end() ? kNearTreeM : 0.0f);
     DrawRun(item, first, count);
   });
 }
@@ -778,6 +782,7 @@ const WorldRenderer::ForestChunk& WorldRenderer::TreesOf(const MeshRef& chunk) {
 
 void WorldRenderer::DrawNearTrees(const Mat4& viewProjection, Vec3 eye, Engine& engine, const Lights& lights) {
   std::erase_if(forestChunks_, [](const auto& entry) { return entry.second.source.expired(); });
+  nearChunks_.clear();
   std::vector<float> data;
   for (const std::vector<float>& kind : nearTrees_) data.insert(data.end(), kind.begin(), kind.end());
   if (data.empty()) return;

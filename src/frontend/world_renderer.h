@@ -128,6 +128,7 @@ class WorldRenderer {
   bool nearTreesTried_ = false;
   std::array<MeshRef, kTreeKinds> treeKinds_;
   std::array<std::vector<float>, kTreeKinds> nearTrees_;  // this view's placements of each kind
+  std::vector<const GpuMesh*> nearChunks_;  // this view's chunks whose near trees are meshes: their cards leave them out
   std::map<const Mesh*, ForestChunk> forestChunks_;
 
   Log& log_;

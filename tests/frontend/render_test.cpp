@@ -203,10 +203,9 @@ TEST_F(RenderTest, TheForestsEdgeLooksLikeItsReference) {
 }
 
 // A forest chunk of two trees, one 20 m ahead and one 200 m: the near one is drawn as its kind's
-// mesh, where its card would stand, and the far one stays a card until the eye comes close.
-TEST_F(RenderTest, ForestTreesNearTheEyeAreDrawnAsMeshes) {
-  ASSERT_NO_FATAL_FAILURE(ClearTheStage());
-  Camera& camera = AddCamera("Front", {300, 2, 0}, {}, 1, {0, 0, 1, 1});
+// mesh, where its card would stand, and the far one stays a card until the eye comes close. A
+// chunk without its atlas cells offers no trees to read, and keeps every card.
+MeshRef TwoTrees(bool withCells) {
   auto chunk = std::make_shared<Mesh>();
   chunk->name = "GenerateTrees";
   constexpr float kHalf = 4.5f;
@@ -215,11 +214,17 @@ TEST_F(RenderTest, ForestTreesNearTheEyeAreDrawnAsMeshes) {
       chunk->positions.push_back({300, kHalf, z});
       chunk->normals.push_back({q.x * kHalf, q.y * kHalf, 1});
       chunk->uv0.push_back({(q.x + 1) * 0.125f, (q.y + 1) * 0.125f});
-      chunk->uv1.push_back({0, 0.25f});  // the leafy trees' row
+      if (withCells) chunk->uv1.push_back({0, 0.25f});  // the leafy trees' row
     }
   chunk->indices = {0, 1, 2, 2, 3, 0, 4, 5, 6, 6, 7, 4};
   chunk->RecalculateBounds();
-  AddMesh("Trees", {}, chunk, {game.GetEngine().GetAssets().Material("ForestTrees")});
+  return chunk;
+}
+
+TEST_F(RenderTest, ForestTreesNearTheEyeAreDrawnAsMeshes) {
+  ASSERT_NO_FATAL_FAILURE(ClearTheStage());
+  Camera& camera = AddCamera("Front", {300, 2, 0}, {}, 1, {0, 0, 1, 1});
+  AddMesh("Trees", {}, TwoTrees(true), {game.GetEngine().GetAssets().Material("ForestTrees")});
   ImageTexture frame = renderer->Capture();
   EXPECT_EQ(renderer->Stats().nearTrees, 1);
   // Its crown, lit: neither the clear colour nor the card's cut-out.
@@ -231,6 +236,14 @@ TEST_F(RenderTest, ForestTreesNearTheEyeAreDrawnAsMeshes) {
   camera.node->SetPosition({300, 2, -200});
   frame = renderer->Capture();
   EXPECT_EQ(renderer->Stats().nearTrees, 0);
+  DestroyMade();
+
+  AddCamera("Front", {300, 2, 0}, {}, 1, {0, 0, 1, 1});
+  AddMesh("Trees", {}, TwoTrees(false), {game.GetEngine().GetAssets().Material("ForestTrees")});
+  frame = renderer->Capture();
+  EXPECT_EQ(renderer->Stats().nearTrees, 0);
+  const Rgb card = At(frame, 480, 223);
+  EXPECT_GT(card[1], card[2]) << "the near tree's card still stands";
   DestroyMade();
 }
 
