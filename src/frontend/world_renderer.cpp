@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <exception>
+#include <functional>
 #include <tuple>
 
 #include "base/log.h"
@@ -427,30 +428,8 @@ void WorldRenderer::DrawView(Engine& engine, const ViewSetup& view, int width, i
       const bool forest = material->shader == kForestShader;
       if (forest && !ForestProgram()) return;
       const float radius = b.extents == Vec3{} ? -1.0f : b.extents.Length() * largestScale + (forest ? kTreeMarginM : 0.0f);
-      if (forest && (radius < 0 || (centre - view.eye).Length() - radius < kNearTreeM) && NearTreesReady(engine)) {
-        // A hair further than the cards are left out, so that no tree at the edge goes missing.
-        const float reach = kNearTreeM + 0.05f;
-        const ForestChunk& c = TreesOf(r->mesh);
-        if (!c.trees.empty()) nearChunks_.push_back(mesh);
-        auto cells = [&](float eye, float lowest, int count) {
-          const int from = static_cast<int>(std::floor((eye - reach - lowest) / c.cellM));
-          const int to = static_cast<int>(std::floor((eye + reach - lowest) / c.cellM));
-          return std::make_pair(std::max(from, 0), std::min(to, count - 1));
-        };
-        const auto [column0, column1] = cells(view.eye.x, c.minX, c.columns);
-        const auto [row0, row1] = cells(view.eye.z, c.minZ, c.rows);
-        for (int row = row0; row <= row1; ++row)
-          for (int column = column0; column <= column1; ++column) {
-            const size_t cell = static_cast<size_t>(row * c.columns + column);
-            for (uint32_t i = c.cellStart[cell]; i < c.cellStart[cell + 1]; ++i) {
-              const ForestTree& t = c.trees[i];
-              if ((t.centre - view.eye).Length() >= reach || !viewFrustum.Sees(t.centre, t.halfSize * 1.5f)) continue;
-              const auto& v = kTreeVariants[static_cast<size_t>(t.variant)];
-              nearTrees_[static_cast<size_t>(t.kind)].insert(nearTrees_[static_cast<size_t>(t.kind)].end(),
-                  {t.centre.x, t.centre.y - t.halfSize, t.centre.z, t.halfSize, t.yaw, v[0], v[1], t.brightness});
-            }
-          }
-      }
+      if (forest && (radius < 0 || (centre - view.eye).Length() - radius < kNearTreeM) && NearTreesReady(engine))
+        GatherNearTrees(r->mesh, mesh, view.eye, [&](Vec3 at, float size) { return viewFrustum.Sees(at, size); });
       Item item{material.get(), mesh, firstIndex, indexCount, forest ? forest_ : standard_, TextureFor(material->mainTexture),
                 model, distance, r->castShadows, r->receiveShadows, centre, radius};
       // What the view cannot see may still cast a shadow into it; the shadow pass culls by its own view.
@@ -778,6 +757,31 @@ const WorldRenderer::ForestChunk& WorldRenderer::TreesOf(const MeshRef& chunk) {
   std::vector<uint32_t> next(c.cellStart.begin(), c.cellStart.end() - 1);
   for (const ForestTree& t : trees) c.trees[next[cellOf(t)]++] = t;
   return c;
+}
+
+void WorldRenderer::GatherNearTrees(const MeshRef& chunk, const GpuMesh* mesh, Vec3 eye, const std::function<bool(Vec3, float)>& sees) {
+  // A hair further than the cards are left out, so that no tree at the edge goes missing.
+  const float reach = kNearTreeM + 0.05f;
+  const ForestChunk& c = TreesOf(chunk);
+  if (!c.trees.empty()) nearChunks_.push_back(mesh);
+  auto cells = [&](float at, float lowest, int count) {
+    const int from = static_cast<int>(std::floor((at - reach - lowest) / c.cellM));
+    const int to = static_cast<int>(std::floor((at + reach - lowest) / c.cellM));
+    return std::make_pair(std::max(from, 0), std::min(to, count - 1));
+  };
+  const auto [column0, column1] = cells(eye.x, c.minX, c.columns);
+  const auto [row0, row1] = cells(eye.z, c.minZ, c.rows);
+  for (int row = row0; row <= row1; ++row)
+    for (int column = column0; column <= column1; ++column) {
+      const size_t cell = static_cast<size_t>(row * c.columns + column);
+      for (uint32_t i = c.cellStart[cell]; i < c.cellStart[cell + 1]; ++i) {
+        const ForestTree& t = c.trees[i];
+        if ((t.centre - eye).Length() >= reach || !sees(t.centre, t.halfSize * 1.5f)) continue;
+        const auto& v = kTreeVariants[static_cast<size_t>(t.variant)];
+        std::vector<float>& kind = nearTrees_[static_cast<size_t>(t.kind)];
+        kind.insert(kind.end(), {t.centre.x, t.centre.y - t.halfSize, t.centre.z, t.halfSize, t.yaw, v[0], v[1], t.brightness});
+      }
+    }
 }
 
 void WorldRenderer::DrawNearTrees(const Mat4& viewProjection, Vec3 eye, Engine& engine, const Lights& lights) {

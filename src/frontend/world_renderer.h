@@ -11,6 +11,7 @@
 
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -123,6 +124,9 @@ class WorldRenderer {
   // The trees of a chunk, read from its mesh once.
   const ForestChunk& TreesOf(const MeshRef& chunk);
   bool NearTreesReady(Engine& engine);
+  // Adds the chunk's trees within kNearTreeM of the eye that `sees` finds in view to this view's
+  // placements, and notes the chunk as one whose cards leave them out.
+  void GatherNearTrees(const MeshRef& chunk, const GpuMesh* mesh, Vec3 eye, const std::function<bool(Vec3, float)>& sees);
   void DrawNearTrees(const Mat4& viewProjection, Vec3 eye, Engine& engine, const Lights& lights);
   GLuint forestMesh_ = 0, nearTreeBuffer_ = 0;
   bool nearTreesTried_ = false;
