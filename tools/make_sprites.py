@@ -541,7 +541,8 @@ def rim(design, finish):
         c.fill(c.circle(m, m, r - 4), face)
         ring = {"steel": r * 0.62, "dish": r * 0.75, "beadlock": r - 8}[style]
         hole = {"steel": r * 0.13, "dish": r * 0.04, "beadlock": r * 0.035}[style]
-        hole_colour = (0.16, 0.17, 0.19) if style == "steel" else (0.55, 0.56, 0.6)
+        # Steel: holes through to the dark behind, as the model shows them.
+        hole_colour = (0.04, 0.04, 0.045) if style == "steel" else (0.55, 0.56, 0.6)
         if style == "beadlock":
             c.fill(np.abs(c.circle(m, m, ring)) - r * 0.07, metal)
             hole_colour = (0.25, 0.26, 0.28)

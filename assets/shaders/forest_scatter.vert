@@ -8,12 +8,14 @@
 // Attribute locations follow the mesh channels in order: position, normal, uv0, uv1. The chunk
 // nodes sit at the origin with no rotation or scale, so positions are world positions.
 // For the shadow pass, give the light's view-projection and a point far back along the light's
-// direction as u_cameraPosition.
+// direction as u_cameraPosition. Trees nearer the eye than u_nearTreeM are drawn as meshes of their
+// kind (forest_scatter_mesh.vert), so their cards are left out: 0 draws every card.
 
 precision highp float;
 
 uniform mat4 u_viewProjection;  // world to clip space
 uniform vec3 u_cameraPosition;  // world space
+uniform float u_nearTreeM;      // cards of trees nearer than this are not drawn
 
 layout(location = 0) in vec3 a_position;  // the tree's centre point
 layout(location = 1) in vec3 a_normal;    // (offset across, offset up, brightness)
@@ -26,6 +28,10 @@ out float v_distance;
 
 void main() {
   vec3 toCamera = u_cameraPosition - a_position;
+  if (length(toCamera) < u_nearTreeM) {
+    gl_Position = vec4(2.0, 2.0, 2.0, 1.0);  // all four corners at one point outside the view
+    return;
+  }
   vec2 ground = toCamera.xz;
   float len = length(ground);
   // Straight above a tree any across direction will do.

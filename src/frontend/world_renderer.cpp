@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <exception>
+#include <functional>
 #include <tuple>
 
 #include "base/log.h"
@@ -131,6 +134,22 @@ struct Frustum {
 // Tree quads rise above the forest's bounds, which span only where the trees stand.
 constexpr float kTreeMarginM = 20;
 
+// The near trees: each kind a node of this model, in the atlas's row order, and each atlas column's
+// width and height factors (tools/models/trees.py's VARIANTS, from which the cards are drawn).
+constexpr const char* kTreeModel = "models/pohon.glb#";
+constexpr std::array<const char*, 4> kTreeKindNames{"Pinus", "Trembesi", "Kelapa", "Cemara"};
+constexpr std::array<std::array<float, 2>, 4> kTreeVariants{{{1.0f, 1.0f}, {0.86f, 0.92f}, {0.94f, 0.84f}, {0.8f, 0.96f}}};
+constexpr size_t kNearTreeFloats = 8;  // base point, half size; yaw, width, height, brightness
+
+// The light on the trees, cards and near meshes alike: they face every way, so the sun lights
+// them by its height alone.
+void SetForestLight(GLint at, const LightSource* sun, const RenderSettings& render) {
+  const float sunHeight = sun ? std::max(-sun->node->Forward().y, 0.0f) * sun->intensity : 0.0f;
+  const Colour s = sun ? sun->colour : Colour{0, 0, 0, 1};
+  const Colour a = render.ambientSkyColour;
+  glUniform3f(at, 0.5f * a.r + s.r * sunHeight, 0.5f * a.g + s.g * sunHeight, 0.5f * a.b + s.b * sunHeight);
+}
+
 // An orthographic view for the sun (looking along +Z like LookAt), depth from near to far.
 Mat4 Orthographic(float halfSize, float nearM, float farM) {
   Mat4 r;
@@ -158,6 +177,8 @@ WorldRenderer::~WorldRenderer() {
   if (shadowFramebuffer_) glDeleteFramebuffers(1, &shadowFramebuffer_);
   if (shadowDepth_) glDeleteTextures(1, &shadowDepth_);
   if (forest_) glDeleteProgram(forest_);
+  if (forestMesh_) glDeleteProgram(forestMesh_);
+  if (nearTreeBuffer_) glDeleteBuffers(1, &nearTreeBuffer_);
   for (auto& [name, t] : targets_) {
     if (t.framebuffer) glDeleteFramebuffers(1, &t.framebuffer);
     glDeleteRenderbuffers(1, &t.depth);
@@ -406,6 +427,8 @@ void WorldRenderer::DrawView(Engine& engine, const ViewSetup& view, int width, i
       const bool forest = material->shader == kForestShader;
       if (forest && !ForestProgram()) return;
       const float radius = b.extents == Vec3{} ? -1.0f : b.extents.Length() * largestScale + (forest ? kTreeMarginM : 0.0f);
+      if (forest && (radius < 0 || (centre - view.eye).Length() - radius < kNearTreeM) && NearTreesReady(engine))
+        GatherNearTrees(r->mesh, mesh, view.eye, [&](Vec3 at, float size) { return viewFrustum.Sees(at, size); });
       Item item{material.get(), mesh, firstIndex, indexCount, forest ? forest_ : standard_, TextureFor(material->mainTexture),
                 model, distance, r->castShadows, r->receiveShadows, centre, radius};
       // What the view cannot see may still cast a shadow into it; the shadow pass culls by its own view.
@@ -476,6 +499,7 @@ void WorldRenderer::DrawView(Engine& engine, const ViewSetup& view, int width, i
   glDisable(GL_BLEND);
   glDepthMask(GL_TRUE);
   DrawItems(opaque, viewProjection, engine, view.eye, lights);
+  DrawNearTrees(viewProjection, view.eye, engine, lights);
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   glDepthMask(GL_FALSE);
@@ -559,6 +583,8 @@ void WorldRenderer::DrawShadowMap(std::vector<Item> casters, const Lights& light
         glUniform1i(glGetUniformLocation(program, "u_mainTexture"), 0);
         glUniform4f(glGetUniformLocation(program, "u_colour"), 1, 1, 1, 1);
         glUniform1f(glGetUniformLocation(program, "u_fogDensity"), 0);
+        // Every tree casts its card's shadow, the near ones too.
+        glUniform1f(glGetUniformLocation(program, "u_nearTreeM"), 0);
       }
     }
     if (program == forest_) {
@@ -597,11 +623,7 @@ void WorldRenderer::DrawItems(const std::vector<Item>& items, const Mat4& viewPr
       glUniform4f(at("u_fogColour"), render.fogColour.r, render.fogColour.g, render.fogColour.b, 1);
       glUniform1f(at("u_fogDensity"), fogDensity);
       if (program == forest_) {
-        // Tree quads face the eye, so the sun lights them by its height alone.
-        const float sunHeight = sun ? std::max(-sun->node->Forward().y, 0.0f) * sun->intensity : 0.0f;
-        const Colour s = sun ? sun->colour : Colour{0, 0, 0, 1};
-        const Colour a = render.ambientSkyColour;
-        glUniform3f(at("u_light"), 0.5f * a.r + s.r * sunHeight, 0.5f * a.g + s.g * sunHeight, 0.5f * a.b + s.b * sunHeight);
+        SetForestLight(at("u_light"), sun, render);
       }
       if (program == standard_) {
         SetColour3(at("u_ambient"), render.ambientSkyColour);
@@ -645,8 +667,170 @@ void WorldRenderer::DrawItems(const std::vector<Item>& items, const Mat4& viewPr
       }
     }
     if (program == standard_) glUniform1i(at("u_shadows"), lights.shadows && item.receiveShadows ? 1 : 0);
+    // A chunk whose trees near the eye are drawn as meshes leaves out their cards; a chunk that
+    // offers no trees to read keeps every card.
+    if (program == forest_)
+      glUniform1f(at("u_nearTreeM"), std::find(nearChunks_.begin(), nearChunks_.end(), item.mesh) != nearChunks_.end() ? kNearTreeM : 0.0f);
     DrawRun(item, first, count);
   });
+}
+
+bool WorldRenderer::NearTreesReady(Engine& engine) {
+  if (!nearTreesTried_) {
+    nearTreesTried_ = true;
+    std::string error;
+    GLuint program = LoadProgram(assetRoot_ / "shaders" / "forest_scatter_mesh.vert", assetRoot_ / "shaders" / "forest_scatter_mesh.frag", error);
+    for (size_t k = 0; k < kTreeKinds && program; ++k) {
+      try {
+        treeKinds_[k] = engine.GetAssets().Mesh(std::string(kTreeModel) + kTreeKindNames[k]);
+      } catch (const std::exception& e) {
+        error = e.what();
+      }
+      if (!treeKinds_[k] || treeKinds_[k]->indices.empty() || treeKinds_[k]->subMeshes.empty()) {
+        if (error.empty()) error = std::string(kTreeModel) + kTreeKindNames[k] + " has no triangles";
+        glDeleteProgram(program);
+        program = 0;
+      }
+    }
+    if (!program) {
+      log_.Error("the near trees are drawn as cards: " + error);
+      treeKinds_ = {};
+    } else {
+      forestMesh_ = program;
+      glGenBuffers(1, &nearTreeBuffer_);
+    }
+  }
+  return forestMesh_ != 0;
+}
+
+const WorldRenderer::ForestChunk& WorldRenderer::TreesOf(const MeshRef& chunk) {
+  ForestChunk& c = forestChunks_[chunk.get()];
+  if (c.source.lock() == chunk && c.vertices == chunk->positions.size()) return c;
+  c = ForestChunk{};
+  c.source = chunk;
+  c.vertices = chunk->positions.size();
+  // Four corners a tree, all at its centre; the normal channel holds the corner's offset and the
+  // brightness, the second uv set the atlas cell. A chunk without them has no trees to offer.
+  const size_t n = chunk->positions.size() / 4;
+  std::vector<ForestTree> trees;
+  if (chunk->normals.size() == chunk->positions.size() && chunk->uv1.size() == chunk->positions.size()) {
+    trees.reserve(n);
+    auto cell = [](float uv) { return std::clamp(static_cast<int>(std::lround(uv * 4)), 0, 3); };
+    for (size_t i = 0; i < n; ++i) {
+      const Vec3 centre = chunk->positions[4 * i];
+      const Vec3 corner = chunk->normals[4 * i];
+      const Vec2 atlas = chunk->uv1[4 * i];
+      if (!std::isfinite(centre.x) || !std::isfinite(centre.y) || !std::isfinite(centre.z)) continue;
+      // Each tree turned its own way, by a hash of where it stands.
+      const uint32_t hash = std::bit_cast<uint32_t>(centre.x) * 73856093u ^ std::bit_cast<uint32_t>(centre.z) * 19349663u;
+      const float yaw = static_cast<float>((hash >> 8) % 3600u) * (3.14159265f / 1800.0f);
+      trees.push_back({centre, std::abs(corner.y), corner.z, yaw, cell(atlas.y), cell(atlas.x)});
+    }
+  }
+  if (trees.empty()) {
+    c.columns = c.rows = 1;
+    c.cellStart = {0, 0};
+    return c;
+  }
+  // Cells of 32 m, or larger where the trees spread so far that a side would need over 1024.
+  constexpr float kCellM = 32;
+  constexpr int kMostCells = 1024;
+  float maxX = trees.front().centre.x, maxZ = trees.front().centre.z;
+  c.minX = maxX;
+  c.minZ = maxZ;
+  for (const ForestTree& t : trees) {
+    c.minX = std::min(c.minX, t.centre.x);
+    c.minZ = std::min(c.minZ, t.centre.z);
+    maxX = std::max(maxX, t.centre.x);
+    maxZ = std::max(maxZ, t.centre.z);
+  }
+  c.cellM = std::max({kCellM, (maxX - c.minX) / (kMostCells - 1), (maxZ - c.minZ) / (kMostCells - 1)});
+  auto along = [&](float at, float lowest) { return std::min(static_cast<int>((at - lowest) / c.cellM), kMostCells - 1); };
+  c.columns = along(maxX, c.minX) + 1;
+  c.rows = along(maxZ, c.minZ) + 1;
+  auto cellOf = [&](const ForestTree& t) { return static_cast<size_t>(along(t.centre.z, c.minZ) * c.columns + along(t.centre.x, c.minX)); };
+  c.cellStart.assign(static_cast<size_t>(c.columns * c.rows) + 1, 0);
+  for (const ForestTree& t : trees) ++c.cellStart[cellOf(t) + 1];
+  for (size_t k = 1; k < c.cellStart.size(); ++k) c.cellStart[k] += c.cellStart[k - 1];
+  c.trees.resize(trees.size());
+  std::vector<uint32_t> next(c.cellStart.begin(), c.cellStart.end() - 1);
+  for (const ForestTree& t : trees) c.trees[next[cellOf(t)]++] = t;
+  return c;
+}
+
+void WorldRenderer::GatherNearTrees(const MeshRef& chunk, const GpuMesh* mesh, Vec3 eye, const std::function<bool(Vec3, float)>& sees) {
+  // A hair further than the cards are left out, so that no tree at the edge goes missing.
+  const float reach = kNearTreeM + 0.05f;
+  const ForestChunk& c = TreesOf(chunk);
+  if (!c.trees.empty()) nearChunks_.push_back(mesh);
+  auto cells = [&](float at, float lowest, int count) {
+    const int from = static_cast<int>(std::floor((at - reach - lowest) / c.cellM));
+    const int to = static_cast<int>(std::floor((at + reach - lowest) / c.cellM));
+    return std::make_pair(std::max(from, 0), std::min(to, count - 1));
+  };
+  const auto [column0, column1] = cells(eye.x, c.minX, c.columns);
+  const auto [row0, row1] = cells(eye.z, c.minZ, c.rows);
+  for (int row = row0; row <= row1; ++row)
+    for (int column = column0; column <= column1; ++column) {
+      const size_t cell = static_cast<size_t>(row * c.columns + column);
+      for (uint32_t i = c.cellStart[cell]; i < c.cellStart[cell + 1]; ++i) {
+        const ForestTree& t = c.trees[i];
+        if ((t.centre - eye).Length() >= reach || !sees(t.centre, t.halfSize * 1.5f)) continue;
+        const auto& v = kTreeVariants[static_cast<size_t>(t.variant)];
+        std::vector<float>& kind = nearTrees_[static_cast<size_t>(t.kind)];
+        kind.insert(kind.end(), {t.centre.x, t.centre.y - t.halfSize, t.centre.z, t.halfSize, t.yaw, v[0], v[1], t.brightness});
+      }
+    }
+}
+
+void WorldRenderer::DrawNearTrees(const Mat4& viewProjection, Vec3 eye, Engine& engine, const Lights& lights) {
+  std::erase_if(forestChunks_, [](const auto& entry) { return entry.second.source.expired(); });
+  nearChunks_.clear();
+  std::vector<float> data;
+  for (const std::vector<float>& kind : nearTrees_) data.insert(data.end(), kind.begin(), kind.end());
+  if (data.empty()) return;
+  glBindBuffer(GL_ARRAY_BUFFER, nearTreeBuffer_);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(), GL_STREAM_DRAW);
+  glUseProgram(forestMesh_);
+  auto at = [&](const char* name) { return glGetUniformLocation(forestMesh_, name); };
+  const RenderSettings& render = engine.Render();
+  glUniformMatrix4fv(at("u_viewProjection"), 1, GL_FALSE, viewProjection.m.data());
+  glUniform3f(at("u_cameraPosition"), eye.x, eye.y, eye.z);
+  glUniform4f(at("u_fogColour"), render.fogColour.r, render.fogColour.g, render.fogColour.b, 1);
+  glUniform1f(at("u_fogDensity"), render.fog ? kFogDensityPerM : 0.0f);
+  SetForestLight(at("u_light"), lights.sun, render);
+  const Vec3 toSun = lights.sun ? lights.sun->node->Forward() * -1.0f : Vec3{0, 1, 0};
+  glUniform3f(at("u_toSun"), toSun.x, toSun.y, toSun.z);
+  glUniform1i(at("u_mainTexture"), 0);
+  glActiveTexture(GL_TEXTURE0);
+  size_t first = 0;  // in trees
+  for (size_t k = 0; k < kTreeKinds; ++k) {
+    const size_t count = nearTrees_[k].size() / kNearTreeFloats;
+    nearTrees_[k].clear();
+    const GpuMesh* mesh = count ? MeshFor(treeKinds_[k]) : nullptr;
+    if (mesh) {
+      const RenderMaterial& material = *treeKinds_[k]->subMeshes.front().material;
+      glUniform4f(at("u_colour"), material.colour.r, material.colour.g, material.colour.b, 1);
+      const GLuint texture = TextureFor(material.mainTexture);
+      glBindTexture(GL_TEXTURE_2D, texture ? texture : white_);
+      glBindVertexArray(mesh->vao);
+      glBindBuffer(GL_ARRAY_BUFFER, nearTreeBuffer_);
+      constexpr GLsizei stride = static_cast<GLsizei>(kNearTreeFloats * sizeof(float));
+      for (GLuint c = 0; c < 2; ++c) {
+        glEnableVertexAttribArray(kModelLocation + c);
+        glVertexAttribPointer(kModelLocation + c, 4, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<const void*>((first * kNearTreeFloats + c * 4) * sizeof(float)));
+        glVertexAttribDivisor(kModelLocation + c, 1);
+      }
+      glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(treeKinds_[k]->indices.size()), GL_UNSIGNED_INT, nullptr,
+                              static_cast<GLsizei>(count));
+      ++stats_.drawCalls;
+      stats_.partsDrawn += static_cast<int>(count);
+      stats_.nearTrees += static_cast<int>(count);
+    }
+    first += count;
+  }
+  glBindVertexArray(0);
 }
 
 }  // namespace muatan

@@ -9,7 +9,9 @@
 
 #include <epoxy/gl.h>
 
+#include <array>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -43,6 +45,7 @@ struct WorldStats {
   int partsDrawn = 0;        // mesh parts those calls drew, one per node and material
   int meshesUploaded = 0;    // this frame
   int texturesUploaded = 0;  // this frame
+  int nearTrees = 0;         // forest trees drawn as meshes of their kind rather than cards
 };
 
 class WorldRenderer {
@@ -98,6 +101,39 @@ class WorldRenderer {
   // have neither); 0 or false, reported once, when the driver refuses them.
   GLuint ForestProgram();
   bool ShadowMapReady();
+
+  // The forest's trees near the eye are drawn as meshes of their kind, one instanced call a
+  // kind, and their cards left out; without the kinds' meshes or program every tree stays a card.
+  struct ForestTree {
+    Vec3 centre;  // as the chunk holds it: the card's middle
+    float halfSize, brightness, yaw;
+    int kind, variant;  // the card's atlas row and column
+  };
+  struct ForestChunk {
+    std::weak_ptr<const Mesh> source;
+    size_t vertices = 0;  // a chunk that grows is read again
+    // The trees by square cells over where they stand, so a view looks only at the cells near it:
+    // cell (column, row) holds trees[cellStart[row * columns + column]] up to the next cell's start.
+    float minX = 0, minZ = 0, cellM = 1;
+    int columns = 0, rows = 0;
+    std::vector<uint32_t> cellStart;
+    std::vector<ForestTree> trees;
+  };
+  static constexpr size_t kTreeKinds = 4;
+  static constexpr float kNearTreeM = 45;
+  // The trees of a chunk, read from its mesh once.
+  const ForestChunk& TreesOf(const MeshRef& chunk);
+  bool NearTreesReady(Engine& engine);
+  // Adds the chunk's trees within kNearTreeM of the eye that `sees` finds in view to this view's
+  // placements, and notes the chunk as one whose cards leave them out.
+  void GatherNearTrees(const MeshRef& chunk, const GpuMesh* mesh, Vec3 eye, const std::function<bool(Vec3, float)>& sees);
+  void DrawNearTrees(const Mat4& viewProjection, Vec3 eye, Engine& engine, const Lights& lights);
+  GLuint forestMesh_ = 0, nearTreeBuffer_ = 0;
+  bool nearTreesTried_ = false;
+  std::array<MeshRef, kTreeKinds> treeKinds_;
+  std::array<std::vector<float>, kTreeKinds> nearTrees_;  // this view's placements of each kind
+  std::vector<const GpuMesh*> nearChunks_;  // this view's chunks whose near trees are meshes: their cards leave them out
+  std::map<const Mesh*, ForestChunk> forestChunks_;
 
   Log& log_;
   std::filesystem::path assetRoot_;

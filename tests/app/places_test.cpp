@@ -153,6 +153,29 @@ TEST(GameAssets, ModelPartsKeepTheTriangleBudget) {
   }
 }
 
+// The forest's trees as a player meets them: each kind's near mesh a trunk and a crown of more
+// than a stick's triangles and within a phone's budget, standing on the ground inside its card
+// (the card's half size is its unit: up to 2 high, within 1 of its axis), which far off is the
+// tree's two triangles.
+TEST(GameAssets, ForestTreeKindsKeepTheBudgetAndFitTheirCards) {
+  constexpr size_t kNearTreeTriangles = 600, kLeastTriangles = 100;
+  Log log;
+  Assets assets(kAssets, log);
+  for (const char* kind : {"Pinus", "Trembesi", "Kelapa", "Cemara"}) {
+    SCOPED_TRACE(kind);
+    MeshRef tree = assets.Mesh(std::string("models/pohon.glb#") + kind);
+    const size_t triangles = tree->indices.size() / 3;
+    EXPECT_LE(triangles, kNearTreeTriangles);
+    EXPECT_GE(triangles, kLeastTriangles) << "too plain to read as a tree";
+    ASSERT_EQ(tree->subMeshes.size(), 1u) << "one draw a kind";
+    const Vec3 lo = tree->bounds.Min(), hi = tree->bounds.Max();
+    EXPECT_NEAR(lo.y, 0, 0.01f) << "stands on the ground";
+    EXPECT_LE(hi.y, 2.0f);
+    EXPECT_GT(hi.y, 1.6f) << "fills its card's height";
+    for (float reach : {lo.x, hi.x, lo.z, hi.z}) EXPECT_LE(std::abs(reach), 1.0f);
+  }
+}
+
 // A top-down map of one scene in cells of 1 m: where the road is, and the mission points.
 class MapView {
  public:
@@ -488,12 +511,30 @@ INSTANTIATE_TEST_SUITE_P(Maps, MapDrawnSolids, ::testing::Values("Map1", "Map2",
 class MapPictures : public ::testing::TestWithParam<const char*> {};
 
 // The pictures a map draws while the player drives it, truck and all, fit a phone's share for the
-// world: each picture counted once, as RGBA with its mipmaps (a third more).
+// world: each picture counted once, as RGBA with its mipmaps (a third more). A forest counts the
+// cards' atlas its trees are drawn with and the near trees' swatches before its trees grow.
 TEST_P(MapPictures, TheDrawnOnesKeepAPhonesTextureMemory) {
   constexpr size_t kTextureBytes = size_t{8} << 20;
   DrivenMap map(GetParam());
   std::set<const ImageTexture*> pictures;
+  std::vector<TextureRef> named;  // pictures a material file only names, read here and kept for the count
+  Assets& assets = map.game.engine->GetAssets();
   map.Each([&](SceneNode& n) {
+    for (const ScriptPtr& script : n.Scripts()) {
+      if (script->Class().name != "ForestScatter") continue;
+      for (const FieldInfo& field : script->Class().fields)
+        if (field.name == "treeMaterial")
+          for (const RenderMaterial* material : field.get(*script).materials) {
+            ASSERT_TRUE(material && material->mainTexture) << n.Path() << " grows its trees with no picture";
+            Result<TextureRef> atlas = assets.Texture(material->mainTexture->name);
+            ASSERT_TRUE(atlas) << atlas.Error();
+            named.push_back(*atlas);
+            pictures.insert(atlas->get());
+          }
+      for (const char* kind : {"Pinus", "Trembesi", "Kelapa", "Cemara"})
+        for (const SubMesh& sub : assets.Mesh(std::string("models/pohon.glb#") + kind)->subMeshes)
+          if (sub.material && sub.material->mainTexture) pictures.insert(sub.material->mainTexture.get());
+    }
     if (const auto* r = n.Get<MeshRenderer>(); r && r->enabled && r->mesh) {
       for (const MaterialRef& m : r->materials)
         if (m && m->mainTexture) pictures.insert(m->mainTexture.get());

@@ -3,15 +3,18 @@
 // each kind of surface in a material of its own, the paint first in the body (the part the paint
 // and livery address); every bodykit part and wheel design draws a mesh of its own,
 // unlike its siblings'; a livery picture covers each body's sides once and lies on its front at
-// the sides' scale, not as a stretched sliver.
+// the sides' scale, not as a stretched sliver; each rim design has the spokes and the colour of
+// the wheel shop's icon for it.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "app/game.h"
 #include "engine/assets.h"
@@ -199,6 +202,109 @@ TEST_P(TruckModels, ALiveryCoversTheSidesOnceAndTheFrontAtTheSameScale) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Trucks, TruckModels, ::testing::ValuesIn(kModels));
+
+// Runs of true round a circle of samples, the last joining the first; none when all are alike.
+int RunsRound(const std::vector<bool>& on) {
+  int runs = 0;
+  for (size_t i = 0; i < on.size(); ++i) runs += on[i] && !on[(i + on.size() - 1) % on.size()];
+  return runs;
+}
+
+constexpr int kSamplesRound = 1440;
+constexpr float kWheelRadiusM = 0.5f;
+
+// What the rim's face shows from outside at `radiusM` from the axle, round the circle: where its
+// first part (the one the truck's rim material paints) is nearest the eye, and, where the circle
+// runs all over the face, not where a bolt stands proud of it. `outward` is the side of the wheel
+// the face looks to along the axle (x).
+std::vector<bool> RimFace(const Mesh& rim, float radiusM, float outward) {
+  const uint32_t faceEnd = rim.subMeshes.empty() ? static_cast<uint32_t>(rim.indices.size()) : rim.subMeshes[0].indexCount;
+  std::vector<float> depth(kSamplesRound, -1e9f);
+  std::vector<bool> face(kSamplesRound), covered(kSamplesRound);
+  for (size_t t = 0; t + 2 < rim.indices.size(); t += 3) {
+    const Vec3 a = rim.positions[rim.indices[t]], b = rim.positions[rim.indices[t + 1]], c = rim.positions[rim.indices[t + 2]];
+    const float area = (b.y - a.y) * (c.z - a.z) - (c.y - a.y) * (b.z - a.z);
+    if (std::abs(area) < 1e-9f) continue;  // edge-on from outside: the barrel
+    for (size_t k = 0; k < face.size(); ++k) {
+      const float angle = 2 * 3.14159265f * static_cast<float>(k) / kSamplesRound;
+      const float y = radiusM * std::cos(angle), z = radiusM * std::sin(angle);
+      const float u = ((y - a.y) * (c.z - a.z) - (c.y - a.y) * (z - a.z)) / area;
+      const float v = ((b.y - a.y) * (z - a.z) - (y - a.y) * (b.z - a.z)) / area;
+      if (u < 0 || v < 0 || u + v > 1) continue;
+      covered[k] = true;
+      const float d = outward * (a.x + u * (b.x - a.x) + v * (c.x - a.x));
+      if (d <= depth[k]) continue;
+      depth[k] = d;
+      face[k] = t < faceEnd;
+    }
+  }
+  if (std::find(covered.begin(), covered.end(), false) != covered.end()) return face;
+  float flat = 1e9f;
+  for (size_t k = 0; k < face.size(); ++k)
+    if (face[k]) flat = std::min(flat, depth[k]);
+  for (size_t k = 0; k < face.size(); ++k) face[k] = face[k] && depth[k] < flat + 0.005f;
+  return face;
+}
+
+// The same circle on the icon, a wheel seen from outside filling the picture but for 4 pixels:
+// where the face shows in its colour.
+std::vector<bool> IconFace(const ImageTexture& icon, float radiusM, Colour face) {
+  const float middle = static_cast<float>(icon.width) / 2, pixelsPerM = (middle - 4) / kWheelRadiusM;
+  std::vector<bool> on(kSamplesRound);
+  for (int k = 0; k < kSamplesRound; ++k) {
+    const float angle = 2 * 3.14159265f * static_cast<float>(k) / kSamplesRound;
+    const int x = static_cast<int>(middle + radiusM * pixelsPerM * std::cos(angle));
+    const int y = static_cast<int>(middle + radiusM * pixelsPerM * std::sin(angle));
+    const size_t i = (static_cast<size_t>(y) * static_cast<size_t>(icon.width) + static_cast<size_t>(x)) * 4;
+    bool alike = true;
+    for (int ch = 0; ch < 3; ++ch)
+      alike = alike && std::abs(icon.rgba[i + static_cast<size_t>(ch)] / 255.0f - (&face.r)[ch]) < 0.1f;
+    on[static_cast<size_t>(k)] = alike;
+  }
+  return on;
+}
+
+// Each rim design on the trucks (a left wheel, so its face looks to -x) against its icon in the
+// wheel shop: between the hub and the lip, the most spokes (or bolts of a solid face) a circle
+// crosses are as many on both, and the icon draws the face in the rim's material, lit a little.
+TEST(RimDesigns, HaveTheSpokesAndColourOfTheirIcons) {
+  Game game;
+  ASSERT_TRUE(game.engine->LoadSceneNow("LoadingScene"));
+  SceneNode* truck = game.engine->Instantiate(PrefabRef{"ModelT300", game.engine->GetAssets().Prefab("ModelT300")}, {}, {}).Get();
+  ASSERT_TRUE(truck);
+  for (int design = 0;; ++design) {
+    const SceneNode* wheel = truck->Find("Roda/DepanKiri/Velg" + std::to_string(design));
+    if (!wheel) {
+      EXPECT_EQ(design, 14) << "the wheel shop's designs";
+      break;
+    }
+    SCOPED_TRACE("design " + std::to_string(design));
+    const auto* r = wheel->Get<MeshRenderer>();
+    ASSERT_TRUE(r && r->mesh && !r->materials.empty() && r->materials[0]);
+    Result<TextureRef> icon = game.engine->GetAssets().Texture("textures/velg_" + std::to_string(design) + ".png");
+    ASSERT_TRUE(icon) << icon.Error();
+    const Colour finish = r->materials[0]->colour;
+    const Colour lit{finish.r * 0.82f + 0.18f, finish.g * 0.82f + 0.18f, finish.b * 0.82f + 0.18f, 1};
+    float lipM = 0;
+    for (const Vec3& p : r->mesh->positions) lipM = std::max(lipM, std::hypot(p.y, p.z));
+    // From outside the widest hub (0.14 m) to inside the lip, 5 mm at a time: the count
+    // most of those circles show (a circle through a ring of bolts or a drawn edge sees more).
+    std::map<int, int> rimCounts, iconCounts;
+    for (float radiusM = 0.16f; radiusM < lipM - 0.025f; radiusM += 0.005f) {
+      if (int n = RunsRound(RimFace(*r->mesh, radiusM, -1))) ++rimCounts[n];
+      if (int n = RunsRound(IconFace(**icon, radiusM, lit))) ++iconCounts[n];
+    }
+    auto most = [](const std::map<int, int>& counts) {
+      int best = 0, seen = 0;
+      for (const auto& [n, times] : counts)
+        if (times >= seen) best = n, seen = times;
+      return best;
+    };
+    const int onRim = most(rimCounts), onIcon = most(iconCounts);
+    EXPECT_GE(onRim, 3) << "a rim's face shows its spokes or bolts";
+    EXPECT_EQ(onIcon, onRim) << "rim " << ::testing::PrintToString(rimCounts) << ", icon " << ::testing::PrintToString(iconCounts);
+  }
+}
 
 }  // namespace
 }  // namespace muatan

@@ -91,6 +91,18 @@ class RenderTest : public ::testing::Test {
     made.push_back(n);
     return r;
   }
+  // Every interface, the scenes' and the truck's controls, hidden.
+  void HideInterfaces() {
+    Engine& engine = game.GetEngine();
+    std::function<void(const std::vector<std::unique_ptr<SceneNode>>&)> hide = [&](const auto& nodes) {
+      for (const auto& n : nodes) {
+        if (n->Name() == "Canvas") n->SetActive(false);
+        hide(n->Children());
+      }
+    };
+    for (const auto& scene : engine.LoadedScenes()) hide(scene->Roots());
+    hide(engine.KeptScene().Roots());
+  }
   void DestroyMade() {
     for (NodeRef& n : made) n->Destroy();
     made.clear();
@@ -174,6 +186,65 @@ TEST_F(RenderTest, TimberMapAtNightShowsItsLampsLikeItsReference) {
   Play("expect active @LampuMalamManager.lampu_malam true\n");
   const Verdict v = CompareWithReference(renderer->Capture(), "map1_night");
   EXPECT_TRUE(v.matches) << v.message;
+}
+
+// Beside the timber map's north-east forest at noon, the interface hidden: the trees within reach
+// stand as meshes of their kinds (pines, leafy trees, palms and slim trees), the rest as the cards
+// drawn from them, and the view keeps the draw-call goal.
+TEST_F(RenderTest, TheForestsEdgeLooksLikeItsReference) {
+  DriveToNoon();
+  AddCamera("Pengemudi", {400, 2.4f, 670}, {-4, 8, 0}, 100, {0, 0, 0, 1}).farClipM = 3000;
+  HideInterfaces();
+  const Verdict v = CompareWithReference(renderer->Capture(), "forest_edge");
+  EXPECT_TRUE(v.matches) << v.message;
+  EXPECT_GT(renderer->Stats().nearTrees, 20);
+  EXPECT_LE(renderer->Stats().drawCalls, 100);
+  DestroyMade();
+}
+
+// A forest chunk of two trees, one 20 m ahead and one 200 m: the near one is drawn as its kind's
+// mesh, where its card would stand, and the far one stays a card until the eye comes close. A
+// chunk without its atlas cells offers no trees to read, and keeps every card.
+MeshRef TwoTrees(bool withCells) {
+  auto chunk = std::make_shared<Mesh>();
+  chunk->name = "GenerateTrees";
+  constexpr float kHalf = 4.5f;
+  for (float z : {20.0f, 200.0f})
+    for (Vec2 q : {Vec2{-1, -1}, Vec2{1, -1}, Vec2{1, 1}, Vec2{-1, 1}}) {
+      chunk->positions.push_back({300, kHalf, z});
+      chunk->normals.push_back({q.x * kHalf, q.y * kHalf, 1});
+      chunk->uv0.push_back({(q.x + 1) * 0.125f, (q.y + 1) * 0.125f});
+      if (withCells) chunk->uv1.push_back({0, 0.25f});  // the leafy trees' row
+    }
+  chunk->indices = {0, 1, 2, 2, 3, 0, 4, 5, 6, 6, 7, 4};
+  chunk->RecalculateBounds();
+  return chunk;
+}
+
+TEST_F(RenderTest, ForestTreesNearTheEyeAreDrawnAsMeshes) {
+  ASSERT_NO_FATAL_FAILURE(ClearTheStage());
+  Camera& camera = AddCamera("Front", {300, 2, 0}, {}, 1, {0, 0, 1, 1});
+  AddMesh("Trees", {}, TwoTrees(true), {game.GetEngine().GetAssets().Material("ForestTrees")});
+  ImageTexture frame = renderer->Capture();
+  EXPECT_EQ(renderer->Stats().nearTrees, 1);
+  // Its crown, lit: neither the clear colour nor the card's cut-out.
+  const Rgb crown = At(frame, 480, 200);
+  EXPECT_GT(crown[1], crown[2]) << "green over blue";
+  camera.node->SetPosition({300, 2, 170});
+  frame = renderer->Capture();
+  EXPECT_EQ(renderer->Stats().nearTrees, 1) << "the far tree, now near; the first behind the eye";
+  camera.node->SetPosition({300, 2, -200});
+  frame = renderer->Capture();
+  EXPECT_EQ(renderer->Stats().nearTrees, 0);
+  DestroyMade();
+
+  AddCamera("Front", {300, 2, 0}, {}, 1, {0, 0, 1, 1});
+  AddMesh("Trees", {}, TwoTrees(false), {game.GetEngine().GetAssets().Material("ForestTrees")});
+  frame = renderer->Capture();
+  EXPECT_EQ(renderer->Stats().nearTrees, 0);
+  const Rgb card = At(frame, 480, 223);
+  EXPECT_GT(card[1], card[2]) << "the near tree's card still stands";
+  DestroyMade();
 }
 
 // Seen from the chase camera while driving: the arrow turned toward the timber pick-up point
@@ -673,15 +744,7 @@ TEST_P(RoadViewTest, LooksLikeItsReference) {
   const Vec3 d = ahead - eye;
   const float yawDeg = std::atan2(d.x, d.z) / kDegToRad, pitchDeg = -std::atan2(d.y, std::hypot(d.x, d.z)) / kDegToRad;
   AddCamera("Pengemudi", eye, {pitchDeg, yawDeg, 0}, 100, {0, 0, 0, 1}).farClipM = 3000;
-  // Every interface, the scenes' and the truck's controls.
-  std::function<void(const std::vector<std::unique_ptr<SceneNode>>&)> hide = [&](const auto& nodes) {
-    for (const auto& n : nodes) {
-      if (n->Name() == "Canvas") n->SetActive(false);
-      hide(n->Children());
-    }
-  };
-  for (const auto& scene : engine.LoadedScenes()) hide(scene->Roots());
-  hide(engine.KeptScene().Roots());
+  HideInterfaces();
   const Verdict v = CompareWithReference(renderer->Capture(), c.reference);
   EXPECT_TRUE(v.matches) << v.message;
   DestroyMade();
@@ -692,6 +755,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // On the ring through the timber yards, coming up to yard 1 with its log piles.
         RoadView{"road_map1", "kayu", "", "models/jalan_map1.glb#Jalan", {187.3f, 463.6f}, {279.6f, 414.5f}},
+        // Off the ring at yard 2: its shed's braced doors, window and lean-to of firewood.
+        RoadView{"shed_map1", "kayu", "", "models/jalan_map1.glb#Jalan", {419.3f, 272.3f}, {449.3f, 269.8f}},
+        // Up to the gate of the road to the city: its pillars, lamps and the truss with the city's name.
+        RoadView{"gate_map1", "kayu", "", "models/jalan_map1.glb#Jalan", {528.0f, -528.0f}, {550.0f, -550.0f}},
         // On the ring past the orchards.
         RoadView{"road_map2", "apel", "", "models/jalan_map2.glb#Jalan", {78.2f, 443.4f}, {180.0f, 412.7f}},
         // The city across the timber map's transfer zone: on the street in from its gate, the town ahead.
@@ -776,6 +843,7 @@ TEST(RendererPrograms, ABrokenShaderLeavesOnlyWhatNeedsItUndrawn) {
   } cases[] = {
       {"standard.frag", false, "standard.frag"},
       {"forest_scatter.frag", true, "the forests are not drawn"},
+      {"forest_scatter_mesh.frag", true, "the near trees are drawn as cards"},
       {"shadow.frag", true, "the sun casts no shadows"},
   };
   const auto root = std::filesystem::temp_directory_path() / ("muatan-programs-" + std::to_string(::getpid()));

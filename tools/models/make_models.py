@@ -3,7 +3,7 @@
 
   /usr/bin/python3 tools/models/make_models.py [ASSET_DIR]
 
-Writes assets/models/*.glb, assets/prefabs/Tempat*.json and the meshes of assets/prefabs/Model*.json. Needs numpy (python3-numpy).
+Writes assets/models/*.glb (the forest's near trees in pohon.glb), assets/prefabs/Tempat*.json and the meshes of assets/prefabs/Model*.json. Needs numpy (python3-numpy).
 Reads the mission points from the map scenes and the ground from assets/meshes/, so roads
 follow the ground and pass through every point; the points themselves are never moved.
 Running it again gives byte-identical files.
@@ -17,6 +17,7 @@ import numpy as np
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import shapes  # noqa: E402
+import trees  # noqa: E402
 import trucks  # noqa: E402
 from glb import Glb, Part  # noqa: E402
 
@@ -102,6 +103,27 @@ def roof():
     return np.clip(img, 0, 255).astype(np.uint8)
 
 
+def planks():
+    """Upright boards of weathered timber, a dark gap between each, their grain along them."""
+    rng = np.random.default_rng(20)
+    img = picture((168, 134, 96), rng, 128, 5).astype(float)
+    for k in range(8):
+        img[:, k * 16:(k + 1) * 16] *= 0.88 + 0.24 * rng.random()
+        img[:, k * 16:k * 16 + 2] = (58, 44, 32)
+    img += (8 * np.sin(np.arange(128)[None, :] * 1.3 + 2 * np.sin(np.arange(128)[:, None] * 0.07)))[..., None]
+    return np.clip(img, 0, 255).astype(np.uint8)
+
+
+def corrugated():
+    """Zinc sheets: ribs across the picture, rust showing in streaks."""
+    rng = np.random.default_rng(21)
+    img = picture((150, 156, 160), rng, 128, 4).astype(float)
+    img += (26 * np.sin(np.arange(128) * 2 * math.pi / 8))[None, :, None]
+    rust = rng.random(128) < 0.12
+    img[:, rust] = img[:, rust] * 0.7 + np.array((140, 80, 40)) * 0.3
+    return np.clip(img, 0, 255).astype(np.uint8)
+
+
 def gravel():
     return picture((128, 118, 102), np.random.default_rng(16), 128, 18)
 
@@ -147,6 +169,9 @@ class Looks:
             "Beton": lambda: self.glb.material("Beton", colour=(0.62, 0.62, 0.6, 1)),
             "Pagar": lambda: self.glb.material("Pagar", colour=(0.55, 0.42, 0.28, 1)),
             "Ungu": lambda: self.glb.material("GerbangUngu", colour=(0.6, 0.35, 0.7, 1)),
+            "Papan": lambda: self.glb.material("Papan", texture=planks()),
+            "Seng": lambda: self.glb.material("Seng", texture=corrugated(), rough=0.5),
+            "Kusen": lambda: self.glb.material("Kusen", colour=(0.30, 0.21, 0.13, 1)),
         }
         if name not in made:
             raise AttributeError(name)
@@ -344,7 +369,47 @@ def buildings():
         solids.append(((-8.9, 0.5, 10.5), (3.2, 1, 1)))
 
     def shed(part, solids):
-        hall(part, solids, 6, 3.5, 5, look.DindingBata, 1.2)
+        # A plank shed on a timber frame under a zinc roof: double doors braced in a Z at its
+        # front, a framed window on its side, and a lean-to over a stack of firewood. Four
+        # materials, so the yards' twelve sheds stay four calls.
+        w, h, d, rise = 6, 3.5, 5, 1.2
+        shapes.box(part(look.Papan), (0, h / 2, 0), (w, h, d), tile=3, skip=("+y", "-y"))
+        shapes.gable_roof(part(look.Seng), (0, h, 0), w + 0.8, d + 0.8, rise, tile=2)
+        solids.append(((0, (h + rise) / 2, 0), (w, h + rise, d)))
+        for x in (-w / 2, w / 2):   # the corner posts and the sill
+            for z in (-d / 2, d / 2):
+                shapes.box(part(look.Kusen), (x, h / 2, z), (0.22, h, 0.22))
+        shapes.box(part(look.Kusen), (0, 0.1, 0), (w + 0.1, 0.2, d + 0.1), skip=("-y",))
+        for side in (-1, 1):   # the doors: two leaves in a frame, each braced
+            cx = side * 0.62
+            shapes.box(part(look.Papan), (cx, 1.35, d / 2 + 0.04), (1.2, 2.5, 0.06), tile=3)
+            for y in (0.35, 2.35):
+                shapes.box(part(look.Kusen), (cx, y, d / 2 + 0.09), (1.1, 0.14, 0.04))
+            a = math.atan2(2.0, 1.0) * side
+            trucks.obox(part(look.Kusen), (cx, 1.35, d / 2 + 0.09),
+                        [(math.cos(a), math.sin(a), 0), (-math.sin(a), math.cos(a), 0), (0, 0, 1)], (2.1, 0.12, 0.04))
+            shapes.box(part(look.Logam), (side * 0.12, 1.3, d / 2 + 0.13), (0.05, 0.3, 0.04))
+        shapes.box(part(look.Kusen), (0, 2.67, d / 2 + 0.05), (2.7, 0.16, 0.1))
+        for x in (-1.3, 1.3):
+            shapes.box(part(look.Kusen), (x, 1.35, d / 2 + 0.05), (0.14, 2.7, 0.1))
+        # The window on the +x side, with its sill and a small hood.
+        shapes.box(part(look.Logam), (w / 2 + 0.02, 2.0, 0.6), (0.04, 0.8, 1.1))
+        for dy, dz, sy, sz in ((0.45, 0, 0.1, 1.3), (-0.45, 0, 0.1, 1.3), (0, 0.6, 0.9, 0.1), (0, -0.6, 0.9, 0.1), (0, 0, 0.9, 0.06)):
+            shapes.box(part(look.Kusen), (w / 2 + 0.05, 2.0 + dy, 0.6 + dz), (0.08, sy, sz))
+        shapes.box(part(look.Seng), (w / 2 + 0.2, 2.55, 0.6), (0.4, 0.05, 1.5))
+        # The lean-to on the -x side: a zinc roof sloping out to two posts, firewood under it.
+        x0, x1, y0, y1 = -w / 2, -w / 2 - 2.0, 2.9, 2.3
+        slope = math.hypot(x1 - x0, y1 - y0)
+        n = (-(y0 - y1) / slope, (x0 - x1) / slope, 0)
+        corners = [(x1, y1, -d / 2), (x1, y1, d / 2), (x0, y0, d / 2), (x0, y0, -d / 2)]
+        trucks.add_faced(part(look.Seng), corners, [n] * 4, [(0, 0), (d / 2, 0), (d / 2, slope / 2), (0, slope / 2)], [0, 1, 2, 0, 2, 3])
+        for z in (-d / 2 + 0.2, d / 2 - 0.2):
+            shapes.box(part(look.Kusen), (x1 + 0.1, y1 / 2, z), (0.16, y1, 0.16))
+        for row in range(3):
+            for k in range(6 - row):
+                shapes.cylinder(part(look.Kusen), (x0 - 0.35 - 0.13 * row, 0.14 + row * 0.25, -1.6 + k * 0.62 + 0.31 * row), "x", 0.13,
+                                0.6, segments=7, tile=1.5)
+        solids.append(((x0 - 1.0, y0 / 2, 0), (2.0, y0, d)))
 
     def house(wall_look, w, d, h):
         def build(part, solids):
@@ -444,13 +509,35 @@ def buildings():
         # Drawn with the night-lamp glow that the clock turns up after dusk.
         shapes.box(part(look.Logam), (1.2, 5.9, 0), (0.5, 0.2, 0.35))
 
-    def gate(part, solids):
-        # Wide enough that its pillars stand clear of the zone it frames.
-        for x in (-9.5, 9.5):
-            shapes.box(part(look.Beton), (x, 3.5, 0), (1.4, 7, 1.4))
-            solids.append(((x, 3.5, 0), (1.4, 7, 1.4)))
-        shapes.box(part(look.Ungu), (0, 7.4, 0), (20.4, 1.2, 1.0))
-        solids.append(((0, 7.4, 0), (20.4, 1.2, 1.0)))
+    def gate(text):
+        def build(part, solids):
+            # Wide enough that its pillars stand clear of the zone it frames: each pillar on a
+            # plinth, bevelled, under a capital and a lamp; between them a purple truss high over
+            # the road carrying the name of where it leads.
+            for x in (-9.5, 9.5):
+                shapes.box(part(look.Beton), (x, 0.35, 0), (1.9, 0.7, 1.9), skip=("-y",))
+                trucks.bevel_box(part(look.Beton), (x, 3.75, 0), (1.4, 6.1, 1.4), 0.12)
+                shapes.box(part(look.Ungu), (x, 6.95, 0), (1.7, 0.3, 1.7))
+                shapes.box(part(look.Beton), (x, 7.75, 0), (1.5, 1.3, 1.2))
+                shapes.box(part(look.Ungu), (x, 8.5, 0), (1.8, 0.2, 1.5))
+                shapes.cylinder(part(look.Ungu), (x, 8.8, 0), "y", 0.08, 0.4, segments=6)
+                ball(part(look.Beton), (x, 9.2, 0), 0.3, rings=4, segments=8)
+                solids.append(((x, 3.5, 0), (1.9, 7, 1.9)))
+            for y in (6.7, 8.3):   # the truss's chords and its struts
+                trucks.bevel_box(part(look.Ungu), (0, y, 0), (17.6, 0.3, 0.4), 0.05)
+            for k in range(8):
+                x = -8.8 + k * 2.2
+                shapes.box(part(look.Ungu), (x, 7.5, 0), (0.18, 1.3, 0.3))
+                a = math.atan2(1.3, 2.2) * (1 if k % 2 else -1)
+                trucks.obox(part(look.Ungu), (x + 1.1, 7.5, 0), [(math.cos(a), math.sin(a), 0), (-math.sin(a), math.cos(a), 0), (0, 0, 1)],
+                            (2.55, 0.14, 0.26))
+            solids.append(((0, 7.5, 0), (17.6, 1.9, 0.5)))
+            # The name stands on the truss, over the zone's floating arrow, read from either side.
+            for facing in (1, -1):
+                sign(part(look.Beton), part(look.Ungu), text, (0, 9.35, facing * 0.06), 1.0, depth=0.1, facing=facing)
+            for x in (-1.6, 1.6):
+                shapes.box(part(look.Ungu), (x, 8.55, 0), (0.14, 0.3, 0.14))
+        return build
 
     def spawn_pad(part, solids):
         # The spawn yard's ground: drivable, a mesh collider of its own top.
@@ -479,7 +566,8 @@ def buildings():
     piece("Toko", tower(look.DindingKrem, 12, 10, 6, "TOKO"))
     piece("Kantor", tower(look.DindingKaca, 14, 14, 18, "KANTOR"))
     piece("Menara", tower(look.DindingPabrik, 12, 12, 30))
-    piece("Gerbang", gate)
+    piece("Gerbang", gate("KOTA"))
+    piece("GerbangHutan", gate("HUTAN"))
     piece("TumpukanKayu", log_pile, building=False)
     piece("RakBalok", beam_rack, building=False)
     piece("Alas", pad, building=False)
@@ -502,6 +590,7 @@ FONT = {
     "B": ["11110", "10001", "10001", "11110", "10001", "10001", "11110"],
     "E": ["11111", "10000", "10000", "11110", "10000", "10000", "11111"],
     "G": ["01111", "10000", "10000", "10111", "10001", "10001", "01111"],
+    "H": ["10001", "10001", "10001", "11111", "10001", "10001", "10001"],
     "I": ["01110", "00100", "00100", "00100", "00100", "00100", "01110"],
     "J": ["00111", "00010", "00010", "00010", "00010", "10010", "01100"],
     "K": ["10001", "10010", "10100", "11000", "10100", "10010", "10001"],
@@ -511,25 +600,29 @@ FONT = {
     "P": ["11110", "10001", "10001", "11110", "10000", "10000", "10000"],
     "R": ["11110", "10001", "10001", "11110", "10100", "10010", "10001"],
     "T": ["11111", "00100", "00100", "00100", "00100", "00100", "00100"],
+    "U": ["10001", "10001", "10001", "10001", "10001", "10001", "01110"],
     " ": ["00000"] * 7,
 }
 
 
-def sign(board, letters, text, centre, height, depth=0.12):
-    """A board facing +z at `centre` with `text` on its face in block letters `height` tall; the
-    letters' quads stand just proud of the board, so they read from the road."""
+def sign(board, letters, text, centre, height, depth=0.12, facing=1):
+    """A board facing +z (or -z, `facing` -1) at `centre` with `text` on its face in block letters
+    `height` tall; the letters' quads stand just proud of the board, so they read from the road."""
     px = height / 7
     width = len(text) * 6 * px - px
     cx, cy, cz = centre
     shapes.box(board, (cx, cy, cz), (width + 4 * px, height + 4 * px, depth))
-    z = cz + depth / 2 + 0.01
+    z = cz + facing * (depth / 2 + 0.01)
     for k, ch in enumerate(text):
-        x0 = cx - width / 2 + k * 6 * px
+        x0 = -width / 2 + k * 6 * px
         for row, bits in enumerate(FONT[ch]):
             for col, bit in enumerate(bits):
                 if bit == "1":
-                    x, y = x0 + col * px, cy + height / 2 - (row + 1) * px
-                    trucks.quad(letters, (x, y, z), (x + px, y, z), (x + px, y + px, z), (x, y + px, z), (0, 0, 1))
+                    # Read from the front: the world is left-handed, so a reader facing the board
+                    # from +z has +x on the left, and one from -z on the right.
+                    xa, xb = cx - facing * (x0 + col * px), cx - facing * (x0 + (col + 1) * px)
+                    y = cy + height / 2 - (row + 1) * px
+                    trucks.quad(letters, (xa, y, z), (xb, y, z), (xb, y + px, z), (xa, y + px, z), (0, 0, facing))
 
 
 # ---- the ground, as the engine builds it (src/engine/terrain_mesh.cpp) ----
@@ -860,8 +953,16 @@ def town(pieces, root, model, gate=None):
             spots.append((x + 6, z + 6, 0))
     p.lamps(spots, flat)
     if gate:
-        p.place("Gerbang", "Gerbang", "Gerbang", gate[0], 0, gate[1], -45)
+        p.place("Gerbang", "Gerbang", "GerbangHutan", gate[0], 0, gate[1], -45)
     p.write()
+
+
+def forest_trees():
+    """The forest's near trees, one node per kind (the front end places them where the forest
+    grew its trees); tools/make_tree_atlas.py draws the far cards from the same kinds."""
+    g = Glb()
+    trees.make(g)
+    g.write(os.path.join(ASSETS, "models", "pohon.glb"))
 
 
 def set_markers(scene, kinds, places):
@@ -910,6 +1011,7 @@ if __name__ == "__main__":
     os.makedirs(os.path.join(ASSETS, "models"), exist_ok=True)
     cargo()
     markers()
+    forest_trees()
     trucks.make(ASSETS)
     pieces = buildings()
     set_markers("Map1", map1(pieces), "TempatMap1")

@@ -706,8 +706,10 @@ def tyre(design):
 
 
 def rim(design, side):
-    """The rim seen from outside the truck: `side` is -1 for the left wheels, +1 for the right."""
-    p = Part()
+    """The rim seen from outside the truck: `side` is -1 for the left wheels, +1 for the right.
+    Its face, and the dark of the holes through a steel face (a part of its own, in the file's
+    dark material, as the truck's rim material paints only the face)."""
+    p, holes = Part(), Part()
     style, count = RIMS[design]
     width = 0.3 if design < 7 else 0.42
     kind = TYRES[design]
@@ -760,15 +762,21 @@ def rim(design, side):
         # Steel, dish and beadlock faces: a disc, with holes shown as dark-through rings of bolts
         # (steel), a deep flat dish with a ring of bolts (dish), or a bolted outer ring (beadlock).
         lathe(p, [(inset, hub), (inset, rim_r - 0.01)][::side] if side > 0 else [(inset, rim_r - 0.01), (inset, hub)], 24)
-        ring_r = {"steel": rim_r * 0.62, "dish": rim_r * 0.75, "beadlock": rim_r - 0.015}[style]
+        ring_r = {"steel": rim_r * 0.62, "dish": rim_r * 0.75, "beadlock": rim_r - 0.02}[style]
         for j in range(count):
             t = 2 * math.pi * j / count
-            c = (inset + side * 0.015, ring_r * math.cos(t), ring_r * math.sin(t))
-            bolt = 0.05 if style == "steel" else 0.02
-            shapes.cylinder(p, c, "x", bolt, 0.03, segments=8 if style == "steel" else 6)
+            if style == "steel":
+                # A hole: its dark just proud of the disc, in a raised collar.
+                c = (inset + side * 0.004, ring_r * math.cos(t), ring_r * math.sin(t))
+                shapes.cylinder(holes, c, "x", 0.042, 0.006, segments=10)
+                shapes.cylinder(p, (inset + side * 0.002, c[1], c[2]), "x", 0.05, 0.006, segments=10, caps=False)
+                continue
+            # A dish's bolts stand on its face; a beadlock's on its outer ring.
+            x = inset + side * 0.015 if style == "dish" else face + side * 0.03
+            shapes.cylinder(p, (x, ring_r * math.cos(t), ring_r * math.sin(t)), "x", 0.02, 0.03, segments=6)
         if style == "beadlock":
             lathe(p, [(face + side * 0.02, rim_r - 0.04), (face + side * 0.02, rim_r + 0.005)][::side], 24)
-    return p
+    return p, holes
 
 
 # ---- files and prefabs ----
@@ -786,6 +794,7 @@ def make(assets):
     wheels = Glb()
     rubber = wheels.material("Karet", colour=(0.07, 0.07, 0.075, 1), rough=0.95)
     plain = wheels.material("Velg", colour=(0.5, 0.5, 0.52, 1), rough=0.4)
+    through = wheels.material("VelgLubang", colour=(0.04, 0.04, 0.045, 1), rough=0.9)
     wheel_tris = []
     for i in range(WHEEL_DESIGNS):
         t = tyre(i)
@@ -793,10 +802,10 @@ def make(assets):
         wheels.node(f"Ban{i}", wheels.mesh(f"Ban{i}", {rubber: t}))
         sides = []
         for side, word in ((-1, "Kiri"), (1, "Kanan")):
-            r = rim(i, side)
+            r, holes = rim(i, side)
             check(f"Velg{i}{word}", r)
-            wheels.node(f"Velg{i}{word}", wheels.mesh(f"Velg{i}{word}", {plain: r}))
-            sides.append(r.triangles())
+            wheels.node(f"Velg{i}{word}", wheels.mesh(f"Velg{i}{word}", {plain: r, through: holes}))
+            sides.append(r.triangles() + holes.triangles())
         wheel_tris.append(t.triangles() + max(sides))
     wheels.write(os.path.join(assets, "models", "roda.glb"))
 
