@@ -25,6 +25,7 @@
 #include "frontend/picture.h"
 #include "frontend/world_renderer.h"
 #include "frontend/window_events.h"
+#include "engine/player_options.h"
 #include "platform/gallery_picker.h"
 #include "platform/local_ad_network.h"
 
@@ -77,6 +78,17 @@ std::vector<LayoutFault> FrameRenderer::LayoutFaults() {
 }
 
 InterfaceFonts& FrameRenderer::Fonts() { return interface_->Fonts(); }
+
+namespace {
+// The world renderer's quality level, a word of kQualityWords. The renderer's levels (low, medium,
+// high) are joined here; until then every level draws the world as it is.
+void UseRenderQuality(WorldRenderer& world, std::string_view level) { (void)world, (void)level; }
+}  // namespace
+
+void FrameRenderer::FollowOptions(const PlayerOptions& options) {
+  interface_->Fonts().SetTextScale(TextScaleOf(options.textSize));
+  UseRenderQuality(*world_, options.quality);
+}
 
 ImageTexture FrameRenderer::Capture(const PointerState& pointer) {
   Draw(pointer);
@@ -395,7 +407,16 @@ int RunOffscreen(Engine& engine, const ConsoleFamilies& families, const FrontEnd
   RegisterFrontEndConsole(withScreenshots, *renderer);
   Console console(engine, std::cout, withScreenshots);
   // No window events come off screen: the back key the script taps reaches the chooser here.
-  console.SetBeforeFrame([&] { renderer->Gallery().TakeBackKey(engine.GetInput()); });
+  uint64_t optionsSeen = ~uint64_t{0};
+  const auto follow = [&] {
+    if (const OptionsStore* o = engine.Service<OptionsStore>(); o && o->Revision() != optionsSeen)
+      optionsSeen = o->Revision(), renderer->FollowOptions(o->Get());
+  };
+  follow();
+  console.SetBeforeFrame([&] {
+    renderer->Gallery().TakeBackKey(engine.GetInput());
+    follow();
+  });
   return console.RunScript(*options.script, std::cerr);
 }
 
@@ -445,6 +466,23 @@ int RunWindow(Engine& engine, const ConsoleFamilies& families, const FrontEndOpt
 
   WindowEvents events;
   events.UseWidgets(&renderer->Pickers(), &renderer->Gallery());
+  // The options as the window took them; what changes from here on is applied as it changes.
+  OptionsStore* playerOptions = engine.Service<OptionsStore>();
+  uint64_t optionsSeen = ~uint64_t{0};
+  std::optional<PlayerOptions> applied;
+  const auto followOptions = [&] {
+    if (!playerOptions || playerOptions->Revision() == optionsSeen) return;
+    optionsSeen = playerOptions->Revision();
+    const PlayerOptions& now = playerOptions->Get();
+    renderer->FollowOptions(now);
+    if (applied && now.fullscreen != applied->fullscreen &&
+        SDL_SetWindowFullscreen(surface->Window(), now.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
+      log.Warning(std::string("the window cannot change to or from full screen: ") + SDL_GetError());
+    if (applied && (now.windowWidth != applied->windowWidth || now.windowHeight != applied->windowHeight))
+      SDL_SetWindowSize(surface->Window(), now.windowWidth, now.windowHeight);  // shown once it is a window
+    applied = now;
+  };
+  followOptions();
   FramePacer pacer;
   const Clock::time_point start = Clock::now();
   int swapInterval = -1;
@@ -473,7 +511,13 @@ int RunWindow(Engine& engine, const ConsoleFamilies& families, const FrontEndOpt
     if (requests.toggleFullscreen) {
       const bool full = SDL_GetWindowFlags(surface->Window()) & SDL_WINDOW_FULLSCREEN_DESKTOP;
       SDL_SetWindowFullscreen(surface->Window(), full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+      // Remembered for the next start, as the settings' own choice is.
+      if (playerOptions) {
+        playerOptions->Change([&](PlayerOptions& o) { o.fullscreen = !full; });
+        if (applied) applied->fullscreen = !full;
+      }
     }
+    followOptions();
     if (requests.screenshot) {
       const std::time_t now = std::time(nullptr);
       std::tm local{};

@@ -21,6 +21,7 @@
 #include "frontend/layout_check.h"
 #include "media/data_directory.h"
 #include "media/image.h"
+#include "media/options_file.h"
 
 namespace muatan {
 
@@ -53,6 +54,8 @@ class FrameRenderer {
   InterfaceFonts& Fonts();
   // The last drawn frame's figures.
   const WorldStats& Stats() const;
+  // The player's text size and the renderer's quality level, as the options have them now.
+  void FollowOptions(const PlayerOptions& options);
   ~FrameRenderer();
 
  private:
