@@ -332,7 +332,8 @@ Drawable DrawableOf(GlSurface& surface) {
 
 // `click PATH` in the window: a left click in the middle of the widget, put on SDL's event queue
 // so that it arrives as the player's own would, in the next frame; `keystroke KEY` likewise presses
-// and releases a key; `expect inspector open|closed` reads whether the inspector shows.
+// and releases a key; `expect inspector open|closed` reads whether the inspector shows, `expect
+// window WxH|fullscreen` the window's size or its full screen.
 void AddWindowCommands(ConsoleFamilies& families, GlSurface& surface, const std::unique_ptr<Inspector>& inspector) {
   families.Add("window", [&surface, &inspector](Console& console) {
     console.AddCommand("keystroke",
@@ -354,6 +355,16 @@ void AddWindowCommands(ConsoleFamilies& families, GlSurface& surface, const std:
                          }
                          return ConsoleResult::Ok();
                        });
+    console.AddExpectation("window", "window WxH|fullscreen (the window's size in points, or full screen)",
+                           [&surface](Console&, const ConsoleArgs& a) {
+                             int w = 0, h = 0;
+                             SDL_GetWindowSize(surface.Window(), &w, &h);
+                             const bool full = SDL_GetWindowFlags(surface.Window()) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+                             const std::string now = full ? "fullscreen" : std::to_string(w) + "x" + std::to_string(h);
+                             if (a.size() != 1) return ConsoleResult::Error("usage: expect window WxH|fullscreen");
+                             if (a[0] == now) return ConsoleResult::Ok();
+                             return ConsoleResult::Fail("the window is " + now);
+                           });
     console.AddExpectation("inspector", "inspector open|closed", [&inspector](Console&, const ConsoleArgs& a) {
       if (a.size() != 1 || (a[0] != "open" && a[0] != "closed"))
         return ConsoleResult::Error("usage: expect inspector open|closed");
@@ -478,8 +489,10 @@ int RunWindow(Engine& engine, const ConsoleFamilies& families, const FrontEndOpt
     if (applied && now.fullscreen != applied->fullscreen &&
         SDL_SetWindowFullscreen(surface->Window(), now.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
       log.Warning(std::string("the window cannot change to or from full screen: ") + SDL_GetError());
-    if (applied && (now.windowWidth != applied->windowWidth || now.windowHeight != applied->windowHeight))
-      SDL_SetWindowSize(surface->Window(), now.windowWidth, now.windowHeight);  // shown once it is a window
+    // A new size shows once it is a window; back from full screen it is the size chosen.
+    if (applied && (now.windowWidth != applied->windowWidth || now.windowHeight != applied->windowHeight ||
+                    (applied->fullscreen && !now.fullscreen)))
+      SDL_SetWindowSize(surface->Window(), now.windowWidth, now.windowHeight);
     applied = now;
   };
   followOptions();
