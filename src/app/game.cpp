@@ -41,13 +41,17 @@ namespace {
 void RegisterOptionsConsole(ConsoleFamilies& families) {
   families.Add("options", [](Console& console) {
     auto store = [](Console& c) { return c.GetEngine().Service<OptionsStore>(); };
+    // The words after the name, as one value ("Keypad 8").
+    auto valueOf = [](const ConsoleArgs& a) {
+      std::string value;
+      for (size_t i = 1; i < a.size(); ++i) value += (i > 1 ? " " : "") + a[i];
+      return value;
+    };
     console.AddCommand("option", "option NAME VALUE (a line of the settings file, applied and written)",
-                       [store](Console& c, const ConsoleArgs& a) {
-                         if (a.size() < 2) return ConsoleResult::Error("usage: option NAME VALUE");
+                       [store, valueOf](Console& c, const ConsoleArgs& a) {
                          OptionsStore* o = store(c);
-                         if (!o) return ConsoleResult::Error("this game has no options");
-                         std::string value;
-                         for (size_t i = 1; i < a.size(); ++i) value += (i > 1 ? " " : "") + a[i];
+                         if (!o || a.size() < 2) return ConsoleResult::Error(o ? "usage: option NAME VALUE" : "this game has no options");
+                         const std::string value = valueOf(a);
                          PlayerOptions next = o->Get();
                          if (std::string why = SetOption(next, a[0], value); !why.empty())
                            return ConsoleResult::Error(a[0] + " " + value + ": " + why);
@@ -56,12 +60,11 @@ void RegisterOptionsConsole(ConsoleFamilies& families) {
                          return ConsoleResult::Ok();
                        });
     console.AddExpectation("option", "option NAME VALUE (as the settings file writes it)",
-                           [store](Console& c, const ConsoleArgs& a) {
-                             if (a.size() < 2) return ConsoleResult::Error("usage: expect option NAME VALUE");
+                           [store, valueOf](Console& c, const ConsoleArgs& a) {
                              OptionsStore* o = store(c);
-                             if (!o) return ConsoleResult::Error("this game has no options");
-                             std::string want;
-                             for (size_t i = 1; i < a.size(); ++i) want += (i > 1 ? " " : "") + a[i];
+                             if (!o || a.size() < 2)
+                               return ConsoleResult::Error(o ? "usage: expect option NAME VALUE" : "this game has no options");
+                             const std::string want = valueOf(a);
                              const std::string have = OptionValue(o->Get(), a[0]);
                              if (have.empty()) return ConsoleResult::Error("no option is called " + a[0]);
                              if (have != want) return ConsoleResult::Fail(a[0] + " is " + have);

@@ -120,8 +120,10 @@ void PengaturanOpsi::Refresh() {
     const bool capturing = store->Capturing() && store->Capturing()->action == action;
     if (i < tombolkunci.size())
       SetText(tombolkunci[i], capturing && !store->Capturing()->pad ? waiting : KeysText(o.KeysOf(action)));
-    if (i < tombolpad.size())
-      SetText(tombolpad[i], capturing && store->Capturing()->pad ? waiting : PadText(o.PadOf(action)));
+    // The left stick steers whatever is bound; a steering action without a button says so.
+    const bool steers = action == PlayerAction::SteerLeft || action == PlayerAction::SteerRight;
+    const std::string pad = steers && o.PadOf(action).empty() ? Word("OpsiStikKiri", "Left stick") : PadText(o.PadOf(action));
+    if (i < tombolpad.size()) SetText(tombolpad[i], capturing && store->Capturing()->pad ? waiting : pad);
   }
 }
 
