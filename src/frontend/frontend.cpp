@@ -53,7 +53,15 @@ std::unique_ptr<FrameRenderer> FrameRenderer::Create(Engine& engine, GlSurface& 
   return r;
 }
 
+void FrameRenderer::TakeOptions() {
+  if (const OptionsStore* o = engine_.Service<OptionsStore>(); o && o->Revision() != optionsSeen_) {
+    optionsSeen_ = o->Revision();
+    FollowOptions(o->Get());
+  }
+}
+
 void FrameRenderer::Draw(const PointerState& shown) {
+  TakeOptions();
   surface_.Bind();
   const int w = surface_.Width(), h = surface_.Height();
   world_->Draw(engine_, w, h);
@@ -74,6 +82,7 @@ std::vector<ShownWidget> FrameRenderer::ShownNow() {
 }
 
 std::vector<LayoutFault> FrameRenderer::LayoutFaults() {
+  TakeOptions();  // the text is measured at the size it is drawn
   return CheckLayout(ShownNow(), surface_.Width(), surface_.Height(), interface_->Fonts());
 }
 
@@ -418,16 +427,7 @@ int RunOffscreen(Engine& engine, const ConsoleFamilies& families, const FrontEnd
   RegisterFrontEndConsole(withScreenshots, *renderer);
   Console console(engine, std::cout, withScreenshots);
   // No window events come off screen: the back key the script taps reaches the chooser here.
-  uint64_t optionsSeen = ~uint64_t{0};
-  const auto follow = [&] {
-    if (const OptionsStore* o = engine.Service<OptionsStore>(); o && o->Revision() != optionsSeen)
-      optionsSeen = o->Revision(), renderer->FollowOptions(o->Get());
-  };
-  follow();
-  console.SetBeforeFrame([&] {
-    renderer->Gallery().TakeBackKey(engine.GetInput());
-    follow();
-  });
+  console.SetBeforeFrame([&] { renderer->Gallery().TakeBackKey(engine.GetInput()); });
   return console.RunScript(*options.script, std::cerr);
 }
 
@@ -485,7 +485,6 @@ int RunWindow(Engine& engine, const ConsoleFamilies& families, const FrontEndOpt
     if (!playerOptions || playerOptions->Revision() == optionsSeen) return;
     optionsSeen = playerOptions->Revision();
     const PlayerOptions& now = playerOptions->Get();
-    renderer->FollowOptions(now);
     if (applied && now.fullscreen != applied->fullscreen &&
         SDL_SetWindowFullscreen(surface->Window(), now.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
       log.Warning(std::string("the window cannot change to or from full screen: ") + SDL_GetError());
