@@ -2,6 +2,7 @@
 
 #include <sys/utsname.h>
 
+#include <cmath>
 #include <cstdlib>
 
 #include "base/version.h"
@@ -31,7 +32,76 @@ void RegisterAllScripts(ClassRegistry& registry) {
   RegisterWheelsScripts(registry);
 }
 
+namespace {
+
+// `option NAME VALUE` sets an option as the settings panel would (and writes the file);
+// `capture NAME` answers the panel's wait for a key as the window does;
+// `expect option NAME VALUE` checks it, and for a volume that the sound plays at it;
+// `print options` shows the file as it would be written.
+void RegisterOptionsConsole(ConsoleFamilies& families) {
+  families.Add("options", [](Console& console) {
+    auto store = [](Console& c) { return c.GetEngine().Service<OptionsStore>(); };
+    // The words after the name, as one value ("Keypad 8").
+    auto valueOf = [](const ConsoleArgs& a) {
+      std::string value;
+      for (size_t i = 1; i < a.size(); ++i) value += (i > 1 ? " " : "") + a[i];
+      return value;
+    };
+    console.AddCommand("option", "option NAME VALUE (a line of the settings file, applied and written)",
+                       [store, valueOf](Console& c, const ConsoleArgs& a) {
+                         OptionsStore* o = store(c);
+                         if (!o || a.size() < 2) return ConsoleResult::Error(o ? "usage: option NAME VALUE" : "this game has no options");
+                         const std::string value = valueOf(a);
+                         PlayerOptions next = o->Get();
+                         if (std::string why = SetOption(next, a[0], value); !why.empty())
+                           return ConsoleResult::Error(a[0] + " " + value + ": " + why);
+                         o->Change([&](PlayerOptions& p) { p = next; });
+                         ApplySound(c.GetEngine().Audio(), o->Get());
+                         return ConsoleResult::Ok();
+                       });
+    console.AddExpectation("option", "option NAME VALUE (as the settings file writes it)",
+                           [store, valueOf](Console& c, const ConsoleArgs& a) {
+                             OptionsStore* o = store(c);
+                             if (!o || a.size() < 2)
+                               return ConsoleResult::Error(o ? "usage: expect option NAME VALUE" : "this game has no options");
+                             const std::string want = valueOf(a);
+                             const std::string have = OptionValue(o->Get(), a[0]);
+                             if (have.empty()) return ConsoleResult::Error("no option is called " + a[0]);
+                             if (have != want) return ConsoleResult::Fail(a[0] + " is " + have);
+                             AudioSystem& audio = c.GetEngine().Audio();
+                             const std::pair<std::string_view, float> played[] = {
+                                 {"volume.master", audio.MasterVolume()},
+                                 {"volume.engine", audio.ChannelVolume(AudioSystem::Channel::Engine)},
+                                 {"volume.effects", audio.ChannelVolume(AudioSystem::Channel::Effects)}};
+                             for (const auto& [name, volume] : played)
+                               if (a[0] == name && std::lround(volume * 100) != std::stol(have))
+                                 return ConsoleResult::Fail(a[0] + " is " + have + " but the sound plays at " +
+                                                            std::to_string(std::lround(volume * 100)));
+                             return ConsoleResult::Ok();
+                           });
+    console.AddCommand("capture", "capture NAME (the key or gamepad control pressed while the settings wait for one)",
+                       [store](Console& c, const ConsoleArgs& a) {
+                         if (a.size() != 1) return ConsoleResult::Error("usage: capture NAME");
+                         OptionsStore* o = store(c);
+                         if (!o) return ConsoleResult::Error("this game has no options");
+                         if (!o->Capturing()) return ConsoleResult::Fail("the settings wait for no key");
+                         o->Bind(a[0]);
+                         return ConsoleResult::Ok();
+                       });
+    console.AddPrintTopic("options", "options (the settings file as it would be written now)",
+                          [store](Console& c, const ConsoleArgs&) {
+                            OptionsStore* o = store(c);
+                            if (!o) return ConsoleResult::Error("this game has no options");
+                            c.Out() << FormatOptions(o->Get());
+                            return ConsoleResult::Ok();
+                          });
+  });
+}
+
+}  // namespace
+
 void RegisterAllConsoleFamilies(ConsoleFamilies& families) {
+  RegisterOptionsConsole(families);
   RegisterMissionsConsole(families);
   RegisterVehicleConsole(families);
   RegisterMenusConsole(families);
@@ -72,6 +142,10 @@ Game::Game(const GameOptions& options) {
   LocalPlatformOptions platform;
   platform.galleryFolder = options.galleryDir;
   InstallLocalPlatformServices(*engine_, platform);
+  options_ = std::make_shared<OptionsStore>(options.configDir, log_);
+  options_->Load();
+  ApplySound(engine_->Audio(), options_->Get());
+  engine_->Provide(options_);
 }
 
 }  // namespace muatan

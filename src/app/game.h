@@ -8,6 +8,7 @@
 
 #include "console/console.h"
 #include "engine/engine.h"
+#include "engine/player_options.h"
 #include "media/file_ops.h"
 
 namespace muatan {
@@ -20,6 +21,8 @@ void RegisterAllConsoleFamilies(ConsoleFamilies& families);
 struct GameOptions {
   std::filesystem::path dataDir;  // empty: the store lives in memory and no data directory is there
   std::filesystem::path assetDir = MUATAN_ASSET_DIR;
+  // Where the settings file lives (engine/player_options.h); empty: the options live in memory.
+  std::filesystem::path configDir;
   std::filesystem::path galleryDir;  // the pictures the gallery picker offers; empty: the user's pictures folder
   bool echoLog = true;
   LogLevel echoLevel = LogLevel::Warning;
@@ -41,6 +44,7 @@ class Game {
   Engine& GetEngine() { return *engine_; }
   Log& GetLog() { return log_; }
   PrefStore& Prefs() { return *prefs_; }
+  OptionsStore& Options() { return *options_; }
   const ConsoleFamilies& ConsoleCommands() const { return consoleFamilies_; }
 
   // The default data directory: $XDG_DATA_HOME/muatan or ~/.local/share/muatan.
@@ -53,6 +57,7 @@ class Game {
   ConsoleFamilies consoleFamilies_;
   std::unique_ptr<PrefStore> prefs_;
   std::unique_ptr<Engine> engine_;
+  std::shared_ptr<OptionsStore> options_;
 };
 
 }  // namespace muatan

@@ -34,6 +34,8 @@ constexpr const char* kUsage =
     "  --script FILE  play the console commands in FILE (- for standard input)\n"
     "  --data-dir DIR where the save store and the log live (default: $XDG_DATA_HOME/muatan)\n"
     "  --temp-data    a fresh data directory, removed at exit (for tests)\n"
+    "  --config-dir DIR  where the settings file lives (default: the data folder's config/ with\n"
+    "                 --data-dir or --temp-data, else $XDG_CONFIG_HOME/muatan)\n"
     "  --assets DIR   the asset folder (default: $MUATAN_ASSETS, then " MUATAN_INSTALLED_ASSETS "\n"
     "                 from the executable's folder)\n"
     "  --gallery DIR  the folder of pictures the gallery picker offers (default: the user's Pictures)\n"
@@ -66,6 +68,9 @@ int main(int argc, char** argv) {
 #pragma GCC diagnostic pop
   std::string script, assets;
   bool headless = false, offscreen = false, fullscreen = false, tempData = false, dataDirGiven = false;
+  // The command line's window wins over the settings file's for this run.
+  bool windowGiven = false, sizeGiven = false;
+  std::filesystem::path configDir;
   int width = 1280, height = 720;
   bool help = false, version = false;
   for (int i = 1; i < argc; ++i) {
@@ -82,16 +87,24 @@ int main(int argc, char** argv) {
     };
     if (a == "--headless") headless = true;
     else if (a == "--offscreen") offscreen = true;
-    else if (a == "--fullscreen") fullscreen = true;
-    else if (a == "--windowed") fullscreen = false;
+    else if (a == "--fullscreen") fullscreen = windowGiven = true;
+    else if (a == "--windowed") fullscreen = false, windowGiven = true;
     else if (a == "--screensize") {
       const std::string size = value();
       if (!ParseScreenSize(size, width, height)) {
         std::cerr << "--screensize " << size << ": expected WIDTHxHEIGHT in pixels, e.g. 1600x900\n" << kUsage;
         return 2;
       }
+      sizeGiven = true;
     }
     else if (a == "--script") script = value();
+    else if (a == "--config-dir") {
+      configDir = value();
+      if (configDir.empty()) {
+        std::cerr << "--config-dir needs a folder\n" << kUsage;
+        return 2;
+      }
+    }
     else if (a == "--data-dir") options.dataDir = value(), dataDirGiven = true;
     else if (a == "--temp-data") tempData = true;
     else if (a == "--assets") assets = value();
@@ -152,6 +165,10 @@ int main(int argc, char** argv) {
   } else if (!dataDirGiven) {
     options.dataDir = Game::DefaultDataDir();
   }
+  // A run with a data folder of its own (a test's, a second profile) keeps its options there too.
+  if (!(dataDirGiven && options.dataDir.empty()))
+    options.configDir = ConfigDirFor(configDir, tempData || dataDirGiven ? options.dataDir : std::filesystem::path(),
+                                     std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
 
   // Before anything in the folder is touched: the log, the store, the pictures.
   DataFolderLock folderLock;
@@ -190,8 +207,14 @@ int main(int argc, char** argv) {
   // Keys already in the store are the player's; only what this run writes is checked, from the
   // first scene's creation hooks on.
   const std::vector<PrefStore::Entry> before = game.Prefs().Snapshot();
-  // A console run (headless, or a script in the window) plays the same at any hour.
-  if (headless || !script.empty()) game.GetEngine().Clock().SetHour(Console::kPinnedHour);
+  // A console run (headless, or a script in the window) plays the same at any hour and in any
+  // locale.
+  const bool consoleRun = headless || !script.empty();
+  if (consoleRun) game.GetEngine().Clock().SetHour(Console::kPinnedHour);
+  const int language = consoleRun ? LanguageOfLocale(Console::kPinnedLocale, nullptr, nullptr)
+                                  : LanguageOfLocale(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"), std::getenv("LANG"));
+  if (ChooseFirstLanguage(game.Prefs(), language))
+    game.GetLog().Info("a first start: the language is Indonesian, as the system's locale is");
   if (!game.GetEngine().LoadSceneNow("MenuAwal")) {
     std::cerr << "muatan: the first scene, MenuAwal, could not be loaded from " << options.assetDir.string()
               << "; see the log\n";
@@ -209,9 +232,9 @@ int main(int argc, char** argv) {
   if (!headless) {
     code = RunFrontEnd(game.GetEngine(), game.ConsoleCommands(),
                        {.offscreen = offscreen,
-                        .fullscreen = fullscreen,
-                        .width = width,
-                        .height = height,
+                        .fullscreen = windowGiven ? fullscreen : game.Options().Get().fullscreen,
+                        .width = sizeGiven ? width : game.Options().Get().windowWidth,
+                        .height = sizeGiven ? height : game.Options().Get().windowHeight,
                         .script = script.empty() ? nullptr : in,
                         .dataDir = options.dataDir});
   } else

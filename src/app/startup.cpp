@@ -14,6 +14,8 @@
 #include <utility>
 
 #include "base/plain_file.h"
+#include "store/keys.h"
+#include "store/pref_store.h"
 
 namespace muatan {
 
@@ -156,6 +158,33 @@ DataFolderLock& DataFolderLock::operator=(DataFolderLock&& other) noexcept {
 
 DataFolderLock::~DataFolderLock() {
   if (fd_ >= 0) ::close(fd_);
+}
+
+int LanguageOfLocale(const char* lcAll, const char* lcMessages, const char* lang) {
+  const char* locale = nullptr;
+  for (const char* v : {lcAll, lcMessages, lang})
+    if (v && *v) {
+      locale = v;
+      break;
+    }
+  if (!locale) return 0;
+  const std::string_view l(locale);
+  const bool indonesian = l.starts_with("id") && (l.size() == 2 || l[2] == '_' || l[2] == '.' || l[2] == '@');
+  return indonesian ? 1 : 0;
+}
+
+bool ChooseFirstLanguage(PrefStore& prefs, int language) {
+  if (prefs.HasKey(keys::kOtherLanguageValue) || language != 1) return false;
+  prefs.SetInt(keys::kOtherLanguageValue, 1);
+  return true;
+}
+
+fs::path ConfigDirFor(const fs::path& given, const fs::path& ownDataDir, const char* xdgConfigHome, const char* home) {
+  if (!given.empty()) return given;
+  if (!ownDataDir.empty()) return ownDataDir / "config";
+  if (xdgConfigHome && *xdgConfigHome) return fs::path(xdgConfigHome) / "muatan";
+  if (home && *home) return fs::path(home) / ".config" / "muatan";
+  return fs::current_path() / "muatan-config";
 }
 
 bool ParseScreenSize(std::string_view text, int& width, int& height) {

@@ -61,6 +61,21 @@ class DataFolderLock {
   std::string note_;
 };
 
+// The language a first start takes from the system's locale, as the C library reads it: the first
+// set of LC_ALL, LC_MESSAGES and LANG. "id", "id_ID.UTF-8", "id@..." are Indonesian (1); anything
+// else, or none, the default English (0).
+int LanguageOfLocale(const char* lcAll, const char* lcMessages, const char* lang);
+// A first start (no language chosen yet in `prefs`) stores Indonesian when `language` is 1; English
+// is the default and is left unwritten. True when it wrote.
+class PrefStore;
+bool ChooseFirstLanguage(PrefStore& prefs, int language);
+
+// The folder of the settings file: `given` (--config-dir); the data folder's "config" when one
+// was given or made for the run (--data-dir, --temp-data), so a test or a second profile never
+// touches the player's own; else $XDG_CONFIG_HOME/muatan or ~/.config/muatan.
+std::filesystem::path ConfigDirFor(const std::filesystem::path& given, const std::filesystem::path& ownDataDir,
+                                   const char* xdgConfigHome, const char* home);
+
 // A window size written "WxH" (--screensize 1600x900): whole numbers from 1 to 16384 each.
 // False, leaving `width` and `height` alone, for anything else.
 bool ParseScreenSize(std::string_view text, int& width, int& height);

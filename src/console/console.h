@@ -95,6 +95,9 @@ class Console {
   // The local hour a console run sees until its script says `clock hour H`: noon, clear of the
   // rewards' 01:00 and 15:00 boundaries, so a script plays the same at any time of day.
   static constexpr int kPinnedHour = 12;
+  // The system locale a console run reads, so that a first start is in the default language
+  // whatever the machine's.
+  static constexpr const char* kPinnedLocale = "C";
   static bool Near(double a, double b) { return std::abs(a - b) <= 1e-4; }
   static bool ParseBool(std::string_view text, bool& out);
 

@@ -16,13 +16,29 @@ void AudioSystem::UseOutput(std::shared_ptr<AudioOutput> output) {
   const bool paused = output_->Paused();
   output_ = output ? std::move(output) : std::make_shared<HeadlessAudio>();
   output_->SetPaused(paused);
+  output_->SetMasterVolume(masterVolume_);
+}
+
+void AudioSystem::SetMasterVolume(float volume) {
+  masterVolume_ = ClampVolume(volume);
+  output_->SetMasterVolume(masterVolume_);
+}
+
+void AudioSystem::SetChannelVolume(Channel channel, float volume) {
+  channelVolume_[channel == Channel::Engine ? 0 : 1] = ClampVolume(volume);
+  for (Voice& v : voices_)
+    if (const AudioSource* source = v.source.Get()) output_->Adjust(v.id, v.volume * GainOf(*source), v.pitch);
+}
+
+float AudioSystem::GainOf(const AudioSource& source) const {
+  return ChannelVolume(source.channel == "engine" ? Channel::Engine : Channel::Effects);
 }
 
 VoiceId AudioSystem::Start(AudioSource& source, const ClipRef& clip, float volume, bool loop, bool main) {
   ClipPtr data = clips_.Clip(clip.name);
   if (!data) return 0;
   const float pitch = ClampPitch(source.pitch);
-  const VoiceId id = output_->Start(data, {volume, loop, pitch});
+  const VoiceId id = output_->Start(data, {volume * GainOf(source), loop, pitch});
   if (id == 0) return 0;
   ++starts_[clip.name];
   Ref<AudioSource> ref = source.node ? source.node->GetRef<AudioSource>() : Ref<AudioSource>();
@@ -102,7 +118,7 @@ void AudioSystem::EndFrame() {
     if (source->volume == v.volume && pitch == v.pitch) continue;
     v.volume = source->volume;
     v.pitch = pitch;
-    output_->Adjust(v.id, v.volume, v.pitch);
+    output_->Adjust(v.id, v.volume * GainOf(*source), v.pitch);
   }
 }
 

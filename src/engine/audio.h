@@ -49,8 +49,14 @@ class AudioSystem {
   void PlayOneShot(AudioSource& source, const ClipRef& clip, float volume = 1.0f);
   static constexpr int kCopiesPerClip = 4;
 
-  void SetMasterVolume(float volume) { output_->SetMasterVolume(volume); }
+  // The player's master volume, kept across a change of output.
+  void SetMasterVolume(float volume);
   float MasterVolume() const { return output_->MasterVolume(); }
+  // The player's volume of the truck's engine sounds (players on the "engine" channel) and of
+  // every other sound, 0 to 1, on top of each player's own volume.
+  enum class Channel { Engine, Effects };
+  void SetChannelVolume(Channel channel, float volume);
+  float ChannelVolume(Channel channel) const { return channelVolume_[channel == Channel::Engine ? 0 : 1]; }
   // Holds every voice where it is (the game paused) or lets them go on.
   void SetPaused(bool paused) { output_->SetPaused(paused); }
   bool Paused() const { return output_->Paused(); }
@@ -71,7 +77,7 @@ class AudioSystem {
     VoiceId id;
     bool main;
     std::string clip;
-    float volume;  // as last given to the output
+    float volume;  // the player's, as last given to the output (times its channel's)
     float pitch;
   };
   VoiceId Start(AudioSource& source, const ClipRef& clip, float volume, bool loop, bool main);
@@ -80,6 +86,9 @@ class AudioSystem {
   std::shared_ptr<AudioOutput> output_;
   std::vector<Voice> voices_;
   std::map<std::string, int, std::less<>> starts_;
+  float masterVolume_ = 1;
+  float channelVolume_[2] = {1, 1};
+  float GainOf(const AudioSource& source) const;
 };
 
 }  // namespace muatan

@@ -9,6 +9,7 @@ void AudioSource::Register(ComponentBuilder<AudioSource>& c) {
       .Property("volume", &AudioSource::volume)
       .Property("pitch", &AudioSource::pitch)
       .Property("loop", &AudioSource::loop)
+      .Property("channel", &AudioSource::channel)
       .Property("playOnCreate", &AudioSource::playOnCreate)
       .State("playing", &AudioSource::playing)
       .State("timesStarted", &AudioSource::timesStarted);

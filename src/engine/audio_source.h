@@ -3,6 +3,7 @@
 // was started. Volume and pitch may change while it plays: the voice takes them at the end of
 // each frame (a script setting the pitch of an engine loop as the engine revs).
 
+#include <string>
 #include <string_view>
 
 #include "engine/component.h"
@@ -16,6 +17,9 @@ struct AudioSource : Component {
   float volume = 1.0f;
   float pitch = 1.0f;  // playback rate, 1 as recorded; kept within kMinPitch..kMaxPitch when played
   bool loop = false;
+  // Which of the player's volumes it follows: "engine" (the truck's own engine, tyres and
+  // knocks), anything else the effects (the horn, the interface).
+  std::string channel;
   bool playOnCreate = false;
   bool playing = false;
   int timesStarted = 0;

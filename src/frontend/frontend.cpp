@@ -24,6 +24,7 @@
 #include "frontend/interface_renderer.h"
 #include "frontend/world_renderer.h"
 #include "frontend/window_events.h"
+#include "engine/player_options.h"
 #include "platform/gallery_picker.h"
 #include "platform/local_ad_network.h"
 
@@ -51,7 +52,15 @@ std::unique_ptr<FrameRenderer> FrameRenderer::Create(Engine& engine, GlSurface& 
   return r;
 }
 
+void FrameRenderer::TakeOptions() {
+  if (const OptionsStore* o = engine_.Service<OptionsStore>(); o && o->Revision() != optionsSeen_) {
+    optionsSeen_ = o->Revision();
+    FollowOptions(o->Get());
+  }
+}
+
 void FrameRenderer::Draw(const PointerState& shown) {
+  TakeOptions();
   surface_.Bind();
   const int w = surface_.Width(), h = surface_.Height();
   world_->Draw(engine_, w, h);
@@ -72,10 +81,22 @@ std::vector<ShownWidget> FrameRenderer::ShownNow() {
 }
 
 std::vector<LayoutFault> FrameRenderer::LayoutFaults() {
+  TakeOptions();  // the text is measured at the size it is drawn
   return CheckLayout(ShownNow(), surface_.Width(), surface_.Height(), interface_->Fonts());
 }
 
 InterfaceFonts& FrameRenderer::Fonts() { return interface_->Fonts(); }
+
+namespace {
+// The world renderer's quality level, a word of kQualityWords. The renderer's levels (low, medium,
+// high) are joined here; until then every level draws the world as it is.
+void UseRenderQuality(WorldRenderer& world, std::string_view level) { (void)world, (void)level; }
+}  // namespace
+
+void FrameRenderer::FollowOptions(const PlayerOptions& options) {
+  interface_->Fonts().SetTextScale(TextScaleOf(options.textSize));
+  UseRenderQuality(*world_, options.quality);
+}
 
 ImageTexture FrameRenderer::Capture(const PointerState& pointer) {
   Draw(pointer);
@@ -315,7 +336,8 @@ Drawable DrawableOf(GlSurface& surface) {
 
 // `click PATH` in the window: a left click in the middle of the widget, put on SDL's event queue
 // so that it arrives as the player's own would, in the next frame; `keystroke KEY` likewise presses
-// and releases a key; `expect inspector open|closed` reads whether the inspector shows.
+// and releases a key; `expect inspector open|closed` reads whether the inspector shows, `expect
+// window WxH|fullscreen` the window's size or its full screen.
 void AddWindowCommands(ConsoleFamilies& families, GlSurface& surface, const std::unique_ptr<Inspector>& inspector) {
   families.Add("window", [&surface, &inspector](Console& console) {
     console.AddCommand("keystroke",
@@ -337,6 +359,16 @@ void AddWindowCommands(ConsoleFamilies& families, GlSurface& surface, const std:
                          }
                          return ConsoleResult::Ok();
                        });
+    console.AddExpectation("window", "window WxH|fullscreen (the window's size in points, or full screen)",
+                           [&surface](Console&, const ConsoleArgs& a) {
+                             int w = 0, h = 0;
+                             SDL_GetWindowSize(surface.Window(), &w, &h);
+                             const bool full = SDL_GetWindowFlags(surface.Window()) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+                             const std::string now = full ? "fullscreen" : std::to_string(w) + "x" + std::to_string(h);
+                             if (a.size() != 1) return ConsoleResult::Error("usage: expect window WxH|fullscreen");
+                             if (a[0] == now) return ConsoleResult::Ok();
+                             return ConsoleResult::Fail("the window is " + now);
+                           });
     console.AddExpectation("inspector", "inspector open|closed", [&inspector](Console&, const ConsoleArgs& a) {
       if (a.size() != 1 || (a[0] != "open" && a[0] != "closed"))
         return ConsoleResult::Error("usage: expect inspector open|closed");
@@ -439,6 +471,24 @@ int RunWindow(Engine& engine, const ConsoleFamilies& families, const FrontEndOpt
 
   WindowEvents events;
   events.UseWidgets(&renderer->Pickers(), &renderer->Gallery());
+  // The options as the window took them; what changes from here on is applied as it changes.
+  OptionsStore* playerOptions = engine.Service<OptionsStore>();
+  uint64_t optionsSeen = ~uint64_t{0};
+  std::optional<PlayerOptions> applied;
+  const auto followOptions = [&] {
+    if (!playerOptions || playerOptions->Revision() == optionsSeen) return;
+    optionsSeen = playerOptions->Revision();
+    const PlayerOptions& now = playerOptions->Get();
+    if (applied && now.fullscreen != applied->fullscreen &&
+        SDL_SetWindowFullscreen(surface->Window(), now.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
+      log.Warning(std::string("the window cannot change to or from full screen: ") + SDL_GetError());
+    // A new size shows once it is a window; back from full screen it is the size chosen.
+    if (applied && (now.windowWidth != applied->windowWidth || now.windowHeight != applied->windowHeight ||
+                    (applied->fullscreen && !now.fullscreen)))
+      SDL_SetWindowSize(surface->Window(), now.windowWidth, now.windowHeight);
+    applied = now;
+  };
+  followOptions();
   FramePacer pacer;
   const Clock::time_point start = Clock::now();
   int swapInterval = -1;
@@ -467,7 +517,13 @@ int RunWindow(Engine& engine, const ConsoleFamilies& families, const FrontEndOpt
     if (requests.toggleFullscreen) {
       const bool full = SDL_GetWindowFlags(surface->Window()) & SDL_WINDOW_FULLSCREEN_DESKTOP;
       SDL_SetWindowFullscreen(surface->Window(), full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+      // Remembered for the next start, as the settings' own choice is.
+      if (playerOptions) {
+        playerOptions->Change([&](PlayerOptions& o) { o.fullscreen = !full; });
+        if (applied) applied->fullscreen = !full;
+      }
     }
+    followOptions();
     if (requests.screenshot) {
       const std::time_t now = std::time(nullptr);
       std::tm local{};

@@ -21,6 +21,7 @@
 #include "frontend/layout_check.h"
 #include "media/data_directory.h"
 #include "media/image.h"
+#include "media/options_file.h"
 
 namespace muatan {
 
@@ -53,16 +54,22 @@ class FrameRenderer {
   InterfaceFonts& Fonts();
   // The last drawn frame's figures.
   const WorldStats& Stats() const;
+  // The player's text size and the renderer's quality level, as the options have them now (each
+  // drawn frame takes them from the engine's options when they changed).
+  void FollowOptions(const PlayerOptions& options);
   ~FrameRenderer();
 
  private:
   FrameRenderer(Engine& engine, GlSurface& surface);
+  // The engine's options, when they changed since they were last taken.
+  void TakeOptions();
   Engine& engine_;
   GlSurface& surface_;
   std::unique_ptr<WorldRenderer> world_;
   std::unique_ptr<InterfaceRenderer> interface_;
   std::unique_ptr<ColourPickerView> pickers_;
   std::unique_ptr<GalleryView> gallery_;
+  uint64_t optionsSeen_ = ~uint64_t{0};
 };
 
 // A player's screenshot (F12), taken at the local time `taken`: written whole or not at all into

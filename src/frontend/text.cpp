@@ -282,8 +282,9 @@ SetText SetInterfaceText(InterfaceFonts& fonts, std::string_view utf8, Rect box,
   box.x += margin;
   box.width -= 2 * margin;
   const TextSize size = SizeOf(style);
-  const int pixels = std::max(1, static_cast<int>(std::lround(size.heightUnits * scale)));
-  return SetInBox(fonts.Face(size.bold), utf8, box, pixels, std::max(1, static_cast<int>(std::lround(size.heightUnits * scale * 0.5f))),
+  const float units = size.heightUnits * fonts.TextScale();
+  const int pixels = std::max(1, static_cast<int>(std::lround(units * scale)));
+  return SetInBox(fonts.Face(size.bold), utf8, box, pixels, std::max(1, static_cast<int>(std::lround(units * scale * 0.5f))),
                   wrap);
 }
 

@@ -105,9 +105,13 @@ class InterfaceFonts {
   static std::unique_ptr<InterfaceFonts> Open(std::string& error);
   FontFace& Regular() { return *regular_; }
   FontFace& Face(bool bold) { return bold && bold_ ? *bold_ : *regular_; }
+  // The player's text size: a factor on the whole type scale (1 as designed).
+  void SetTextScale(float scale) { textScale_ = scale > 0 ? scale : 1; }
+  float TextScale() const { return textScale_; }
 
  private:
   std::unique_ptr<FontFace> regular_, bold_;
+  float textScale_ = 1;
 };
 
 // The type scale in reference-canvas units: a bold title, body text, small print.

@@ -10,6 +10,7 @@
 #include "frontend/ad_overlay.h"
 #include "frontend/colour_picker_view.h"
 #include "frontend/gallery_view.h"
+#include "engine/player_options.h"
 #include "platform/colour_picker_widget.h"
 
 namespace muatan {
@@ -221,13 +222,50 @@ void WindowEvents::PointerUp(Vec2 pixel, Engine& engine, const Drawable& drawabl
   held_.Reset();
 }
 
+bool WindowEvents::TakeForBindings(const SDL_Event& e, Engine& engine) {
+  OptionsStore* options = engine.Service<OptionsStore>();
+  if (!options) return false;
+  if (options->Revision() != bindingsRevision_) {
+    bindingsRevision_ = options->Revision();
+    const std::vector<std::string> unknown = keyboard_.UseBindings(options->Get(), &engine.GetInput());
+    for (const std::string& name : unknown)
+      engine.GetLog().Warning("the settings name a key there is none of, \"" + name + "\"; its action keeps its default keys");
+  }
+  if (!options->Capturing()) return false;
+  const bool pad = options->Capturing()->pad;
+  if (e.type == SDL_KEYDOWN && !e.key.repeat) {
+    const SDL_Keycode key = e.key.keysym.sym;
+    // The window's own keys (the inspector, screenshots, the focus) are no action's.
+    const bool windowKey = key == SDLK_F1 || key == SDLK_F12 || key == SDLK_TAB || key == SDLK_RETURN || key == SDLK_KP_ENTER;
+    if (keyboard_.IsBackKey(key)) options->CancelCapture();
+    else if (windowKey) return true;
+    else if (!pad) options->Bind(SDL_GetKeyName(e.key.keysym.sym));
+    else return false;
+    adSwallowedBack_ = keyboard_.IsBackKey(e.key.keysym.sym);  // its release is the capture's too
+    return true;
+  }
+  if (!pad) return false;
+  if (e.type == SDL_CONTROLLERBUTTONDOWN) {
+    if (const char* name = SDL_GameControllerGetStringForButton(static_cast<SDL_GameControllerButton>(e.cbutton.button)))
+      options->Bind(name);
+    return true;
+  }
+  if (e.type == SDL_CONTROLLERAXISMOTION &&
+      (e.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERLEFT || e.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERRIGHT) &&
+      e.caxis.value > 32767 * InputFeed::kTriggerPress) {
+    options->Bind(SDL_GameControllerGetStringForAxis(static_cast<SDL_GameControllerAxis>(e.caxis.axis)));
+    return true;
+  }
+  return false;
+}
+
 void WindowEvents::Handle(const SDL_Event& e, Engine& engine, const Drawable& drawable, WindowRequests& out) {
   auto pixelAt = [&](int x, int y) { return drawable.FromPoints(static_cast<float>(x), static_cast<float>(y)); };
   // A finger's place comes as a share of the window's width and height.
   auto fingerAt = [&](float x, float y) {
     return Vec2{x * static_cast<float>(drawable.width), y * static_cast<float>(drawable.height)};
   };
-  if (TakeForFocus(e, engine, drawable) || TakeForControls(e, engine, drawable)) return;
+  if (TakeForBindings(e, engine) || TakeForFocus(e, engine, drawable) || TakeForControls(e, engine, drawable)) return;
   switch (e.type) {
     case SDL_QUIT: out.close = true; break;
     case SDL_WINDOWEVENT:
@@ -255,17 +293,17 @@ void WindowEvents::Handle(const SDL_Event& e, Engine& engine, const Drawable& dr
         break;
       }
       // The back key dismisses an ad on screen, as a phone's does, and the game does not see it.
-      if (e.type == SDL_KEYDOWN && EngineKeyName(e.key.keysym.sym) == "Escape" && CloseAd(engine)) {
+      if (e.type == SDL_KEYDOWN && keyboard_.IsBackKey(e.key.keysym.sym) && CloseAd(engine)) {
         adSwallowedBack_ = true;
         break;
       }
       // So does it the gallery chooser: nothing is picked.
-      if (e.type == SDL_KEYDOWN && EngineKeyName(e.key.keysym.sym) == "Escape" && GalleryOpen()) {
+      if (e.type == SDL_KEYDOWN && keyboard_.IsBackKey(e.key.keysym.sym) && GalleryOpen()) {
         gallery_->Cancel();
         adSwallowedBack_ = true;
         break;
       }
-      if (e.type == SDL_KEYUP && adSwallowedBack_ && EngineKeyName(e.key.keysym.sym) == "Escape") {
+      if (e.type == SDL_KEYUP && adSwallowedBack_ && keyboard_.IsBackKey(e.key.keysym.sym)) {
         adSwallowedBack_ = false;
         break;
       }

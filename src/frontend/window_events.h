@@ -83,8 +83,13 @@ class WindowEvents {
   bool TakeForControls(const SDL_Event& e, Engine& engine, const Drawable& drawable);
   // The focus's keys and pad buttons; true when the event moved or pressed with it.
   bool TakeForFocus(const SDL_Event& e, Engine& engine, const Drawable& drawable);
+  // The player's bindings as the settings have them now; while the settings panel waits for a
+  // key or a gamepad control, the one pressed is bound (the back key on the keyboard cancels).
+  // True when the event was taken for that.
+  bool TakeForBindings(const SDL_Event& e, Engine& engine);
 
   InputFeed keyboard_;
+  uint64_t bindingsRevision_ = ~uint64_t{0};
   MenuFocus focus_;
   std::map<SDL_JoystickID, SDL_GameController*> pads_;  // open, closed when they go or at the end
   std::optional<SDL_FingerID> finger_;                  // the finger whose tap is under way

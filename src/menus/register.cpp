@@ -2,6 +2,7 @@
 
 #include "menus/ad_manager.h"
 #include "menus/hadiah_manager.h"
+#include "menus/pengaturan_opsi.h"
 #include "menus/settings_manager.h"
 #include "menus/text_manager.h"
 #include "menus/version_label.h"
@@ -17,6 +18,7 @@ void RegisterMenusScripts(ClassRegistry& registry) {
   registry.Add<TextManager>();
   registry.Add<GantiBahasa>();
   registry.Add<SettingsManager>();
+  registry.Add<PengaturanOpsi>();
   registry.Add<LoadSeeting>();
   registry.Add<HadiahManager>();
   registry.Add<AdManager>();

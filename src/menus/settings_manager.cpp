@@ -21,6 +21,7 @@ void SettingsManager::Register(ClassBuilder<SettingsManager>& c) {
       .Field("selectedbahasa", &SettingsManager::selectedbahasa)
       .Field("panelbayangan", &SettingsManager::panelbayangan)
       .Field("selectedbayangan", &SettingsManager::selectedbayangan)
+      .Field("paneltambahan", &SettingsManager::paneltambahan)
       .Method("Tombol_BukaCredit", &SettingsManager::Tombol_BukaCredit)
       .Method("Tombol_TutupCredit", &SettingsManager::Tombol_TutupCredit)
       .Method("Tombol_BukaMenuSettings", &SettingsManager::Tombol_BukaMenuSettings)
@@ -28,6 +29,7 @@ void SettingsManager::Register(ClassBuilder<SettingsManager>& c) {
       .Method("Tombol_BukaMenuSteer", &SettingsManager::Tombol_BukaMenuSteer)
       .Method("Tombol_BukaMenuBahasa", &SettingsManager::Tombol_BukaMenuBahasa)
       .Method("Tombol_BukaMenuBayangan", &SettingsManager::Tombol_BukaMenuBayangan)
+      .Method("Tombol_BukaSubPanel", &SettingsManager::Tombol_BukaSubPanel)
       .Method("OnClick_GantiIndonesia", &SettingsManager::OnClick_GantiIndonesia)
       .Method("OnClick_GantiInggris", &SettingsManager::OnClick_GantiInggris)
       .Method("OnClick_GantiSteer", &SettingsManager::OnClick_GantiSteer)
@@ -79,22 +81,43 @@ void SettingsManager::Tombol_TutupMenuSettings() {
   panelsteer->SetActive(false);
   panelbahasa->SetActive(false);
   panelbayangan->SetActive(false);
+  HideExtraPanels();
   Scenes().LoadScene(Scenes().ActiveSceneName(), LoadMode::Single);
 }
 
+void SettingsManager::HideExtraPanels() {
+  for (NodeRef& p : paneltambahan)
+    if (SceneNode* n = p.Get()) n->SetActive(false);
+}
+
+void SettingsManager::Tombol_BukaSubPanel(int index) {
+  if (index < 0 || index >= static_cast<int>(paneltambahan.size())) {
+    GetEngine().GetLog().Warning("SettingsManager: no sub-panel " + std::to_string(index));
+    return;
+  }
+  panelsteer->SetActive(false);
+  panelbahasa->SetActive(false);
+  panelbayangan->SetActive(false);
+  HideExtraPanels();
+  paneltambahan[static_cast<size_t>(index)]->SetActive(true);
+}
+
 void SettingsManager::Tombol_BukaMenuSteer() {
+  HideExtraPanels();
   panelsteer->SetActive(true);
   panelbahasa->SetActive(false);
   panelbayangan->SetActive(false);
 }
 
 void SettingsManager::Tombol_BukaMenuBahasa() {
+  HideExtraPanels();
   panelbahasa->SetActive(true);
   panelsteer->SetActive(false);
   panelbayangan->SetActive(false);
 }
 
 void SettingsManager::Tombol_BukaMenuBayangan() {
+  HideExtraPanels();
   panelbayangan->SetActive(true);
   panelsteer->SetActive(false);
   panelbahasa->SetActive(false);

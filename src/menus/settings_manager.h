@@ -29,6 +29,8 @@ class SettingsManager : public SceneScript {
   std::vector<NodeRef> selectedbahasa;  // [0] Indonesian, [1] English
   NodeRef panelbayangan;
   std::vector<NodeRef> selectedbayangan;  // [0] shadows on, [1] shadows off
+  // The desktop's own sub-panels (sound, display, keys): one sub-panel shows at a time.
+  std::vector<NodeRef> paneltambahan;
 
   void OnCreate() override;
   void OnStart() override;
@@ -40,6 +42,8 @@ class SettingsManager : public SceneScript {
   void Tombol_BukaMenuSteer();
   void Tombol_BukaMenuBahasa();
   void Tombol_BukaMenuBayangan();
+  // Shows paneltambahan[index] and hides every other sub-panel.
+  void Tombol_BukaSubPanel(int index);
   void OnClick_GantiIndonesia();
   void OnClick_GantiInggris();
   void OnClick_GantiSteer();
@@ -50,6 +54,7 @@ class SettingsManager : public SceneScript {
  private:
   // Shows marker [0] when `first`, else marker [1]; the other is hidden.
   static void Mark(std::vector<NodeRef>& pair, bool first);
+  void HideExtraPanels();
 };
 
 class LoadSeeting : public SceneScript {

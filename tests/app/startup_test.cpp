@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "base/log.h"
+#include "store/pref_store.h"
 #include "support/test_world.h"
 
 namespace muatan {
@@ -108,6 +110,49 @@ TEST(ScreenSize, WidthByHeightInWholePixels) {
     EXPECT_EQ(w, c.ok ? c.width : 7) << c.text;
     EXPECT_EQ(h, c.ok ? c.height : 7) << c.text;
   }
+}
+
+TEST(FirstLanguage, TheSystemsLocaleChoosesIndonesianOrTheDefault) {
+  struct Case {
+    const char *lcAll, *lcMessages, *lang;
+    int language;
+    const char* why;
+  } cases[] = {
+      {nullptr, nullptr, "id_ID.UTF-8", 1, "an Indonesian desktop"},
+      {nullptr, nullptr, "id", 1, "the language alone"},
+      {nullptr, nullptr, "id_ID@euro", 1, "with a modifier"},
+      {nullptr, nullptr, "id.UTF-8", 1, "with a code set only"},
+      {nullptr, nullptr, "en_US.UTF-8", 0, "English"},
+      {nullptr, nullptr, "ms_MY.UTF-8", 0, "another language of the region"},
+      {nullptr, nullptr, "ido", 0, "a language whose code starts with id"},
+      {nullptr, nullptr, "C", 0, "the C locale"},
+      {nullptr, nullptr, nullptr, 0, "no locale at all"},
+      {"", "", "", 0, "set but empty"},
+      {nullptr, "id_ID.UTF-8", "en_GB.UTF-8", 1, "LC_MESSAGES before LANG"},
+      {"en_US.UTF-8", "id_ID.UTF-8", "id_ID.UTF-8", 0, "LC_ALL before everything"},
+      {"", "id_ID.UTF-8", "en_US.UTF-8", 1, "an empty LC_ALL counts as unset"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(LanguageOfLocale(c.lcAll, c.lcMessages, c.lang), c.language) << c.why;
+
+  // Only a first start chooses, and English, the default, is left unwritten.
+  Log log;
+  PrefStore prefs(log);
+  EXPECT_FALSE(ChooseFirstLanguage(prefs, 0));
+  EXPECT_FALSE(prefs.HasKey("other_language_value"));
+  EXPECT_TRUE(ChooseFirstLanguage(prefs, 1));
+  EXPECT_EQ(prefs.GetInt("other_language_value"), 1);
+  prefs.SetInt("other_language_value", 0);
+  EXPECT_FALSE(ChooseFirstLanguage(prefs, 1)) << "the player chose English";
+  EXPECT_EQ(prefs.GetInt("other_language_value"), 0);
+}
+
+TEST(ConfigDir, TheOptionThenTheRunsOwnDataFolderThenTheDesktopsPlace) {
+  namespace fs = std::filesystem;
+  EXPECT_EQ(ConfigDirFor("/a/conf", "/data", "/xdg", "/home/p"), fs::path("/a/conf"));
+  EXPECT_EQ(ConfigDirFor({}, "/data", "/xdg", "/home/p"), fs::path("/data/config")) << "a test's or a profile's own";
+  EXPECT_EQ(ConfigDirFor({}, {}, "/xdg", "/home/p"), fs::path("/xdg/muatan"));
+  EXPECT_EQ(ConfigDirFor({}, {}, "", "/home/p"), fs::path("/home/p/.config/muatan"));
+  EXPECT_EQ(ConfigDirFor({}, {}, nullptr, "/home/p"), fs::path("/home/p/.config/muatan"));
 }
 
 }  // namespace

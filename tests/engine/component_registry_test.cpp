@@ -180,6 +180,7 @@ const std::vector<std::tuple<std::string, std::string, json>>& SampleValues() {
       {"AudioSource", "volume", 0.5},
       {"AudioSource", "pitch", 1.5},
       {"AudioSource", "loop", true},
+      {"AudioSource", "channel", "engine"},
       {"AudioSource", "playOnCreate", true},
       {"BoxCollider", "centre", {0, 1.5, -2}},
       {"BoxCollider", "size", {4, 2, 8}},

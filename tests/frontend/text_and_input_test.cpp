@@ -225,5 +225,54 @@ TEST(GamepadFeed, StickTriggersAndBackButton) {
   EXPECT_FLOAT_EQ(input.GetAxis("Vertical"), 0);
 }
 
+TEST(RebindingFeed, TheBindingsDecideWhichKeyAndButtonPressWhatAndAResetGivesTheDefaultsBack) {
+  Input input;
+  InputFeed feed;
+  PlayerOptions o;
+  o.BindKey(PlayerAction::Horn, "J");
+  o.BindKey(PlayerAction::Back, "Q");
+  o.BindKey(PlayerAction::SteerLeft, "Left");
+  o.BindPad(PlayerAction::Throttle, "a");
+  o.BindPad(PlayerAction::Horn, "lefttrigger");
+  EXPECT_TRUE(feed.UseBindings(o, &input).empty());
+
+  EXPECT_TRUE(feed.Key(SDLK_j, true, input));
+  EXPECT_TRUE(input.GetKey("K")) << "J sounds the horn the scripts know as K";
+  feed.Key(SDLK_j, false, input);
+  EXPECT_FALSE(feed.Key(SDLK_k, true, input)) << "K is nobody's key now";
+  EXPECT_FALSE(input.GetKey("K"));
+  EXPECT_FALSE(feed.Key(SDLK_a, true, input)) << "A left the steering";
+  EXPECT_FLOAT_EQ(input.GetAxis("Horizontal"), 0);
+  EXPECT_TRUE(feed.IsBackKey(SDLK_q) && !feed.IsBackKey(SDLK_ESCAPE));
+  EXPECT_TRUE(feed.IsBackKey(SDLK_AC_BACK)) << "the phone-style back key stays the back key";
+
+  EXPECT_TRUE(feed.PadButton(SDL_CONTROLLER_BUTTON_A, true, input));
+  EXPECT_FLOAT_EQ(input.GetAxis("Vertical"), 1) << "a button on a pedal presses it fully";
+  feed.PadButton(SDL_CONTROLLER_BUTTON_A, false, input);
+  EXPECT_FALSE(feed.PadAxis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767, input)) << "the right trigger is nobody's";
+  feed.PadAxis(SDL_CONTROLLER_AXIS_TRIGGERLEFT, 8000, input);
+  EXPECT_FALSE(input.GetKey("K")) << "a trigger pulled a little presses no button's action";
+  feed.PadAxis(SDL_CONTROLLER_AXIS_TRIGGERLEFT, 30000, input);
+  EXPECT_TRUE(input.GetKey("K")) << "pulled past half it does";
+  EXPECT_FLOAT_EQ(input.GetAxis("Vertical"), 0) << "and brakes no longer";
+  EXPECT_TRUE(feed.PadButton(SDL_CONTROLLER_BUTTON_START, true, input));
+  EXPECT_TRUE(input.GetKey("Escape")) << "start is the back key whatever the bindings";
+
+  // New bindings let go of what the old ones held.
+  o.ResetBinding(PlayerAction::Horn);
+  feed.UseBindings(o, &input);
+  EXPECT_FALSE(input.GetKey("K"));
+  EXPECT_FALSE(input.GetKey("Escape"));
+  feed.Key(SDLK_k, true, input);
+  EXPECT_TRUE(input.GetKey("K")) << "K is the horn's again";
+
+  // A key name no key has: the action keeps its default keys, and the name is reported.
+  PlayerOptions typo;
+  typo.KeysOf(PlayerAction::Lamp) = {"Lamp key"};
+  EXPECT_EQ(feed.UseBindings(typo, &input), std::vector<std::string>{"Lamp key"});
+  feed.Key(SDLK_l, true, input);
+  EXPECT_TRUE(input.GetKey("L"));
+}
+
 }  // namespace
 }  // namespace muatan

@@ -155,7 +155,8 @@ class AudioTest : public ::testing::Test {
     world.assets.Scene("S", R"({"nodes": [
       {"path": "/Truck", "components": {"AudioSource": {"clip": "broken", "volume": 0.5}},
        "scripts": [{"class": "Horn", "fields": {"klakson": "beep", "volume": 0.8}}]},
-      {"path": "/Rain", "components": {"AudioSource": {"clip": "beep", "volume": 0.6, "loop": true, "playOnCreate": true}}}]})");
+      {"path": "/Rain", "components": {"AudioSource": {"clip": "beep", "volume": 0.6, "loop": true, "playOnCreate": true}}},
+      {"path": "/Engine", "components": {"AudioSource": {"clip": "beep", "volume": 0.5, "loop": true, "channel": "engine"}}}]})");
   }
   Engine& Start() {
     Engine& e = world.Start();
@@ -275,6 +276,30 @@ TEST_F(AudioTest, APlayingLoopTakesItsPlayersVolumeAndPitchKeptInRange) {
     EXPECT_FLOAT_EQ(now->volume, c.wantVolume);
   }
   EXPECT_EQ(e.Audio().TimesStarted("beep"), 1) << "changed, never started again";
+}
+
+TEST_F(AudioTest, ThePlayersVolumesScaleTheirChannelsVoicesAndTheMasterOutlivesAChangeOfOutput) {
+  Engine& e = Start();
+  AudioSource& rain = Player("/Rain");
+  AudioSource& engineLoop = Player("/Engine");
+  e.Audio().Play(engineLoop);
+  const VoiceId rainVoice = e.Audio().MainVoice(rain), engineVoice = e.Audio().MainVoice(engineLoop);
+  auto volumeOf = [&](VoiceId v) { return Recorded().Playing(v)->volume; };
+
+  e.Audio().SetChannelVolume(AudioSystem::Channel::Engine, 0.5f);
+  EXPECT_FLOAT_EQ(volumeOf(engineVoice), 0.25f) << "a playing voice follows at once";
+  EXPECT_FLOAT_EQ(volumeOf(rainVoice), 0.6f) << "the effects keep theirs";
+  e.Audio().SetChannelVolume(AudioSystem::Channel::Effects, 0);
+  engineLoop.volume = 1;
+  e.RunFrame();
+  EXPECT_FLOAT_EQ(volumeOf(engineVoice), 0.5f) << "the player's own volume changing still counts its channel's";
+  EXPECT_FLOAT_EQ(volumeOf(rainVoice), 0);
+  e.Audio().PlayOneShot(*world.Node("S", "/Truck").Get<AudioSource>(), ClipRef{"beep"});
+  EXPECT_FLOAT_EQ(Recorded().Plays().back().volume, 0) << "a one-shot starts at its channel's volume";
+
+  e.Audio().SetMasterVolume(0.3f);
+  e.Audio().UseOutput(std::make_shared<HeadlessAudio>());
+  EXPECT_FLOAT_EQ(e.Audio().MasterVolume(), 0.3f) << "a new device plays at the player's master volume";
 }
 
 TEST_F(AudioTest, AOneShotAtTwiceThePitchEndsInHalfTheTime) {
