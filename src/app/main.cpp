@@ -32,6 +32,8 @@ constexpr const char* kUsage =
     "  -s, --screensize WxH  the window's size in pixels, e.g. 1600x900 (default 1280x720)\n"
     "  --offscreen    draw off screen, with no display, while FILE plays (its screenshot PATH saves)\n"
     "  --script FILE  play the console commands in FILE (- for standard input)\n"
+    "  --record FILE  write the window's session into FILE as a console script that\n"
+    "                 --headless --script FILE plays again (F9 records into the data folder)\n"
     "  --data-dir DIR where the save store and the log live (default: $XDG_DATA_HOME/muatan)\n"
     "  --temp-data    a fresh data directory, removed at exit (for tests)\n"
     "  --assets DIR   the asset folder (default: $MUATAN_ASSETS, then " MUATAN_INSTALLED_ASSETS "\n"
@@ -64,7 +66,7 @@ int main(int argc, char** argv) {
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
   GameOptions options{.assetDir = {}};
 #pragma GCC diagnostic pop
-  std::string script, assets;
+  std::string script, assets, record;
   bool headless = false, offscreen = false, fullscreen = false, tempData = false, dataDirGiven = false;
   int width = 1280, height = 720;
   bool help = false, version = false;
@@ -92,6 +94,7 @@ int main(int argc, char** argv) {
       }
     }
     else if (a == "--script") script = value();
+    else if (a == "--record") record = value();
     else if (a == "--data-dir") options.dataDir = value(), dataDirGiven = true;
     else if (a == "--temp-data") tempData = true;
     else if (a == "--assets") assets = value();
@@ -118,6 +121,11 @@ int main(int argc, char** argv) {
   if (!headless) std::cerr << "muatan: this build has no window; running headless (--headless)\n";
   headless = true;
 #endif
+  if (!record.empty() && (headless || offscreen)) {
+    std::cerr << "--record writes down a session in the window; a headless or off-screen run is its script already\n"
+              << kUsage;
+    return 2;
+  }
   if (tempData && dataDirGiven) {
     std::cerr << "--temp-data and --data-dir exclude each other\n";
     return 2;
@@ -213,7 +221,8 @@ int main(int argc, char** argv) {
                         .width = width,
                         .height = height,
                         .script = script.empty() ? nullptr : in,
-                        .dataDir = options.dataDir});
+                        .dataDir = options.dataDir,
+                        .recordPath = record});
   } else
 #endif
   {

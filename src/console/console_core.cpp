@@ -121,6 +121,27 @@ void AddFrameCommands(Console& console) {
     c.RunFrames(n);
     return R::Ok();
   });
+  // A window's frame as a recording holds it: the real time it took, so the replay moves as the
+  // session did (clamped as the window clamps a long one).
+  console.AddCommand("frame", "frame SECONDS (one frame that took SECONDS, from 0 to 0.1, as a window's frame does)",
+                     [](Console& c, const ConsoleArgs& a) {
+                       double s;
+                       if (a.size() != 1 || !Console::ParseFloatIn(a[0], 0, EngineTime::kMaxFrameSeconds, s))
+                         return Usage("frame SECONDS (SECONDS from 0 to 0.1)");
+                       c.RunMeasuredFrame(static_cast<float>(s));
+                       return R::Ok();
+                     });
+  // The marks a recording opens and closes with: a recording that ends without its end mark was
+  // cut off (the game that made it stopped before it could finish it).
+  console.AddCommand("recording", "recording start|end (the marks around a recorded session)",
+                     [](Console& c, const ConsoleArgs& a) {
+                       if (a.size() != 1 || (a[0] != "start" && a[0] != "end")) return Usage("recording start|end");
+                       if ((a[0] == "start") == c.RecordingOpen())
+                         return R::Error(a[0] == "start" ? "a recording is already open: recording end first"
+                                                         : "recording end without recording start");
+                       c.SetRecordingOpen(a[0] == "start");
+                       return R::Ok();
+                     });
   console.AddCommand("seconds", "seconds S", [](Console& c, const ConsoleArgs& a) {
     double s;
     const double step = c.GetEngine().Time().step;
@@ -253,8 +274,9 @@ void AddActionCommands(Console& console) {
   });
   console.AddCommand("axis", "axis NAME VALUE", [](Console& c, const ConsoleArgs& a) {
     double v;
-    if (a.size() != 2 || !Console::ParseFloatIn(a[1], -Console::kMaxAxis, Console::kMaxAxis, v))
-      return Usage("axis NAME VALUE (VALUE from -1 to 1)");
+    const double most = !a.empty() && a[0] == "hor" ? Console::kMaxStageTurn : Console::kMaxAxis;
+    if (a.size() != 2 || !Console::ParseFloatIn(a[1], -most, most, v))
+      return Usage("axis NAME VALUE (VALUE from -1 to 1; the stage's hor in degrees a second, from -360 to 360)");
     c.GetEngine().GetInput().SetAxis(a[0], static_cast<float>(v));
     return R::Ok();
   });

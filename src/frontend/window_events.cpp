@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "engine/steering_wheel.h"
+#include "console/recorder.h"
 #include "frontend/ad_overlay.h"
 #include "frontend/colour_picker_view.h"
 #include "frontend/gallery_view.h"
@@ -32,9 +33,9 @@ bool WindowEvents::GrabAt(int64_t pointer, Vec2 pixel, Engine& engine, const Dra
         if (i.node == control) grab.centre = Centre(i.rect);
       grab.pointerDegrees = std::atan2(pixel.y - grab.centre.y, pixel.x - grab.centre.x) * kRadToDeg;
       grab.wheelDegrees = wheel->angleDegrees;
-      engine.ScreenControls().Turn(*control, grab.wheelDegrees);
-    } else {
-      engine.ScreenControls().Hold(*control);
+      if (engine.ScreenControls().Turn(*control, grab.wheelDegrees) && recorder_) recorder_->Turn(*control, grab.wheelDegrees);
+    } else if (engine.ScreenControls().Hold(*control) && recorder_) {
+      recorder_->Hold(*control);
     }
   } else if (!ButtonAt(items, pixel)) {
     grab.stage = true;
@@ -52,7 +53,11 @@ void WindowEvents::MoveGrab(int64_t pointer, Vec2 pixel, Engine& engine, const D
   Grab& g = it->second;
   if (g.stage) {
     const float scale = CanvasScale(drawable.width, drawable.height);
-    if (scale > 0) engine.ScreenControls().DragStage((pixel.x - g.lastX) / scale);
+    if (scale > 0) {
+      const float pixels = (pixel.x - g.lastX) / scale;
+      engine.ScreenControls().DragStage(pixels);
+      if (recorder_) recorder_->DragStage(pixels);
+    }
     g.lastX = pixel.x;
     return;
   }
@@ -63,7 +68,7 @@ void WindowEvents::MoveGrab(int64_t pointer, Vec2 pixel, Engine& engine, const D
   const float degrees = std::atan2(pixel.y - g.centre.y, pixel.x - g.centre.x) * kRadToDeg;
   g.wheelDegrees += TurnBetween(g.pointerDegrees, degrees);
   g.pointerDegrees = degrees;
-  engine.ScreenControls().Turn(*node, g.wheelDegrees);
+  if (engine.ScreenControls().Turn(*node, g.wheelDegrees) && recorder_) recorder_->Turn(*node, g.wheelDegrees);
   g.wheelDegrees = wheel->angleDegrees;
 }
 
@@ -71,7 +76,10 @@ bool WindowEvents::LetGo(int64_t pointer, Engine& engine) {
   auto it = grabs_.find(pointer);
   if (it == grabs_.end()) return false;
   const bool control = !it->second.stage;
-  if (SceneNode* node = it->second.control.Get()) engine.ScreenControls().Release(*node);
+  if (SceneNode* node = it->second.control.Get()) {
+    if (recorder_ && engine.ScreenControls().Held(*node)) recorder_->Release(*node);
+    engine.ScreenControls().Release(*node);
+  }
   grabs_.erase(it);
   return control;
 }
@@ -139,7 +147,7 @@ bool WindowEvents::TakeForFocus(const SDL_Event& e, Engine& engine, const Drawab
   auto targets = [&] { return FocusTargetsNow(engine, drawable); };
   auto press = [&] {
     if (UiButton* b = focus_.Activate(targets())) {
-      engine.Press(*b);
+      if (engine.Press(*b) && recorder_) recorder_->Press(*b->node);
       focus_.Keep(targets());  // the press may have closed the button's panel
     }
   };
@@ -205,7 +213,8 @@ void WindowEvents::PointerUp(Vec2 pixel, Engine& engine, const Drawable& drawabl
     return;
   }
   if (AdOnScreen(engine)) {
-    if (adCloseHeld_ && Contains(AdCloseButton(drawable.width, drawable.height), pixel)) CloseAd(engine);
+    if (adCloseHeld_ && Contains(AdCloseButton(drawable.width, drawable.height), pixel) && CloseAd(engine) && recorder_)
+      recorder_->AdClosed();
     adCloseHeld_ = false;
     held_.Reset();
     return;
@@ -217,7 +226,7 @@ void WindowEvents::PointerUp(Vec2 pixel, Engine& engine, const Drawable& drawabl
   }
   // A click or a tap presses the button it began and ended on.
   UiButton* b = ButtonAt(LayoutInterface(engine, drawable.width, drawable.height), pixel);
-  if (b && b == held_.Get()) engine.Press(*b);
+  if (b && b == held_.Get() && engine.Press(*b) && recorder_) recorder_->Press(*b->node);
   held_.Reset();
 }
 
@@ -236,6 +245,7 @@ void WindowEvents::Handle(const SDL_Event& e, Engine& engine, const Drawable& dr
       else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
         keyboard_.ReleaseAll(engine.GetInput());
         engine.RequestPause();  // a game left behind another window waits for its player
+        if (recorder_) recorder_->FocusLost();
       }
       else if (e.window.event == SDL_WINDOWEVENT_LEAVE) pointer_.inside = false;
       break;
@@ -250,12 +260,17 @@ void WindowEvents::Handle(const SDL_Event& e, Engine& engine, const Drawable& dr
         out.toggleInspector = true;
         break;
       }
+      if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F9) {
+        out.toggleRecording = true;
+        break;
+      }
       if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_RETURN && (e.key.keysym.mod & KMOD_ALT)) {
         out.toggleFullscreen = true;
         break;
       }
       // The back key dismisses an ad on screen, as a phone's does, and the game does not see it.
       if (e.type == SDL_KEYDOWN && EngineKeyName(e.key.keysym.sym) == "Escape" && CloseAd(engine)) {
+        if (recorder_) recorder_->AdClosed();
         adSwallowedBack_ = true;
         break;
       }
