@@ -42,7 +42,12 @@ std::string SessionRecorder::Number(float value) {
     double back = 0;
     if (Console::ParseFloat(shortest, back) && static_cast<float>(back) == value) return shortest;
   }
-  const auto [end, ec] = std::to_chars(text, text + sizeof text, static_cast<double>(value));
+  return Exact(value);
+}
+
+std::string SessionRecorder::Exact(double value) {
+  char text[64];
+  const auto [end, ec] = std::to_chars(text, text + sizeof text, value);
   return ec == std::errc() ? std::string(text, end) : "0";
 }
 
@@ -81,18 +86,21 @@ void SessionRecorder::Begin(uint32_t seed, std::string_view about) {
     else if (OneLine(e.stringValue) && OneLine(e.key)) out_ << "pref set-string " << Word(e.key) << ' ' << Word(e.stringValue) << '\n';
     else out_ << "# the key " << Word(e.key) << " holds a line break and is not written\n";
   }
-  // The scenes begin again in the game too, so that both start from the store as written.
+  const EngineTime& t = engine_.Time();
+  out_ << "timing " << Exact(t.time) << ' ' << Exact(t.unscaledTime) << ' ' << t.frameCount << ' ' << Number(t.timeScale)
+       << ' ' << Exact(engine_.GetPhysics().CarriedSeconds()) << '\n';
+  // The scenes begin again at once in the game too, so that both start from the store as written.
   const std::string active = engine_.ActiveSceneName();
   std::vector<std::string> others;
   for (const auto& scene : engine_.LoadedScenes())
     if (!SameSceneName(scene->Name(), active)) others.push_back(scene->Name());
   if (!active.empty()) {
-    engine_.Scenes().LoadScene(active, LoadMode::Single);
-    out_ << "load " << Word(active) << '\n';
+    engine_.LoadSceneNow(active, LoadMode::Single);
+    out_ << "load " << Word(active) << " now\n";
   }
   for (const std::string& name : others) {
-    engine_.Scenes().LoadScene(name, LoadMode::Additive);
-    out_ << "load-additive " << Word(name) << '\n';
+    engine_.LoadSceneNow(name, LoadMode::Additive);
+    out_ << "load-additive " << Word(name) << " now\n";
   }
   Input& input = engine_.GetInput();
   for (const std::string& key : input.DeviceKeys()) out_ << "key down " << Word(key) << '\n';
@@ -126,6 +134,7 @@ void SessionRecorder::Release(const SceneNode& control) { Line("release " + Path
 void SessionRecorder::Turn(const SceneNode& wheel, float degrees) { Line("turn " + PathOf(wheel) + " " + Number(degrees)); }
 void SessionRecorder::FocusLost() { Line("focus lost"); }
 void SessionRecorder::AdClosed() { Line("ad close"); }
+void SessionRecorder::AdWaited() { Line("ad wait"); }
 
 void SessionRecorder::DragStage(float referencePixels) {
   if (referencePixels != 0) Line("drag-stage " + Number(referencePixels));

@@ -2,9 +2,9 @@
 // A session written down as a console script, for a bug report: `muatan --headless --temp-data
 // --script FILE` plays it again to the same state.
 //
-// The script opens with the start mark, the seed (the game takes it too), the clock's hour, every
-// key of the save store and the loaded scenes loaded again (the game makes the same requests), so
-// the replay starts where the recording does whatever store it runs on. Then come the inputs as the
+// The script opens with the start mark, the seed (the game takes it too), the clock's hour, the
+// engine's clocks, every key of the save store and the loaded scenes loaded again at once (the
+// game loads them too), so the replay starts where the recording does whatever store it runs on. Then come the inputs as the
 // console's own commands (keys, axes, buttons pressed, on-screen controls held, turned and let go,
 // the focus lost, an ad closed) in the order they came, with the frames between them: `frames N`
 // for frames at the fixed step, `frame SECONDS` for each of a window's frames with the time it took.
@@ -46,6 +46,8 @@ class SessionRecorder {
   void DragStage(float referencePixels);
   void FocusLost();
   void AdClosed();
+  // Before a frame, the ad network's loads and events in flight were waited for.
+  void AdWaited();
 
   // A line of a console script played in the window, told before it runs and after: written as it is, or as a
   // comment when it failed or when `screenOnly` (a screenshot, a layout check: the replay has no
@@ -70,6 +72,8 @@ class SessionRecorder {
   static std::string Word(std::string_view text);
   // A float as a number the console reads back to the same float.
   static std::string Number(float value);
+  // A double as the shortest text that reads back to the same double.
+  static std::string Exact(double value);
   // A node's path with its scene, "Scene:/Root/Child", so a replay finds the same node when two
   // loaded scenes hold the same path.
   static std::string PathOf(const SceneNode& node);

@@ -202,11 +202,24 @@ using Clock = std::chrono::steady_clock;
 
 double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
+// Before a recorded frame: what the replay's frame will see is settled first. The work other
+// threads promised is waited for, as a headless frame waits; the ad network, whose loads take
+// real time, is let finish what it is doing and the recording says so (`ad wait`), so its
+// callbacks come in this frame in the replay too. Then the recorder's own look before a frame.
+void SettleRecordedFrame(Engine& engine, SessionRecorder& recorder) {
+  engine.MainThread().WaitForPromised(Engine::kPromisedWait);
+  if (LocalAdNetwork* ads = AdNetworkOf(engine); ads && !ads->WaitUntilIdle(std::chrono::milliseconds(0))) {
+    if (!ads->WaitUntilIdle(Engine::kPromisedWait)) engine.GetLog().Warning("the ad network is still busy; the frame runs without it");
+    recorder.AdWaited();
+  }
+  recorder.BeforeFrame();
+}
 
 // The console script played in the window, one line at a time between frames, so the player
 // sees it happen: `frames N` and `seconds S` run their frames one per drawn frame, and `until`
 // checks its clause once per drawn frame, so the window's events (a click, a key held) reach the
-// game while it waits. Its frames never wait for other threads' work, as a player's do not.
+// game while it waits. Its frames never wait for other threads' work, as a player's do not,
+// unless a recording runs.
 class WindowScript {
  public:
   // `beforeFrame` runs before each frame the script runs, as the console's own frames do; a
@@ -274,11 +287,7 @@ class WindowScript {
     if (beforeFrame_) beforeFrame_();
     Engine& engine = console_.GetEngine();
     SessionRecorder* recorder = recording_.Recorder();
-    if (recorder) {
-      // Recorded, a frame waits for the work other threads promised, as the replay's will.
-      engine.MainThread().WaitForPromised(Engine::kPromisedWait);
-      recorder->BeforeFrame();
-    }
+    if (recorder) SettleRecordedFrame(engine, *recorder);
     engine.RunFrame(measured.value_or(engine.Time().step));
     if (recorder) recorder->AfterFrame(measured);
     return true;
@@ -564,9 +573,7 @@ int RunWindow(Engine& engine, const ConsoleFamilies& families, const FrontEndOpt
       if (script.QuitAsked() || script.ExitCode() != 0) break;
     } else if (SessionRecorder* recorder = recording.Recorder()) {
       takeBackKey();
-      // Recorded, a frame waits for the work other threads promised, as the replay's will.
-      engine.MainThread().WaitForPromised(Engine::kPromisedWait);
-      recorder->BeforeFrame();
+      SettleRecordedFrame(engine, *recorder);
       StepEngine(engine, measured);
       recorder->AfterFrame(measured);
     } else {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <random>
 #include <utility>
@@ -72,12 +73,19 @@ fs::path WindowRecording::Stop() {
 }
 
 void WindowRecording::DrawMark(const GlSurface& surface) {
+  // A red dot, row by row, as a recorder's lamp; clear of the interface's own corner widgets.
   const int w = surface.Width(), h = surface.Height();
   const int side = std::max(8, h / 40), margin = std::max(4, h / 80);
+  const float radius = static_cast<float>(side) / 2;
   glEnable(GL_SCISSOR_TEST);
-  glScissor(w - margin - side, h - margin - side, side, side);
   glClearColor(0.86f, 0.1f, 0.1f, 1.0f);
-  glClear(GL_COLOR_BUFFER_BIT);
+  for (int row = 0; row < side; ++row) {
+    const float dy = static_cast<float>(row) + 0.5f - radius;
+    const int half = std::min(side / 2, static_cast<int>(std::lround(std::sqrt(std::max(0.0f, radius * radius - dy * dy)))));
+    if (half == 0) continue;
+    glScissor(w - margin - side / 2 - half, h - margin - side + row, 2 * half, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
   glDisable(GL_SCISSOR_TEST);
 }
 

@@ -79,7 +79,8 @@ TEST_F(RecorderTest, EachInputBecomesTheCommandThatDoesTheSame) {
          r.Hold(n), r.Turn(n, -42.5f), r.Release(n), r.DragStage(12.25f), r.DragStage(0);
        }, {"hold MenuAwal:/Canvas/Title", "turn MenuAwal:/Canvas/Title -42.5", "release MenuAwal:/Canvas/Title",
            "drag-stage 12.25"}},
-      {"the window's own events", [&](SessionRecorder& r) { r.FocusLost(), r.AdClosed(); }, {"focus lost", "ad close"}},
+      {"the window's own events", [&](SessionRecorder& r) { r.FocusLost(), r.AdClosed(), r.AdWaited(); },
+       {"focus lost", "ad close", "ad wait"}},
       {"fixed frames counted on one line, a window's frame with its time", [&](SessionRecorder& r) {
          for (int i = 0; i < 3; ++i) r.BeforeFrame(), r.AfterFrame(std::nullopt);
          r.BeforeFrame(), r.AfterFrame(0.02f);
@@ -136,7 +137,8 @@ TEST_F(RecorderTest, TheOpeningTakesTheStoreTheScenesTheSeedAndTheHeldKeys) {
   recorder.Begin(99, "opening");
   const std::vector<std::string> lines = Lines(file.str());
   const std::vector<std::string> want{"recording start", "seed 99", "clock hour 12", "pref set-string PilihMisi kayu",
-                                      "pref set-int PilihMobil 0", "pref set-int Uang 1234", "load MenuAwal", "key down Up"};
+                                      "pref set-int PilihMobil 0", "pref set-int Uang 1234", "timing 0 0 0 1 0",
+                                      "load MenuAwal now", "key down Up"};
   std::vector<std::string> commands;
   for (const std::string& l : lines)
     if (!l.starts_with("#")) commands.push_back(l);
@@ -146,7 +148,9 @@ TEST_F(RecorderTest, TheOpeningTakesTheStoreTheScenesTheSeedAndTheHeldKeys) {
   EXPECT_EQ(first, game.GetEngine().Random().Range(0, 1 << 30)) << "the game takes the seed it writes";
 }
 
-// A drive recorded with a window's uneven frames, played again by a fresh game from the file.
+// A drive recorded as F9 records it, begun in the middle of a session with a window's uneven
+// frames (the clocks, the physics step's carry and the scenes as they stand), played again by a
+// fresh game from the file.
 TEST(RecordedDrive, PlaysAgainToTheSameTruckAndMoney) {
   auto options = [] {
     GameOptions o;
@@ -160,14 +164,15 @@ TEST(RecordedDrive, PlaysAgainToTheSameTruckAndMoney) {
     Console console(game.GetEngine(), out, game.ConsoleCommands());
     game.GetEngine().Clock().SetHour(Console::kPinnedHour);
     ASSERT_TRUE(game.GetEngine().LoadSceneNow("MenuAwal"));
+    Engine& e = game.GetEngine();
+    for (const char* line : {"pref set-string PilihMisi kayu", "load MainScene", "load-additive Map1", "frames 20"})
+      ASSERT_EQ(console.Execute(line).kind, ConsoleResult::Kind::Ok) << line;
+    for (float took : {0.011f, 0.023f, 0.0071f}) e.RunFrame(took);
     SessionRecorder recorder(console, file);
     recorder.Begin(2027, "a drive");
-    for (const char* line : {"pref set-int Uang 5000", "pref set-string PilihMisi kayu", "load MainScene", "load-additive Map1"}) {
-      recorder.BeforeScriptLine();
-      ASSERT_EQ(console.Execute(line).kind, ConsoleResult::Kind::Ok) << line;
-      recorder.AfterScriptLine(line, ConsoleResult::Ok(), false);
-    }
-    Engine& e = game.GetEngine();
+    const std::string money = "pref set-int Uang 5000";
+    recorder.BeforeScriptLine();
+    recorder.AfterScriptLine(money, console.Execute(money), false);
     auto frames = [&](int n, float seconds) {
       for (int i = 0; i < n; ++i) {
         const float took = i % 2 ? seconds : seconds * 1.7f;
@@ -212,6 +217,13 @@ TEST(RecordedDrive, PlaysAgainToTheSameTruckAndMoney) {
   for (const std::string& line : Lines(recording)) fixed += (line.starts_with("frame ") ? "frames 1" : line) + "\n";
   EXPECT_EQ(replay(fixed, err), 1);
   EXPECT_NE(err.find("expect position tag:Player"), std::string::npos) << err;
+  // So do the engine's clocks as the recording found them (the physics step's carry among them).
+  std::string unclocked;
+  for (const std::string& line : Lines(recording))
+    if (!line.starts_with("timing ")) unclocked += line + "\n";
+  ASSERT_NE(unclocked.size(), recording.size());
+  EXPECT_EQ(replay(unclocked, err), 1);
+  EXPECT_NE(err.find("expect position tag:Player"), std::string::npos) << err;
 }
 
 TEST_F(RecorderTest, ACutOffOrBrokenRecordingSaysWhatIsWrong) {
@@ -228,6 +240,9 @@ TEST_F(RecorderTest, ACutOffOrBrokenRecordingSaysWhatIsWrong) {
       {"recording start\nrecording start\n", 2, "a recording is already open"},
       {"recording end\n", 2, "recording end without recording start"},
       {"recording stop\n", 2, "usage: recording start|end"},
+      {"recording start\ntiming 1.5 1.5 90\n", 2, "usage: timing GAME REAL FRAMES SCALE CARRIED"},
+      {"recording start\ntiming 1.5 1.5 90 1 0.5\n", 2, "usage: timing"},
+      {"recording start\nload Nowhere now\n", 2, "the scene \"Nowhere\" could not be loaded"},
   };
   for (const auto& c : cases) {
     console.SetRecordingOpen(false);
