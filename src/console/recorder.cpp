@@ -59,13 +59,38 @@ std::string SessionRecorder::PathOf(const SceneNode& node) {
 void SessionRecorder::Line(const std::string& text) {
   if (!begun_ || ended_) return;
   FlushFrames();
-  out_ << text << '\n';
+  *sink_ << text << '\n';
 }
 
 void SessionRecorder::FlushFrames() {
   if (pendingFrames_ == 0) return;
-  out_ << "frames " << pendingFrames_ << '\n';
+  *sink_ << "frames " << pendingFrames_ << '\n';
   pendingFrames_ = 0;
+}
+
+void SessionRecorder::PickerColour(const Colour& c) {
+  if (pickerColour_ == c) return;
+  pickerColour_ = c;
+  Line("colour " + Number(c.r) + " " + Number(c.g) + " " + Number(c.b) + " " + Number(c.a));
+}
+
+void SessionRecorder::PickAsked() {
+  if (!begun_ || ended_ || sink_ == &held_) return;
+  FlushFrames();
+  sink_ = &held_;
+}
+
+void SessionRecorder::PickAnswered(const std::optional<std::filesystem::path>& picture) {
+  if (sink_ != &held_) return;
+  sink_ = &out_;
+  if (picture) {
+    out_ << "# the picture " << picture->string() << " (replay with the same --gallery)\n";
+    out_ << "gallery pick " << Word(picture->filename().string()) << '\n';
+  } else {
+    out_ << "gallery cancel\n";
+  }
+  out_ << held_.str();
+  held_.str("");
 }
 
 void SessionRecorder::Begin(uint32_t seed, std::string_view about) {
@@ -185,6 +210,12 @@ void SessionRecorder::AfterFrame(std::optional<float> measuredSeconds) {
 void SessionRecorder::End() {
   if (!begun_ || ended_) return;
   FlushFrames();
+  if (sink_ == &held_) {
+    // Never answered: the replay's pick finds no answer and is cancelled, as the player left it.
+    sink_ = &out_;
+    out_ << "# the gallery chooser was still open; its pick was not answered\n" << held_.str();
+    held_.str("");
+  }
   out_ << "# The state the session reached:\n";
   if (!engine_.ActiveSceneName().empty()) out_ << "expect active-scene " << Word(engine_.ActiveSceneName()) << '\n';
   out_ << "expect paused " << (engine_.Paused() ? "yes" : "no") << '\n';

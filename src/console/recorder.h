@@ -16,9 +16,11 @@
 // crashes leaves its recording up to the frame before.
 
 #include <cstdint>
+#include <filesystem>
 #include <iosfwd>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -48,6 +50,14 @@ class SessionRecorder {
   void AdClosed();
   // Before a frame, the ad network's loads and events in flight were waited for.
   void AdWaited();
+  // The gallery chooser opened for a pick, and the player answered it (a picture of the gallery
+  // folder, or nothing: cancelled). A replay's answer must be given before the pick is asked
+  // (`gallery pick FILE`, `gallery cancel`), so the lines in between are held until the answer and
+  // written after it.
+  void PickAsked();
+  // The colour picker's colour, as a drag on it set it (written when it changed).
+  void PickerColour(const Colour& colour);
+  void PickAnswered(const std::optional<std::filesystem::path>& picture);
 
   // A line of a console script played in the window, told before it runs and after: written as it is, or as a
   // comment when it failed or when `screenOnly` (a screenshot, a layout check: the replay has no
@@ -89,12 +99,15 @@ class SessionRecorder {
   Console& console_;
   Engine& engine_;
   std::ostream& out_;
+  std::ostringstream held_;     // the lines while a pick waits for its answer
+  std::ostream* sink_ = &out_;  // out_, or held_ while a pick waits
   long long pendingFrames_ = 0;
   bool muted_ = false;         // a frame or a script's line runs: its input is its own
   bool followsClock_ = false;  // the game reads the system clock; the hour is written as it changes
   int hour_ = -1;
   bool begun_ = false, ended_ = false;
   std::map<std::string, float, std::less<>> axes_;  // the device's axes as last written
+  std::optional<Colour> pickerColour_;               // as last written
 };
 
 }  // namespace muatan

@@ -484,6 +484,18 @@ int RunWindow(Engine& engine, const ConsoleFamilies& families, const FrontEndOpt
       log.Info("the recording is saved in " + written.string());
   };
   if (!options.recordPath.empty()) startRecording(options.recordPath);
+  // The chooser's picks go into the recording, before the lines since the pick was asked.
+  if (auto* gallery = engine.Service<LocalGalleryPicker>())
+    gallery->SetChooser([&recording, view = &renderer->Gallery()](GalleryRequest request) {
+      if (SessionRecorder* recorder = recording.Recorder()) {
+        recorder->PickAsked();
+        request.answer = [&recording, answer = std::move(request.answer)](std::optional<std::filesystem::path> file) {
+          if (SessionRecorder* now = recording.Recorder()) now->PickAnswered(file);
+          if (answer) answer(std::move(file));
+        };
+      }
+      view->Open(std::move(request));
+    });
 
   // The inspector runs commands on a console of its own; without one the game plays on.
   inspector = Inspector::Create(engine, withScreenshots, surface->Window(), error);

@@ -194,21 +194,30 @@ void WindowEvents::PointerDown(Vec2 pixel, Engine& engine, const Drawable& drawa
   galleryHeld_ = GalleryOpen();
   if (galleryHeld_) return gallery_->PointerDown(pixel, drawable.width, drawable.height);
   const std::vector<InterfaceItem> items = LayoutInterface(engine, drawable.width, drawable.height);
-  if (pickers_ && pickers_->PointerDown(items, pixel)) return;
+  if (pickers_ && pickers_->PointerDown(items, pixel)) return RecordPickerColour();
   if (UiButton* b = ButtonAt(items, pixel)) held_ = b->node->GetRef<UiButton>();
+}
+
+void WindowEvents::RecordPickerColour() {
+  if (ColourPickerWidget* picker = pickers_ ? pickers_->Held() : nullptr; picker && recorder_)
+    recorder_->PickerColour(picker->color);
 }
 
 bool WindowEvents::GalleryOpen() const { return gallery_ && gallery_->IsOpen(); }
 
 void WindowEvents::PointerMove(Vec2 pixel, Engine& engine, const Drawable& drawable) {
   pointer_.pixel = pixel;
-  if (pickers_ && pickers_->Dragging()) pickers_->PointerMove(LayoutInterface(engine, drawable.width, drawable.height), pixel);
+  if (pickers_ && pickers_->Dragging()) {
+    pickers_->PointerMove(LayoutInterface(engine, drawable.width, drawable.height), pixel);
+    RecordPickerColour();
+  }
 }
 
 void WindowEvents::PointerUp(Vec2 pixel, Engine& engine, const Drawable& drawable, double seconds) {
   pointer_.pixel = pixel;
   if (pickers_ && pickers_->Dragging()) {
     pickers_->PointerMove(LayoutInterface(engine, drawable.width, drawable.height), pixel);
+    RecordPickerColour();
     pickers_->PointerUp();
     return;
   }

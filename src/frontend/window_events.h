@@ -77,6 +77,8 @@ class WindowEvents {
   void PointerUp(Vec2 pixel, Engine& engine, const Drawable& drawable, double seconds);
   void PointerMove(Vec2 pixel, Engine& engine, const Drawable& drawable);
   bool GalleryOpen() const;
+  // The colour the held picker has now, into the recording.
+  void RecordPickerColour();
   void PointerUp(Vec2 pixel, Engine& engine, const Drawable& drawable);
   // A press that takes hold of a control, or begins a drag across the stage when it is over no
   // button. True when it did either.

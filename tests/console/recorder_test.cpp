@@ -81,6 +81,17 @@ TEST_F(RecorderTest, EachInputBecomesTheCommandThatDoesTheSame) {
            "drag-stage 12.25"}},
       {"the window's own events", [&](SessionRecorder& r) { r.FocusLost(), r.AdClosed(), r.AdWaited(); },
        {"focus lost", "ad close", "ad wait"}},
+      {"a gallery pick answered before the press that asked it", [&](SessionRecorder& r) {
+         r.BeforeFrame(), r.AfterFrame(std::nullopt);
+         r.PickAsked(), r.Press(Node("/Canvas/Title"));
+         r.BeforeFrame(), r.AfterFrame(0.02f);
+         r.PickAnswered(std::filesystem::path("/pictures/truk.png"));
+         r.PickAsked(), r.PickAnswered(std::nullopt);
+       }, {"frames 1", "# the picture /pictures/truk.png (replay with the same --gallery)", "gallery pick truk.png",
+           "press MenuAwal:/Canvas/Title", "frame " + SessionRecorder::Number(0.02f), "gallery cancel"}},
+      {"the colour picker's colour when it changed", [&](SessionRecorder& r) {
+         r.PickerColour({0.1f, 0.5f, 1, 1}), r.PickerColour({0.1f, 0.5f, 1, 1}), r.PickerColour({0, 0, 0, 0.5f});
+       }, {"colour 0.1 0.5 1 1", "colour 0 0 0 0.5"}},
       {"fixed frames counted on one line, a window's frame with its time", [&](SessionRecorder& r) {
          for (int i = 0; i < 3; ++i) r.BeforeFrame(), r.AfterFrame(std::nullopt);
          r.BeforeFrame(), r.AfterFrame(0.02f);
@@ -126,6 +137,23 @@ TEST_F(RecorderTest, WordsAndNumbersReadBackAsWritten) {
     ASSERT_TRUE(Console::ParseFloat(SessionRecorder::Number(v), back));
     EXPECT_EQ(static_cast<float>(back), v) << SessionRecorder::Number(v);
   }
+}
+
+TEST_F(RecorderTest, APickersColourPlaysBackExactly) {
+  const Colour dragged{0.123456789f, 1.0f / 3, 0.999f, 1};
+  std::ostringstream file;
+  SessionRecorder recorder(console, file);
+  recorder.Begin(1, "colour");
+  recorder.PickerColour(dragged);
+  std::string line;
+  for (const std::string& l : Lines(file.str()))
+    if (l.starts_with("colour ")) line = l;
+  ASSERT_EQ(console.Execute(line).kind, ConsoleResult::Kind::Ok) << line;
+  FieldView view;
+  std::string error;
+  ASSERT_TRUE(console.ReadField("ColourPickerWidget.color", view, error)) << error;
+  EXPECT_EQ(view.colour, dragged) << line;
+  EXPECT_EQ(console.Execute("colour 0.5 0.5 2 1").kind, ConsoleResult::Kind::Error) << "beyond 1";
 }
 
 TEST_F(RecorderTest, TheOpeningTakesTheStoreTheScenesTheSeedAndTheHeldKeys) {
