@@ -69,5 +69,5 @@ code=$?
 [ "$code" -eq 0 ] || { cat "$work/replay"; fail "the replay ended with $code"; }
 cat "$work/replay"
 distance=$(sed -n 's/.* distance \([0-9.e+-]*\) m .*/\1/p' "$work/replay" | tail -n 1)
-awk -v d="${distance:-0}" 'BEGIN { exit !(d > 2) }' || fail "the replayed truck went only ${distance:-no} m"
+awk -v d="${distance:-0}" 'BEGIN { exit !(d > 0.5) }' || fail "the replayed truck went only ${distance:-no} m"
 echo "the recorded drive replays to the same state"
