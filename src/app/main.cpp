@@ -32,6 +32,8 @@ constexpr const char* kUsage =
     "  -s, --screensize WxH  the window's size in pixels, e.g. 1600x900 (default 1280x720)\n"
     "  --offscreen    draw off screen, with no display, while FILE plays (its screenshot PATH saves)\n"
     "  --script FILE  play the console commands in FILE (- for standard input)\n"
+    "  --record FILE  write the window's session into FILE as a console script that\n"
+    "                 --headless --script FILE plays again (F9 records into the data folder)\n"
     "  --data-dir DIR where the save store and the log live (default: $XDG_DATA_HOME/muatan)\n"
     "  --temp-data    a fresh data directory, removed at exit (for tests)\n"
     "  --config-dir DIR  where the settings file lives (default: the data folder's config/ with\n"
@@ -66,7 +68,7 @@ int main(int argc, char** argv) {
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
   GameOptions options{.assetDir = {}};
 #pragma GCC diagnostic pop
-  std::string script, assets;
+  std::string script, assets, record;
   bool headless = false, offscreen = false, fullscreen = false, tempData = false, dataDirGiven = false;
   // The command line's window wins over the settings file's for this run.
   bool windowGiven = false, sizeGiven = false;
@@ -105,6 +107,7 @@ int main(int argc, char** argv) {
         return 2;
       }
     }
+    else if (a == "--record") record = value();
     else if (a == "--data-dir") options.dataDir = value(), dataDirGiven = true;
     else if (a == "--temp-data") tempData = true;
     else if (a == "--assets") assets = value();
@@ -131,6 +134,11 @@ int main(int argc, char** argv) {
   if (!headless) std::cerr << "muatan: this build has no window; running headless (--headless)\n";
   headless = true;
 #endif
+  if (!record.empty() && (headless || offscreen)) {
+    std::cerr << "--record writes down a session in the window; a headless or off-screen run is its script already\n"
+              << kUsage;
+    return 2;
+  }
   if (tempData && dataDirGiven) {
     std::cerr << "--temp-data and --data-dir exclude each other\n";
     return 2;
@@ -236,7 +244,8 @@ int main(int argc, char** argv) {
                         .width = sizeGiven ? width : game.Options().Get().windowWidth,
                         .height = sizeGiven ? height : game.Options().Get().windowHeight,
                         .script = script.empty() ? nullptr : in,
-                        .dataDir = options.dataDir});
+                        .dataDir = options.dataDir,
+                        .recordPath = record});
   } else
 #endif
   {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <utility>
 
 namespace muatan {
 
@@ -21,16 +22,30 @@ void Input::PressKey(const std::string& key, InputSource source) {
   const bool wasHeld = GetKey(key);
   held_[Index(source)].insert(key);
   if (!wasHeld) down_.insert(key);
-  if (source == InputSource::Device) releaseAfterFrame_.erase(key);
+  if (source == InputSource::Device) {
+    releaseAfterFrame_.erase(key);
+    if (listener_) listener_({Change::Kind::Press, key});
+  }
 }
 
 void Input::ReleaseKey(const std::string& key, InputSource source) {
   if (held_[Index(source)].erase(key) && !GetKey(key)) up_.insert(key);
+  if (source == InputSource::Device && listener_) listener_({Change::Kind::Release, key});
 }
 
 void Input::TapKey(const std::string& key) {
+  // Told as a tap, not as the press it begins with.
+  auto listener = std::exchange(listener_, nullptr);
   PressKey(key);
+  listener_ = std::move(listener);
   releaseAfterFrame_.insert(key);
+  if (listener_) listener_({Change::Kind::Tap, key});
+}
+
+std::vector<std::pair<std::string, float>> Input::DeviceAxes() const {
+  std::vector<std::pair<std::string, float>> axes(axes_[0].begin(), axes_[0].end());
+  std::sort(axes.begin(), axes.end());
+  return axes;
 }
 
 void Input::Consume(const std::string& key) {

@@ -60,7 +60,21 @@ class Input {
   void Consume(const std::string& key);
   void SetAxis(const std::string& axis, float value, InputSource source = InputSource::Device) {
     axes_[Index(source)][axis] = value;
+    if (source == InputSource::Device && listener_) listener_({Change::Kind::Axis, axis, value});
   }
+
+  // What the device did, told as it happens (a session being recorded); the screen source is
+  // left out, for it follows the on-screen controls.
+  struct Change {
+    enum class Kind { Press, Release, Tap, Axis } kind;
+    std::string_view name;
+    float value = 0;  // an axis's new value
+  };
+  // None: nobody is told. The listener must not change the input.
+  void SetListener(std::function<void(const Change&)> listener) { listener_ = std::move(listener); }
+  // The keys and axis values the device holds now, sorted by name.
+  std::vector<std::string> DeviceKeys() const { return {held_[0].begin(), held_[0].end()}; }
+  std::vector<std::pair<std::string, float>> DeviceAxes() const;
 
   // Called by the engine at the end of each frame: the down and up edges last one frame.
   void EndFrame();
@@ -69,6 +83,7 @@ class Input {
   static size_t Index(InputSource s) { return s == InputSource::Device ? 0 : 1; }
   std::set<std::string, std::less<>> held_[2], down_, up_, releaseAfterFrame_;
   std::unordered_map<std::string, float> axes_[2];
+  std::function<void(const Change&)> listener_;
 };
 
 // The one random-number source; scenarios fix it with a seed.
@@ -92,6 +107,8 @@ class LocalClock {
   int Hour() const;
   void SetHour(int hour) { fixedHour_ = hour; }
   void UseSystemClock() { fixedHour_ = -1; }
+  // Whether the hour is set rather than read from the system clock.
+  bool Pinned() const { return fixedHour_ >= 0; }
 
  private:
   int fixedHour_ = -1;

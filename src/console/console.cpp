@@ -124,7 +124,18 @@ int Console::RunScript(std::istream& in, std::ostream& err, bool interactive) {
     }
     if (interactive) out_ << "> " << std::flush;
   }
+  if (ConsoleResult end = AtEndOfScript(number); end.kind != ConsoleResult::Kind::Ok) {
+    err << "line " << number << ": error: " << end.message << std::endl;
+    return 2;
+  }
   return 0;
+}
+
+ConsoleResult Console::AtEndOfScript(int lines) const {
+  if (!recordingOpen_) return ConsoleResult::Ok();
+  return ConsoleResult::Error("the recording stops after line " + std::to_string(lines) +
+                              " without its end mark (recording end): it was cut off, and what it held up to "
+                              "there has been played");
 }
 
 void Console::RunFrames(long long count) {
@@ -132,6 +143,14 @@ void Console::RunFrames(long long count) {
     if (beforeFrame_) beforeFrame_();
     engine_.RunFrame();
   }
+}
+
+void Console::RunMeasuredFrame(float seconds) {
+  if (engine_.QuitRequested()) return;
+  if (beforeFrame_) beforeFrame_();
+  if (!engine_.MainThread().WaitForPromised(Engine::kPromisedWait))
+    engine_.GetLog().Warning("work promised from another thread is still not done; the frame runs without it");
+  engine_.RunFrame(seconds);
 }
 
 bool Console::ParseInt(std::string_view text, long long& out) {

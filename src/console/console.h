@@ -92,6 +92,8 @@ class Console {
   static constexpr long long kMaxFrames = 100'000'000;
   static constexpr double kMaxCoordinate = 1e6;
   static constexpr double kMaxAxis = 1.0;
+  // The stage's turn "hor" is in degrees a second (the keys turn it at 90).
+  static constexpr double kMaxStageTurn = 360.0;
   // The local hour a console run sees until its script says `clock hour H`: noon, clear of the
   // rewards' 01:00 and 15:00 boundaries, so a script plays the same at any time of day.
   static constexpr int kPinnedHour = 12;
@@ -104,6 +106,16 @@ class Console {
   // Runs frames at the fixed step; the game's quit stops frames, not the script. `frames`,
   // `seconds` and `until` run theirs through it.
   void RunFrames(long long count);
+  // Runs one frame that took `seconds` of real time (a recorded window's frame), waiting first for
+  // the work other threads promised, as a frame at the fixed step does.
+  void RunMeasuredFrame(float seconds);
+  // Whether a recording's start mark was played and its end mark not yet.
+  bool RecordingOpen() const { return recordingOpen_; }
+  void SetRecordingOpen(bool open) { recordingOpen_ = open; }
+  // What the end of a script says: an error when it ends inside a recording (line `lines` was its
+  // last), else Ok.
+  ConsoleResult AtEndOfScript(int lines) const;
+
   // Called before each frame RunFrames runs: a front end that draws nothing between frames (off
   // screen) lets its widgets take the input there.
   void SetBeforeFrame(std::function<void()> hook) { beforeFrame_ = std::move(hook); }
@@ -120,6 +132,7 @@ class Console {
   Engine& engine_;
   std::ostream& out_;
   std::function<void()> beforeFrame_;
+  bool recordingOpen_ = false;
   std::map<std::string, Entry> commands_;
   std::map<std::string, Entry> expectations_;
   std::map<std::string, Entry> printTopics_;

@@ -121,6 +121,46 @@ void AddFrameCommands(Console& console) {
     c.RunFrames(n);
     return R::Ok();
   });
+  // A window's frame as a recording holds it: the real time it took, so the replay moves as the
+  // session did (clamped as the window clamps a long one).
+  console.AddCommand("frame", "frame SECONDS (one frame that took SECONDS, from 0 to 0.1, as a window's frame does)",
+                     [](Console& c, const ConsoleArgs& a) {
+                       double s;
+                       if (a.size() != 1 || !Console::ParseFloatIn(a[0], 0, EngineTime::kMaxFrameSeconds, s))
+                         return Usage("frame SECONDS (SECONDS from 0 to 0.1)");
+                       c.RunMeasuredFrame(static_cast<float>(s));
+                       return R::Ok();
+                     });
+  // The marks a recording opens and closes with: a recording that ends without its end mark was
+  // cut off (the game that made it stopped before it could finish it).
+  console.AddCommand("recording", "recording start|end (the marks around a recorded session)",
+                     [](Console& c, const ConsoleArgs& a) {
+                       if (a.size() != 1 || (a[0] != "start" && a[0] != "end")) return Usage("recording start|end");
+                       if ((a[0] == "start") == c.RecordingOpen())
+                         return R::Error(a[0] == "start" ? "a recording is already open: recording end first"
+                                                         : "recording end without recording start");
+                       c.SetRecordingOpen(a[0] == "start");
+                       return R::Ok();
+                     });
+  // The engine's clocks as a recording found them when it began, so its replay counts time from
+  // the same values: game time, real time, frames run, the time scale and the physics step's carry.
+  console.AddCommand("timing", "timing GAME REAL FRAMES SCALE CARRIED (the engine's clocks as a recording began)",
+                     [](Console& c, const ConsoleArgs& a) {
+                       constexpr double kLongest = 1e9;  // seconds: about thirty years of play
+                       double game, real, scale, carried;
+                       long long frames;
+                       if (a.size() != 5 || !Console::ParseFloatIn(a[0], 0, kLongest, game) ||
+                           !Console::ParseFloatIn(a[1], 0, kLongest, real) ||
+                           !Console::ParseIntIn(a[2], 0, INT64_MAX, frames) || !Console::ParseFloatIn(a[3], 0, 100, scale) ||
+                           !Console::ParseFloatIn(a[4], 0, Physics::kFixedStepSeconds, carried))
+                         return Usage("timing GAME REAL FRAMES SCALE CARRIED (seconds from 0, a frame count, a time "
+                                      "scale from 0 to 100, a carry from 0 to a physics step)");
+                       EngineTime& t = c.GetEngine().Time();
+                       t.time = game, t.unscaledTime = real, t.frameCount = static_cast<uint64_t>(frames);
+                       t.timeScale = static_cast<float>(scale);
+                       c.GetEngine().GetPhysics().SetCarriedSeconds(carried);
+                       return R::Ok();
+                     });
   console.AddCommand("seconds", "seconds S", [](Console& c, const ConsoleArgs& a) {
     double s;
     const double step = c.GetEngine().Time().step;
@@ -151,16 +191,20 @@ void AddFrameCommands(Console& console) {
 }
 
 void AddSceneCommands(Console& console) {
+  // A load happens at the end of the next frame, as a script's does; `now` loads at once, between
+  // frames, as a recording begins its scenes.
   auto request = [](LoadMode mode, bool unload, const char* usage) {
     return [=](Console& c, const ConsoleArgs& a) {
-      if (a.size() != 1) return Usage(usage);
+      const bool now = !unload && a.size() == 2 && a[1] == "now";
+      if (a.size() != 1 && !now) return Usage(usage);
       if (unload) c.GetEngine().Scenes().UnloadSceneAsync(a[0]);
-      else c.GetEngine().Scenes().LoadScene(a[0], mode);
+      else if (!now) c.GetEngine().Scenes().LoadScene(a[0], mode);
+      else if (!c.GetEngine().LoadSceneNow(a[0], mode)) return R::Error("the scene " + Quoted(a[0]) + " could not be loaded; see the log");
       return R::Ok();
     };
   };
-  console.AddCommand("load", "load NAME", request(LoadMode::Single, false, "load NAME"));
-  console.AddCommand("load-additive", "load-additive NAME", request(LoadMode::Additive, false, "load-additive NAME"));
+  console.AddCommand("load", "load NAME [now]", request(LoadMode::Single, false, "load NAME [now]"));
+  console.AddCommand("load-additive", "load-additive NAME [now]", request(LoadMode::Additive, false, "load-additive NAME [now]"));
   console.AddCommand("unload", "unload NAME", request(LoadMode::Single, true, "unload NAME"));
 }
 
@@ -253,8 +297,9 @@ void AddActionCommands(Console& console) {
   });
   console.AddCommand("axis", "axis NAME VALUE", [](Console& c, const ConsoleArgs& a) {
     double v;
-    if (a.size() != 2 || !Console::ParseFloatIn(a[1], -Console::kMaxAxis, Console::kMaxAxis, v))
-      return Usage("axis NAME VALUE (VALUE from -1 to 1)");
+    const double most = !a.empty() && a[0] == "hor" ? Console::kMaxStageTurn : Console::kMaxAxis;
+    if (a.size() != 2 || !Console::ParseFloatIn(a[1], -most, most, v))
+      return Usage("axis NAME VALUE (VALUE from -1 to 1; the stage's hor in degrees a second, from -360 to 360)");
     c.GetEngine().GetInput().SetAxis(a[0], static_cast<float>(v));
     return R::Ok();
   });

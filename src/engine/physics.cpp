@@ -686,6 +686,12 @@ std::vector<ZoneEntry> Physics::Step(float seconds) {
   return out;
 }
 
+double Physics::CarriedSeconds() const { return impl_->carriedSeconds; }
+
+void Physics::SetCarriedSeconds(double seconds) {
+  impl_->carriedSeconds = std::isfinite(seconds) ? std::clamp(seconds, 0.0, static_cast<double>(kFixedStepSeconds)) : 0.0;
+}
+
 float Physics::CarriedStepFraction() const {
   return static_cast<float>(std::clamp(impl_->carriedSeconds / kFixedStepSeconds, 0.0, 1.0));
 }

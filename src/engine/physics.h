@@ -78,6 +78,10 @@ class Physics {
   std::vector<ZoneEntry> Step(float seconds);
   // The share of a fixed step carried over to the next frame (0 to 1), for drawing between steps.
   float CarriedStepFraction() const;
+  // The time carried over, in seconds, and set again (a recording's replay starts with what the
+  // recorded game carried): 0 up to a fixed step.
+  double CarriedSeconds() const;
+  void SetCarriedSeconds(double seconds);
 
   Vec3 Gravity() const;
   void SetGravity(Vec3 metresPerSecond2);

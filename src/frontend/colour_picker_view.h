@@ -43,6 +43,8 @@ class ColourPickerView {
   void PointerMove(const std::vector<InterfaceItem>& items, Vec2 pixel);
   void PointerUp();
   bool Dragging() const { return part_ != Part::None; }
+  // The picker the pointer holds; none when it holds none.
+  ColourPickerWidget* Held() const { return part_ == Part::None ? nullptr : held_.Get(); }
 
   // What the picker shows for its current colour: its remembered hue where the colour has none.
   Hsv Shown(ColourPickerWidget& picker);

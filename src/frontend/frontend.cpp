@@ -25,6 +25,7 @@
 #include "frontend/world_renderer.h"
 #include "frontend/window_events.h"
 #include "engine/player_options.h"
+#include "frontend/window_recording.h"
 #include "platform/gallery_picker.h"
 #include "platform/local_ad_network.h"
 
@@ -217,16 +218,30 @@ using Clock = std::chrono::steady_clock;
 
 double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
+// Before a recorded frame: what the replay's frame will see is settled first. The work other
+// threads promised is waited for, as a headless frame waits; the ad network, whose loads take
+// real time, is let finish what it is doing and the recording says so (`ad wait`), so its
+// callbacks come in this frame in the replay too. Then the recorder's own look before a frame.
+void SettleRecordedFrame(Engine& engine, SessionRecorder& recorder) {
+  engine.MainThread().WaitForPromised(Engine::kPromisedWait);
+  if (LocalAdNetwork* ads = AdNetworkOf(engine); ads && !ads->WaitUntilIdle(std::chrono::milliseconds(0))) {
+    if (!ads->WaitUntilIdle(Engine::kPromisedWait)) engine.GetLog().Warning("the ad network is still busy; the frame runs without it");
+    recorder.AdWaited();
+  }
+  recorder.BeforeFrame();
+}
 
 // The console script played in the window, one line at a time between frames, so the player
 // sees it happen: `frames N` and `seconds S` run their frames one per drawn frame, and `until`
 // checks its clause once per drawn frame, so the window's events (a click, a key held) reach the
-// game while it waits. Its frames never wait for other threads' work, as a player's do not.
+// game while it waits. Its frames never wait for other threads' work, as a player's do not,
+// unless a recording runs.
 class WindowScript {
  public:
-  // `beforeFrame` runs before each frame the script runs, as the console's own frames do.
-  WindowScript(Console& console, std::istream* in, std::function<void()> beforeFrame)
-      : console_(console), in_(in), beforeFrame_(std::move(beforeFrame)) {}
+  // `beforeFrame` runs before each frame the script runs, as the console's own frames do; a
+  // recording running writes down the lines and the frames.
+  WindowScript(Console& console, std::istream* in, std::function<void()> beforeFrame, WindowRecording& recording)
+      : console_(console), in_(in), beforeFrame_(std::move(beforeFrame)), recording_(recording) {}
   bool Running() const { return in_ && !done_; }
   int ExitCode() const { return code_; }
   bool QuitAsked() const { return quit_; }
@@ -252,13 +267,25 @@ class WindowScript {
         if (console_.GetEngine().QuitRequested()) return pendingFrames_ = 0, false;
         return RunFrame();
       }
+      if (measuredFrame_) {
+        const float seconds = *std::exchange(measuredFrame_, std::nullopt);
+        if (console_.GetEngine().QuitRequested()) return false;
+        return RunFrame(seconds);
+      }
       if (!Running()) return false;
       std::string line;
-      if (!std::getline(*in_, line)) return done_ = true, false;
+      if (!std::getline(*in_, line)) {
+        done_ = true;
+        if (ConsoleResult end = console_.AtEndOfScript(number_); end.kind != ConsoleResult::Kind::Ok) Report(end);
+        return false;
+      }
       ++number_;
       line_ = line;
       if (StartsFrames(line)) continue;
+      SessionRecorder* recorder = recording_.Recorder();
+      if (recorder) recorder->BeforeScriptLine();
       ConsoleResult r = console_.Execute(line);
+      if (recorder) recorder->AfterScriptLine(line, r, OnlyOnScreen(line));
       if (r.kind == ConsoleResult::Kind::Quit) return done_ = quit_ = true, false;
       if (r.kind != ConsoleResult::Kind::Ok) return Report(r);
     }
@@ -271,11 +298,25 @@ class WindowScript {
     long long waited = 0;
   };
 
-  bool RunFrame() {
+  // A frame at the fixed step, or one a recording says took `measured` seconds.
+  bool RunFrame(std::optional<float> measured = std::nullopt) {
     if (beforeFrame_) beforeFrame_();
     Engine& engine = console_.GetEngine();
-    engine.RunFrame(engine.Time().step);
+    SessionRecorder* recorder = recording_.Recorder();
+    if (recorder) SettleRecordedFrame(engine, *recorder);
+    engine.RunFrame(measured.value_or(engine.Time().step));
+    if (recorder) recorder->AfterFrame(measured);
     return true;
+  }
+  // The lines only a screen has: a replay without one writes them as comments.
+  static bool OnlyOnScreen(const std::string& line) {
+    const ConsoleArgs w = Console::Split(line);
+    if (w.empty()) return false;
+    static const std::set<std::string> kCommands{"screenshot", "layout", "sheet", "chooser", "click", "keystroke"};
+    static const std::set<std::string> kClauses{"layout", "inspector", "gallery"};
+    if (kCommands.contains(w[0])) return true;
+    if (w.size() >= 2 && w[0] == "expect" && kClauses.contains(w[1])) return true;
+    return w.size() >= 2 && w[0] == "print" && w[1] == "layout";
   }
   bool Report(const ConsoleResult& r) {
     const bool failed = r.kind == ConsoleResult::Kind::Failed;
@@ -298,6 +339,12 @@ class WindowScript {
       return true;
     }
     if (words.size() != 2) return false;
+    if (words[0] == "frame") {
+      double s = 0;
+      if (!Console::ParseFloatIn(words[1], 0, EngineTime::kMaxFrameSeconds, s)) return false;  // the console reports it
+      measuredFrame_ = static_cast<float>(s);
+      return true;
+    }
     if (words[0] == "frames") {
       long long n = 0;
       if (!Console::ParseInt(words[1], n) || n < 0) return false;  // the console reports it
@@ -316,7 +363,9 @@ class WindowScript {
   Console& console_;
   std::istream* in_;
   std::function<void()> beforeFrame_;
+  WindowRecording& recording_;
   long long pendingFrames_ = 0;
+  std::optional<float> measuredFrame_;
   std::optional<Until> until_;
   int number_ = 0;
   std::string line_;
@@ -452,7 +501,33 @@ int RunWindow(Engine& engine, const ConsoleFamilies& families, const FrontEndOpt
   Console console(engine, std::cout, withScreenshots);
   // A back key the console tapped (not a window event, which the chooser takes itself).
   const auto takeBackKey = [&] { renderer->Gallery().TakeBackKey(engine.GetInput()); };
-  WindowScript script(console, options.script, takeBackKey);
+  WindowRecording recording;
+  WindowScript script(console, options.script, takeBackKey, recording);
+  WindowEvents events;
+  const auto startRecording = [&](const std::filesystem::path& path) {
+    std::string why;
+    if (!recording.Start(console, path, why)) return log.Warning("no recording: " + why);
+    events.UseRecorder(recording.Recorder());
+    log.Info("recording the session into " + path.string());
+  };
+  const auto stopRecording = [&] {
+    events.UseRecorder(nullptr);
+    if (const std::filesystem::path written = recording.Stop(); !written.empty())
+      log.Info("the recording is saved in " + written.string());
+  };
+  if (!options.recordPath.empty()) startRecording(options.recordPath);
+  // The chooser's picks go into the recording, before the lines since the pick was asked.
+  if (auto* gallery = engine.Service<LocalGalleryPicker>())
+    gallery->SetChooser([&recording, view = &renderer->Gallery()](GalleryRequest request) {
+      if (SessionRecorder* recorder = recording.Recorder()) {
+        recorder->PickAsked();
+        request.answer = [&recording, answer = std::move(request.answer)](std::optional<std::filesystem::path> file) {
+          if (SessionRecorder* now = recording.Recorder()) now->PickAnswered(file);
+          if (answer) answer(std::move(file));
+        };
+      }
+      view->Open(std::move(request));
+    });
 
   // The inspector runs commands on a console of its own; without one the game plays on.
   inspector = Inspector::Create(engine, withScreenshots, surface->Window(), error);
@@ -469,7 +544,6 @@ int RunWindow(Engine& engine, const ConsoleFamilies& families, const FrontEndOpt
     ~BackToSilence() { engine.Audio().UseOutput(nullptr); }  // the device closes while SDL still runs
   } silence{engine};
 
-  WindowEvents events;
   events.UseWidgets(&renderer->Pickers(), &renderer->Gallery());
   // The options as the window took them; what changes from here on is applied as it changes.
   OptionsStore* playerOptions = engine.Service<OptionsStore>();
@@ -532,6 +606,19 @@ int RunWindow(Engine& engine, const ConsoleFamilies& families, const FrontEndOpt
       if (saved) log.Info("screenshot saved to " + (options.dataDir / *saved).string());
       else log.Warning("screenshot not saved: " + saved.Error());
     }
+    if (requests.toggleRecording) {
+      if (recording.Recorder()) {
+        stopRecording();
+      } else {
+        const std::time_t now = std::time(nullptr);
+        std::tm local{};
+        localtime_r(&now, &local);
+        std::string why;
+        const std::filesystem::path file = MakeRecordingFile(options.dataDir, local, why);
+        if (file.empty()) log.Warning("no recording: " + why);
+        else startRecording(file);
+      }
+    }
     if (!running) break;
     if (events.Minimised()) {
       // The game pauses while the window is minimised.
@@ -546,6 +633,11 @@ int RunWindow(Engine& engine, const ConsoleFamilies& families, const FrontEndOpt
       // A script that quits or fails ends the game, as it does headless; one that simply ends
       // leaves the player in the game it set up.
       if (script.QuitAsked() || script.ExitCode() != 0) break;
+    } else if (SessionRecorder* recorder = recording.Recorder()) {
+      takeBackKey();
+      SettleRecordedFrame(engine, *recorder);
+      StepEngine(engine, measured);
+      recorder->AfterFrame(measured);
     } else {
       takeBackKey();  // the inspector's console may have tapped it
       StepEngine(engine, measured);
@@ -560,6 +652,7 @@ int RunWindow(Engine& engine, const ConsoleFamilies& families, const FrontEndOpt
     }
     events.KeepFocus(engine, drawable);
     renderer->Draw(events.Pointer());
+    if (recording.Recorder()) WindowRecording::DrawMark(*surface);
     if (inspector) {
       inspector->RecordFrame(measured);
       inspector->Draw(surface->Width(), surface->Height());
@@ -568,6 +661,7 @@ int RunWindow(Engine& engine, const ConsoleFamilies& families, const FrontEndOpt
     const double sleep = pacer.SleepSeconds(SecondsSince(start), display.targetFrameRate);
     if (sleep > 0) std::this_thread::sleep_for(std::chrono::duration<double>(sleep));
   }
+  stopRecording();
   return script.ExitCode();
 }
 

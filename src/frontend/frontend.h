@@ -92,7 +92,8 @@ struct FrontEndOptions {
   bool fullscreen = false;  // the desktop's full screen; the window keeps its size for leaving it
   int width = 1280, height = 720;
   std::istream* script = nullptr;   // console commands to play; none: the player plays
-  std::filesystem::path dataDir;    // where F12 puts screenshots
+  std::filesystem::path dataDir;    // where F12 puts screenshots and F9 recordings
+  std::filesystem::path recordPath; // --record FILE: the session from its start written there
 };
 
 // Opens the window (or the off-screen surface) and plays until the window closes, the game

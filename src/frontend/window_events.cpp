@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "engine/steering_wheel.h"
+#include "console/recorder.h"
 #include "frontend/ad_overlay.h"
 #include "frontend/colour_picker_view.h"
 #include "frontend/gallery_view.h"
@@ -33,9 +34,9 @@ bool WindowEvents::GrabAt(int64_t pointer, Vec2 pixel, Engine& engine, const Dra
         if (i.node == control) grab.centre = Centre(i.rect);
       grab.pointerDegrees = std::atan2(pixel.y - grab.centre.y, pixel.x - grab.centre.x) * kRadToDeg;
       grab.wheelDegrees = wheel->angleDegrees;
-      engine.ScreenControls().Turn(*control, grab.wheelDegrees);
-    } else {
-      engine.ScreenControls().Hold(*control);
+      if (engine.ScreenControls().Turn(*control, grab.wheelDegrees) && recorder_) recorder_->Turn(*control, grab.wheelDegrees);
+    } else if (engine.ScreenControls().Hold(*control) && recorder_) {
+      recorder_->Hold(*control);
     }
   } else if (!ButtonAt(items, pixel)) {
     grab.stage = true;
@@ -53,7 +54,11 @@ void WindowEvents::MoveGrab(int64_t pointer, Vec2 pixel, Engine& engine, const D
   Grab& g = it->second;
   if (g.stage) {
     const float scale = CanvasScale(drawable.width, drawable.height);
-    if (scale > 0) engine.ScreenControls().DragStage((pixel.x - g.lastX) / scale);
+    if (scale > 0) {
+      const float pixels = (pixel.x - g.lastX) / scale;
+      engine.ScreenControls().DragStage(pixels);
+      if (recorder_) recorder_->DragStage(pixels);
+    }
     g.lastX = pixel.x;
     return;
   }
@@ -64,7 +69,7 @@ void WindowEvents::MoveGrab(int64_t pointer, Vec2 pixel, Engine& engine, const D
   const float degrees = std::atan2(pixel.y - g.centre.y, pixel.x - g.centre.x) * kRadToDeg;
   g.wheelDegrees += TurnBetween(g.pointerDegrees, degrees);
   g.pointerDegrees = degrees;
-  engine.ScreenControls().Turn(*node, g.wheelDegrees);
+  if (engine.ScreenControls().Turn(*node, g.wheelDegrees) && recorder_) recorder_->Turn(*node, g.wheelDegrees);
   g.wheelDegrees = wheel->angleDegrees;
 }
 
@@ -72,7 +77,10 @@ bool WindowEvents::LetGo(int64_t pointer, Engine& engine) {
   auto it = grabs_.find(pointer);
   if (it == grabs_.end()) return false;
   const bool control = !it->second.stage;
-  if (SceneNode* node = it->second.control.Get()) engine.ScreenControls().Release(*node);
+  if (SceneNode* node = it->second.control.Get()) {
+    if (recorder_ && engine.ScreenControls().Held(*node)) recorder_->Release(*node);
+    engine.ScreenControls().Release(*node);
+  }
   grabs_.erase(it);
   return control;
 }
@@ -140,7 +148,7 @@ bool WindowEvents::TakeForFocus(const SDL_Event& e, Engine& engine, const Drawab
   auto targets = [&] { return FocusTargetsNow(engine, drawable); };
   auto press = [&] {
     if (UiButton* b = focus_.Activate(targets())) {
-      engine.Press(*b);
+      if (engine.Press(*b) && recorder_) recorder_->Press(*b->node);
       focus_.Keep(targets());  // the press may have closed the button's panel
     }
   };
@@ -187,26 +195,36 @@ void WindowEvents::PointerDown(Vec2 pixel, Engine& engine, const Drawable& drawa
   galleryHeld_ = GalleryOpen();
   if (galleryHeld_) return gallery_->PointerDown(pixel, drawable.width, drawable.height);
   const std::vector<InterfaceItem> items = LayoutInterface(engine, drawable.width, drawable.height);
-  if (pickers_ && pickers_->PointerDown(items, pixel)) return;
+  if (pickers_ && pickers_->PointerDown(items, pixel)) return RecordPickerColour();
   if (UiButton* b = ButtonAt(items, pixel)) held_ = b->node->GetRef<UiButton>();
+}
+
+void WindowEvents::RecordPickerColour() {
+  if (ColourPickerWidget* picker = pickers_ ? pickers_->Held() : nullptr; picker && recorder_)
+    recorder_->PickerColour(picker->color);
 }
 
 bool WindowEvents::GalleryOpen() const { return gallery_ && gallery_->IsOpen(); }
 
 void WindowEvents::PointerMove(Vec2 pixel, Engine& engine, const Drawable& drawable) {
   pointer_.pixel = pixel;
-  if (pickers_ && pickers_->Dragging()) pickers_->PointerMove(LayoutInterface(engine, drawable.width, drawable.height), pixel);
+  if (pickers_ && pickers_->Dragging()) {
+    pickers_->PointerMove(LayoutInterface(engine, drawable.width, drawable.height), pixel);
+    RecordPickerColour();
+  }
 }
 
 void WindowEvents::PointerUp(Vec2 pixel, Engine& engine, const Drawable& drawable, double seconds) {
   pointer_.pixel = pixel;
   if (pickers_ && pickers_->Dragging()) {
     pickers_->PointerMove(LayoutInterface(engine, drawable.width, drawable.height), pixel);
+    RecordPickerColour();
     pickers_->PointerUp();
     return;
   }
   if (AdOnScreen(engine)) {
-    if (adCloseHeld_ && Contains(AdCloseButton(drawable.width, drawable.height), pixel)) CloseAd(engine);
+    if (adCloseHeld_ && Contains(AdCloseButton(drawable.width, drawable.height), pixel) && CloseAd(engine) && recorder_)
+      recorder_->AdClosed();
     adCloseHeld_ = false;
     held_.Reset();
     return;
@@ -218,7 +236,7 @@ void WindowEvents::PointerUp(Vec2 pixel, Engine& engine, const Drawable& drawabl
   }
   // A click or a tap presses the button it began and ended on.
   UiButton* b = ButtonAt(LayoutInterface(engine, drawable.width, drawable.height), pixel);
-  if (b && b == held_.Get()) engine.Press(*b);
+  if (b && b == held_.Get() && engine.Press(*b) && recorder_) recorder_->Press(*b->node);
   held_.Reset();
 }
 
@@ -236,7 +254,7 @@ bool WindowEvents::TakeForBindings(const SDL_Event& e, Engine& engine) {
   if (e.type == SDL_KEYDOWN && !e.key.repeat) {
     const SDL_Keycode key = e.key.keysym.sym;
     // The window's own keys (the inspector, screenshots, the focus) are no action's.
-    const bool windowKey = key == SDLK_F1 || key == SDLK_F12 || key == SDLK_TAB || key == SDLK_RETURN || key == SDLK_KP_ENTER;
+    const bool windowKey = key == SDLK_F1 || key == SDLK_F9 || key == SDLK_F12 || key == SDLK_TAB || key == SDLK_RETURN || key == SDLK_KP_ENTER;
     if (keyboard_.IsBackKey(key)) options->CancelCapture();
     else if (windowKey) return true;
     else if (!pad) options->Bind(SDL_GetKeyName(e.key.keysym.sym));
@@ -274,6 +292,7 @@ void WindowEvents::Handle(const SDL_Event& e, Engine& engine, const Drawable& dr
       else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
         keyboard_.ReleaseAll(engine.GetInput());
         engine.RequestPause();  // a game left behind another window waits for its player
+        if (recorder_) recorder_->FocusLost();
       }
       else if (e.window.event == SDL_WINDOWEVENT_LEAVE) pointer_.inside = false;
       break;
@@ -288,12 +307,17 @@ void WindowEvents::Handle(const SDL_Event& e, Engine& engine, const Drawable& dr
         out.toggleInspector = true;
         break;
       }
+      if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F9) {
+        out.toggleRecording = true;
+        break;
+      }
       if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_RETURN && (e.key.keysym.mod & KMOD_ALT)) {
         out.toggleFullscreen = true;
         break;
       }
       // The back key dismisses an ad on screen, as a phone's does, and the game does not see it.
       if (e.type == SDL_KEYDOWN && keyboard_.IsBackKey(e.key.keysym.sym) && CloseAd(engine)) {
+        if (recorder_) recorder_->AdClosed();
         adSwallowedBack_ = true;
         break;
       }

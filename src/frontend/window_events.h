@@ -26,12 +26,14 @@ namespace muatan {
 
 class ColourPickerView;
 class GalleryView;
+class SessionRecorder;
 
 struct WindowRequests {
   bool close = false;
   bool screenshot = false;
   bool toggleFullscreen = false;
   bool toggleInspector = false;
+  bool toggleRecording = false;  // F9: a recording of the session starts or stops
 };
 
 class WindowEvents {
@@ -51,6 +53,9 @@ class WindowEvents {
   bool Minimised() const { return minimised_; }
   // The platform widgets the pointer may act on; none: only buttons.
   void UseWidgets(ColourPickerView* pickers, GalleryView* gallery) { pickers_ = pickers, gallery_ = gallery; }
+  // The recording the player's presses, on-screen controls, lost focus and closed ads are written
+  // into (keys and axes reach it through the Input); none: no recording runs.
+  void UseRecorder(SessionRecorder* recorder) { recorder_ = recorder; }
   // Lets go of every key the game holds (the inspector took the keyboard).
   void ReleaseKeys(Engine& engine) { keyboard_.ReleaseAll(engine.GetInput()); }
   // Lets go of every on-screen control the pointer and the fingers hold.
@@ -72,6 +77,8 @@ class WindowEvents {
   void PointerUp(Vec2 pixel, Engine& engine, const Drawable& drawable, double seconds);
   void PointerMove(Vec2 pixel, Engine& engine, const Drawable& drawable);
   bool GalleryOpen() const;
+  // The colour the held picker has now, into the recording.
+  void RecordPickerColour();
   void PointerUp(Vec2 pixel, Engine& engine, const Drawable& drawable);
   // A press that takes hold of a control, or begins a drag across the stage when it is over no
   // button. True when it did either.
@@ -102,6 +109,7 @@ class WindowEvents {
   ColourPickerView* pickers_ = nullptr;
   GalleryView* gallery_ = nullptr;
   bool galleryHeld_ = false;  // the press began on the open gallery chooser
+  SessionRecorder* recorder_ = nullptr;
 };
 
 }  // namespace muatan

@@ -1,5 +1,7 @@
 // Commands of the garage: answers for the gallery picker's next pick, and the colour picker's colour.
 
+#include <algorithm>
+
 #include "console/console.h"
 #include "platform/colour_picker_widget.h"
 #include "platform/gallery_picker.h"
@@ -43,11 +45,19 @@ void AddGarageCommands(Console& console) {
     }
     return R::Error(std::string("usage: ") + kGalleryUsage);
   });
-  console.AddCommand("colour", "colour RRGGBB[AA]   (the colour picker's current colour)",
+  // Four numbers are a recording's: the colour a drag on the picker gave, exactly.
+  console.AddCommand("colour", "colour RRGGBB[AA] | colour R G B A   (the colour picker's current colour; R G B A from 0 to 1)",
                      [](Console& c, const ConsoleArgs& a) {
                        Colour colour;
-                       if (a.size() != 1 || a[0].starts_with("#") || !ParseHexColour(a[0], colour))
-                         return R::Error("usage: colour RRGGBB[AA]");
+                       double part[4];
+                       const bool numbers = a.size() == 4 && std::all_of(a.begin(), a.end(), [&, i = 0](const std::string& w) mutable {
+                         return Console::ParseFloatIn(w, 0, 1, part[i++]);
+                       });
+                       if (numbers)
+                         colour = {static_cast<float>(part[0]), static_cast<float>(part[1]), static_cast<float>(part[2]),
+                                   static_cast<float>(part[3])};
+                       else if (a.size() != 1 || a[0].starts_with("#") || !ParseHexColour(a[0], colour))
+                         return R::Error("usage: colour RRGGBB[AA] | colour R G B A (each from 0 to 1)");
                        ColourPickerWidget* picker = FirstPicker(c.GetEngine());
                        if (!picker) return R::Fail("no colour picker in the loaded scenes");
                        picker->color = colour;

@@ -41,7 +41,7 @@ std::string AdStateOf(const AdManager& manager, const LocalAdNetwork& network) {
 }  // namespace
 
 void AddAdCommands(Console& console) {
-  constexpr const char* kUsage = "ad close|fail-next-load|fail-next-show|testing true|false";
+  constexpr const char* kUsage = "ad close|fail-next-load|fail-next-show|wait|testing true|false";
   console.AddCommand("ad", kUsage, [kUsage](Console& c, const ConsoleArgs& a) {
     auto usage = [kUsage] { return R::Error(std::string("usage: ") + kUsage); };
     if (a.empty() || a.size() > 2) return usage();
@@ -65,6 +65,11 @@ void AddAdCommands(Console& console) {
       network->FailNextLoad();
     } else if (a[0] == "fail-next-show") {
       network->FailNextShow();
+    } else if (a[0] == "wait") {
+      // What a recorded window's frame waited for: every load and event in flight handed over,
+      // so the next frame sees them, as it did when it was recorded.
+      if (!network->WaitUntilIdle(kSettleTimeout)) return R::Error("the ad network is still busy after a long wait");
+      return R::Ok();
     } else {
       return usage();
     }
