@@ -113,6 +113,13 @@ void RegisterFrontEndConsole(ConsoleFamilies& families, FrameRenderer& renderer)
                          c.GetEngine().GetLog().Info("screenshot saved to " + a[0]);
                          return ConsoleResult::Ok();
                        });
+    console.AddCommand("render", "render quality low|medium|high (shadows, edge smoothing and lamps against speed)",
+                       [&renderer](Console&, const ConsoleArgs& a) {
+                         const auto quality = a.size() == 2 && a[0] == "quality" ? ParseRenderQuality(a[1]) : std::nullopt;
+                         if (!quality) return ConsoleResult::Error("usage: render quality low|medium|high");
+                         renderer.World().SetQuality(*quality);
+                         return ConsoleResult::Ok();
+                       });
     auto known = std::make_shared<std::set<std::string>>();
     console.AddCommand("layout", "layout known FILE (faults still open, KIND PATH [PATH] a line, that expect layout ok passes over)",
                        [known](Console&, const ConsoleArgs& a) {

@@ -53,6 +53,7 @@ class FrameRenderer {
   InterfaceFonts& Fonts();
   // The last drawn frame's figures.
   const WorldStats& Stats() const;
+  WorldRenderer& World() { return *world_; }
   ~FrameRenderer();
 
  private:
