@@ -3,7 +3,10 @@
 // ambient (the sky above, the ground's bounce below), the sun with its soft shadows, lamps
 // (points, spots and the underglow), specular by roughness and metalness, contact shadows under
 // the objects nearby; then a filmic tone map, the emission on top, sRGB, and fog by distance
-// that fades into the sky's own horizon colour.
+// that fades into the sky's own horizon colour. The renderer compiles variants without the
+// parts a draw does not need (a software renderer runs a switched-off branch all the same):
+// SHADOWS (SOFT_SHADOWS: nine samples instead of four), SPECULAR, GROUND (the terrain's detail),
+// FLOOR (a studio's), CONTACT, RIM, LAMPS.
 
 const int kMaxLamps = 12;
 const int kMaxOccluders = 16;
@@ -16,7 +19,6 @@ uniform bool u_secondUv;        // the picture lies on the second texture set (a
 uniform vec3 u_emission;        // linear: emission colour times "_Emission"
 uniform float u_roughness;      // 0 mirror .. 1 chalk
 uniform float u_metallic;
-uniform bool u_ground;          // terrain: grass and dirt drawn by the world position
 uniform float u_floorRadius;    // a studio's floor fading out to here (0: not a floor)
 uniform vec3 u_floorCentre;
 uniform vec3 u_ambientSky;      // linear, what the sky above lights
@@ -39,7 +41,6 @@ uniform float u_fogDensity;     // 0 when fog is off
 uniform bool u_shadows;         // the sun casts soft shadows and this mesh receives them
 uniform bool u_contactShadows;  // this mesh receives the contact shadows
 uniform vec4 u_occluderReach;   // xyz, w: a sphere round every box and its reach (quick way out)
-uniform bool u_specular;        // glossy highlights and reflections (not at the lowest quality)
 uniform sampler2D u_noise;      // smooth noise that repeats every 256 texels
 uniform mat4 u_lightViewProjection;
 uniform sampler2DShadow u_shadowMap;
@@ -70,9 +71,16 @@ float Sunlit(vec3 n) {
   if (q.x < 0.0 || q.x > 1.0 || q.y < 0.0 || q.y > 1.0 || q.z > 1.0) return 1.0;
   vec2 texel = 1.0 / vec2(textureSize(u_shadowMap, 0));
   float lit = 0.0;
+#ifdef SOFT_SHADOWS
   for (int x = -1; x <= 1; ++x)
     for (int y = -1; y <= 1; ++y) lit += texture(u_shadowMap, vec3(q.xy + vec2(x, y) * texel * 1.5, q.z - 0.0015));
   return lit / 9.0;
+#else
+  // Four filtered comparisons, each already a blend of four texels.
+  for (int x = 0; x < 2; ++x)
+    for (int y = 0; y < 2; ++y) lit += texture(u_shadowMap, vec3(q.xy + (vec2(x, y) - 0.5) * texel * 1.5, q.z - 0.0015));
+  return lit / 4.0;
+#endif
 }
 
 // Darkening under and beside the boxes of the objects nearby: what stands on the ground never
@@ -149,7 +157,9 @@ void main() {
   vec3 albedo = ToLinear(base.rgb);
   vec3 n = normalize(v_normal);
   if (!gl_FrontFacing && dot(n, u_cameraPosition - v_worldPosition) < 0.0) n = -n;
-  if (u_ground) albedo = GroundAlbedo(albedo, n);
+#ifdef GROUND
+  albedo = GroundAlbedo(albedo, n);
+#endif
   vec3 v = normalize(u_cameraPosition - v_worldPosition);
 
   float roughness = u_roughness;
@@ -160,33 +170,44 @@ void main() {
   vec3 f0 = mix(vec3(0.04), albedo, u_metallic);
   vec3 diffuse = albedo * (1.0 - u_metallic);
 
+#ifdef CONTACT
   float occlusion = ContactShadow(n);
+#else
+  float occlusion = 1.0;
+#endif
   vec3 hemisphere = mix(u_ambientGround, u_ambientSky, n.y * 0.5 + 0.5);
   vec3 light = diffuse * hemisphere * occlusion;
   float edgeOn = 1.0 - max(dot(n, v), 0.0);
   float facing = edgeOn * edgeOn;
   facing *= facing * edgeOn;
-  if (u_specular) {
-    // The sky mirrored in glossy faces: paint, chrome, glass and wet road.
-    vec3 r = reflect(-v, n);
-    vec3 sky = mix(u_ambientGround, u_ambientSky * 1.6, smoothstep(-0.2, 0.3, r.y));
-    vec3 fresnel = f0 + (max(vec3(1.0 - roughness), f0) - f0) * facing;
-    light += sky * fresnel * (1.0 - roughness) * (1.0 - roughness) * occlusion;
-  }
+#ifdef SPECULAR
+  // The sky mirrored in glossy faces: paint, chrome, glass and wet road.
+  vec3 r = reflect(-v, n);
+  vec3 sky = mix(u_ambientGround, u_ambientSky * 1.6, smoothstep(-0.2, 0.3, r.y));
+  vec3 fresnel = f0 + (max(vec3(1.0 - roughness), f0) - f0) * facing;
+  light += sky * fresnel * (1.0 - roughness) * (1.0 - roughness) * occlusion;
+#endif
 
   vec3 l = -u_sunDirection;
   float sunNl = max(dot(n, l), 0.0);
-  if (sunNl > 0.0) {
-    float lit = Sunlit(n) * mix(1.0, occlusion, 0.5);
-    if (u_floorRadius > 0.0) lit *= FloorShadow();
-    vec3 shine = u_specular ? Specular(n, v, l, f0, roughness) : vec3(0.0);
-    light += (diffuse + shine) * u_sunColour * sunNl * lit;
-  }
+  float lit = mix(1.0, occlusion, 0.5);
+#ifdef SHADOWS
+  lit *= Sunlit(n);
+#endif
+#ifdef FLOOR
+  lit *= FloorShadow();
+#endif
+#ifdef SPECULAR
+  light += (diffuse + Specular(n, v, l, f0, roughness)) * u_sunColour * sunNl * lit;
+#else
+  light += diffuse * u_sunColour * sunNl * lit;
+#endif
+#ifdef RIM
   vec3 rim = -u_rimDirection;
-  float rimNl = max(dot(n, rim), 0.0);
-  if (rimNl > 0.0 && u_rimColour != vec3(0.0))
-    light += (diffuse + (u_specular ? Specular(n, v, rim, f0, roughness) : vec3(0.0))) * u_rimColour * rimNl;
+  light += (diffuse + Specular(n, v, rim, f0, roughness)) * u_rimColour * max(dot(n, rim), 0.0);
+#endif
 
+#ifdef LAMPS
   for (int i = 0; i < u_lampCount; ++i) {
     vec3 toLamp = u_lampPosition[i].xyz - v_worldPosition;
     int kind = int(u_lampColour[i].w + 0.5);
@@ -204,17 +225,21 @@ void main() {
     }
     // A glow: it reaches round the ground and the truck's underside alike.
     float nl = kind == kUnderglow ? 0.55 + 0.45 * abs(dot(n, dir)) : max(dot(n, dir), 0.0);
-    if (fall <= 0.0) continue;
-    vec3 shine = u_specular ? Specular(n, v, dir, f0, max(roughness, 0.2)) : vec3(0.0);
-    light += (diffuse + shine) * u_lampColour[i].rgb * fall * nl;
+#ifdef SPECULAR
+    light += (diffuse + Specular(n, v, dir, f0, max(roughness, 0.2))) * u_lampColour[i].rgb * fall * nl;
+#else
+    light += diffuse * u_lampColour[i].rgb * fall * nl;
+#endif
   }
+#endif
 
   vec3 colour = ToneMap(light) + u_emission;
   vec3 shown = ToSrgb(colour);
   float fog = clamp(1.0 - exp(-u_fogDensity * length(u_cameraPosition - v_worldPosition)), 0.0, 1.0);
   // Glass shows more of itself where it is seen edge on.
   float alpha = base.a < 1.0 ? mix(base.a, 1.0, facing * 0.6) : base.a;
-  if (u_floorRadius > 0.0)
-    alpha = 1.0 - smoothstep(u_floorRadius * 0.45, u_floorRadius, length(v_worldPosition.xz - u_floorCentre.xz));
+#ifdef FLOOR
+  alpha = 1.0 - smoothstep(u_floorRadius * 0.45, u_floorRadius, length(v_worldPosition.xz - u_floorCentre.xz));
+#endif
   fragColour = vec4(mix(shown, u_fogColour.rgb, fog), alpha);
 }

@@ -16,6 +16,10 @@ namespace {
 
 constexpr const char* kForestShader = "Custom/ForestScatter";
 constexpr float kFogDensityPerM = 0.004f;
+// The lit shader's optional parts, as its variants are built.
+constexpr unsigned kShadowsPart = 1, kSpecularPart = 2, kGroundPart = 4, kFloorPart = 8, kContactPart = 16, kRimPart = 32,
+                   kLampsPart = 64, kSoftShadowsPart = 128, kEveryPart = 255;
+constexpr const char* kPartNames[] = {"SHADOWS", "SPECULAR", "GROUND", "FLOOR", "CONTACT", "RIM", "LAMPS", "SOFT_SHADOWS"};
 constexpr int kMaxLamps = 12;      // as many as the lit shader takes
 constexpr int kMaxOccluders = 16;  // likewise
 constexpr float kShadowHalfSizeM = 45;  // the sun's shadows cover this far around the view's target
@@ -156,6 +160,8 @@ WorldRenderer::~WorldRenderer() {
   for (auto& [key, t] : textures_) glDeleteTextures(1, &t.texture);
   if (white_) glDeleteTextures(1, &white_);
   if (instanceBuffer_) glDeleteBuffers(1, &instanceBuffer_);
+  for (auto& [features, program] : litVariants_)
+    if (program && program != standard_) glDeleteProgram(program);
   if (standard_) glDeleteProgram(standard_);
   if (shadow_) glDeleteProgram(shadow_);
   if (shadowFramebuffer_) glDeleteFramebuffers(1, &shadowFramebuffer_);
@@ -178,8 +184,11 @@ WorldRenderer::~WorldRenderer() {
 }
 
 bool WorldRenderer::Init(std::string& error) {
-  standard_ = LoadProgram(assetRoot_ / "shaders" / "standard.vert", assetRoot_ / "shaders" / "standard.frag", error);
+  std::string every;
+  for (const char* part : kPartNames) every += std::string("#define ") + part + " 1\n";
+  standard_ = LoadProgram(assetRoot_ / "shaders" / "standard.vert", assetRoot_ / "shaders" / "standard.frag", error, every);
   if (!standard_) return false;
+  litVariants_[kEveryPart] = standard_;
   ImageTexture white;
   white.width = white.height = 1;
   white.rgba = {255, 255, 255, 255};
@@ -243,6 +252,19 @@ bool WorldRenderer::Init(std::string& error) {
   floorMaterial_->name = "StudioFloor";
   floorMaterial_->SetFloat("_Roughness", 0.35f);
   return true;
+}
+
+GLuint WorldRenderer::LitVariant(unsigned features) {
+  auto [it, added] = litVariants_.try_emplace(features, 0);
+  if (added) {
+    std::string defines;
+    for (unsigned bit = 0; bit < std::size(kPartNames); ++bit)
+      if (features & (1u << bit)) defines += std::string("#define ") + kPartNames[bit] + " 1\n";
+    std::string error;
+    it->second = LoadProgram(assetRoot_ / "shaders" / "standard.vert", assetRoot_ / "shaders" / "standard.frag", error, defines);
+    if (!it->second) log_.Warning("a lighter lit shader did not build, the whole one draws instead: " + error);
+  }
+  return it->second ? it->second : standard_;
 }
 
 void WorldRenderer::SetQuality(RenderQuality quality) {
@@ -1103,18 +1125,35 @@ void WorldRenderer::DrawItems(const std::vector<Item>& items, const Mat4& viewPr
     ExtraProgram(flatProgram_, flatTried_, "standard.vert", "flat.frag", "the flat shading is not drawn");
 
   GLuint program = 0;
+  bool lit = false;
   const RenderMaterial* material = nullptr;
   auto at = [&](const char* name) { return glGetUniformLocation(program, name); };
   auto alike = [](const Item& a, const Item& b) {
     return std::tie(a.program, a.material, a.mesh, a.firstIndex, a.indexCount, a.receiveShadows) ==
            std::tie(b.program, b.material, b.mesh, b.firstIndex, b.indexCount, b.receiveShadows);
   };
+  // The parts of the lit shader this view needs at all.
+  unsigned frameParts = 0;
+  if (lights.shadows) frameParts |= kShadowsPart | (quality_ == RenderQuality::High ? kSoftShadowsPart : 0u);
+  if (look.specular) frameParts |= kSpecularPart;
+  if (!look.occluders.empty()) frameParts |= kContactPart;
+  if (look.rimColour.x + look.rimColour.y + look.rimColour.z > 0) frameParts |= kRimPart;
+  if (!lamps.empty()) frameParts |= kLampsPart;
   UploadInstances(items);
   ForEachRun(items, alike, [&](size_t first, size_t count) {
     const Item& item = items[first];
-    const GLuint wanted = flat_ && item.program == standard_ && flatProgram_ ? flatProgram_ : item.program;
+    GLuint wanted = item.program;
+    if (item.program == standard_ && flat_ && flatProgram_) {
+      wanted = flatProgram_;
+    } else if (item.program == standard_) {
+      unsigned features = frameParts;
+      if (item.material->floats.contains("_Ground") && item.material->GetFloat("_Ground") >= 1) features |= kGroundPart;
+      if (item.material == floorMaterial_.get()) features |= kFloorPart;
+      wanted = LitVariant(features);
+    }
     if (wanted != program) {
       program = wanted;
+      lit = program != forest_ && program != flatProgram_;
       material = nullptr;
       glUseProgram(program);
       glUniformMatrix4fv(at("u_viewProjection"), 1, GL_FALSE, viewProjection.m.data());
@@ -1134,7 +1173,7 @@ void WorldRenderer::DrawItems(const std::vector<Item>& items, const Mat4& viewPr
       glUniform3f(at("u_sunDirection"), look.sunDirection.x, look.sunDirection.y, look.sunDirection.z);
       glUniform3f(at("u_sunColour"), look.sunColour.x, look.sunColour.y, look.sunColour.z);
       glUniform1f(at("u_wetness"), look.wetness);
-      if (program == standard_) {
+      if (lit) {
         glUniform3f(at("u_rimDirection"), look.rimDirection.x, look.rimDirection.y, look.rimDirection.z);
         glUniform3f(at("u_rimColour"), look.rimColour.x, look.rimColour.y, look.rimColour.z);
         glUniform1i(at("u_lampCount"), static_cast<GLint>(lamps.size()));
@@ -1145,7 +1184,6 @@ void WorldRenderer::DrawItems(const std::vector<Item>& items, const Mat4& viewPr
           glUniform4f(at(("u_lampColour" + index).c_str()), l.colour.r, l.colour.g, l.colour.b, static_cast<float>(l.kind));
           glUniform4f(at(("u_lampDirection" + index).c_str()), l.direction.x, l.direction.y, l.direction.z, l.cosHalfCone);
         }
-        glUniform1i(at("u_specular"), look.specular ? 1 : 0);
         glUniform4f(at("u_occluderReach"), look.occluderCentre.x, look.occluderCentre.y, look.occluderCentre.z, look.occluderReachM);
         glUniform1i(at("u_noise"), 2);
         glActiveTexture(GL_TEXTURE2);
@@ -1159,7 +1197,7 @@ void WorldRenderer::DrawItems(const std::vector<Item>& items, const Mat4& viewPr
         }
       }
       glUniform1i(at("u_mainTexture"), 0);
-      if (program == standard_) {
+      if (lit) {
         glUniform1i(at("u_shadowMap"), 1);
         glUniformMatrix4fv(at("u_lightViewProjection"), 1, GL_FALSE, lights.sunViewProjection.m.data());
         glActiveTexture(GL_TEXTURE1);
@@ -1172,7 +1210,7 @@ void WorldRenderer::DrawItems(const std::vector<Item>& items, const Mat4& viewPr
       const Colour c = material->colour;
       glUniform4f(at("u_colour"), c.r, c.g, c.b, c.a);
       glBindTexture(GL_TEXTURE_2D, item.texture ? item.texture : white_);
-      if (program == standard_) {
+      if (lit) {
         glUniform1i(at("u_hasTexture"), item.texture ? 1 : 0);
         // A painted body lays its livery picture on its second texture set, and a model file may
         // put its picture there.
@@ -1188,7 +1226,6 @@ void WorldRenderer::DrawItems(const std::vector<Item>& items, const Mat4& viewPr
         glUniform3f(at("u_emission"), glow.x, glow.y, glow.z);
         glUniform1f(at("u_roughness"), std::clamp(number("_Roughness", 0.75f), 0.04f, 1.0f));
         glUniform1f(at("u_metallic"), std::clamp(number("_Metallic", 0), 0.0f, 1.0f));
-        glUniform1i(at("u_ground"), number("_Ground", 0) >= 1 ? 1 : 0);
         const float floorRadius = number("_FloorRadius", 0);
         glUniform1f(at("u_floorRadius"), floorRadius);
         if (floorRadius > 0) {
@@ -1199,7 +1236,7 @@ void WorldRenderer::DrawItems(const std::vector<Item>& items, const Mat4& viewPr
         glUniform1f(at("u_cutoff"), material->floats.contains("_Cutoff") ? material->GetFloat("_Cutoff") : 0.5f);
       }
     }
-    if (program == standard_) {
+    if (lit) {
       glUniform1i(at("u_shadows"), lights.shadows && item.receiveShadows ? 1 : 0);
       glUniform1i(at("u_contactShadows"), item.receiveShadows ? 1 : 0);
     }

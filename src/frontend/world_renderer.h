@@ -143,6 +143,9 @@ class WorldRenderer {
   GLuint ForestProgram();
   bool ShadowMapReady(int size);
   GLuint ExtraProgram(GLuint& program, bool& tried, const char* vertex, const char* fragment, const char* what);
+  // The lit shader with only the parts `features` names (the bits in the .cpp); the whole one
+  // when a variant fails to build.
+  GLuint LitVariant(unsigned features);
 
   Log& log_;
   std::filesystem::path assetRoot_;
@@ -153,6 +156,7 @@ class WorldRenderer {
   uint64_t shadowKey_ = 0;  // what the shadow map shows: the sun, its box and its casters
   GLuint emptyVao_ = 0;     // the full-view passes read no attributes
   GLuint noise_ = 0;        // the terrain's detail
+  std::map<unsigned, GLuint> litVariants_;
   GLuint rainVao_ = 0, rainBuffer_ = 0;
   int rainStreaks_ = 0;
   std::shared_ptr<Mesh> floorMesh_;
