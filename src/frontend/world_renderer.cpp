@@ -20,6 +20,8 @@ constexpr float kFogDensityPerM = 0.004f;
 constexpr unsigned kShadowsPart = 1, kSpecularPart = 2, kGroundPart = 4, kFloorPart = 8, kContactPart = 16, kRimPart = 32,
                    kLampsPart = 64, kSoftShadowsPart = 128, kEveryPart = 255;
 constexpr const char* kPartNames[] = {"SHADOWS", "SPECULAR", "GROUND", "FLOOR", "CONTACT", "RIM", "LAMPS", "SOFT_SHADOWS"};
+constexpr float kMatteRoughness = 0.75f;  // of a material that names none
+constexpr float kOccluderRadiusM = 14;    // things this small cast contact shadows
 constexpr int kMaxLamps = 12;      // as many as the lit shader takes
 constexpr int kMaxOccluders = 16;  // likewise
 constexpr float kShadowHalfSizeM = 45;  // the sun's shadows cover this far around the view's target
@@ -881,7 +883,7 @@ void WorldRenderer::DrawView(Engine& engine, const ViewSetup& view, int width, i
   {
     std::vector<std::pair<float, std::pair<Vec3, Vec3>>> near;
     for (const Item& i : opaque) {
-      if (!i.castShadows || i.program != standard_ || i.radius <= 0 || i.radius > 14) continue;
+      if (!i.castShadows || i.program != standard_ || i.radius <= 0 || i.radius > kOccluderRadiusM) continue;
       const float d = (i.centre - view.eye).Length();
       if (d > 90) continue;
       Vec3 lo, hi;
@@ -911,7 +913,7 @@ void WorldRenderer::DrawView(Engine& engine, const ViewSetup& view, int width, i
     float lowest = 1e9f, weight = 0;
     Vec3 middle{};
     for (const Item& i : opaque) {
-      if (i.program != standard_ || i.radius <= 0 || i.radius > 14 || (i.centre - view.eye).Length() > 30) continue;
+      if (i.program != standard_ || i.radius <= 0 || i.radius > kOccluderRadiusM || (i.centre - view.eye).Length() > 30) continue;
       Vec3 lo, hi;
       WorldBox(i.model, i.bounds, lo, hi);
       lowest = std::min(lowest, lo.y);
@@ -1147,8 +1149,20 @@ void WorldRenderer::DrawItems(const std::vector<Item>& items, const Mat4& viewPr
       wanted = flatProgram_;
     } else if (item.program == standard_) {
       unsigned features = frameParts;
-      if (item.material->floats.contains("_Ground") && item.material->GetFloat("_Ground") >= 1) features |= kGroundPart;
+      const RenderMaterial& m = *item.material;
+      auto number = [&](const char* property, float otherwise) { return m.floats.contains(property) ? m.GetFloat(property) : otherwise; };
+      if (number("_Ground", 0) >= 1) features |= kGroundPart;
       if (item.material == floorMaterial_.get()) features |= kFloorPart;
+      // Matte faces show no highlight worth its cost, unless the rain has wet them.
+      if (number("_Roughness", kMatteRoughness) > 0.6f && number("_Metallic", 0) <= 0 && look.wetness <= 0) features &= ~kSpecularPart;
+      // Contact shadows fall on what things stand on: the ground, roads, yards and floors (big or
+      // flat), not on the small things that cast them.
+      if (item.radius > 0 && item.radius <= kOccluderRadiusM) {
+        Vec3 lo, hi;
+        WorldBox(item.model, item.bounds, lo, hi);
+        if (hi.y - lo.y > 0.25f * std::max(hi.x - lo.x, hi.z - lo.z)) features &= ~kContactPart;
+      }
+      if (!item.receiveShadows) features &= ~(kShadowsPart | kSoftShadowsPart | kContactPart);
       wanted = LitVariant(features);
     }
     if (wanted != program) {
@@ -1224,7 +1238,7 @@ void WorldRenderer::DrawItems(const std::vector<Item>& items, const Mat4& viewPr
         const Colour e = material->colours.contains("_EmissionColor") ? material->GetColour("_EmissionColor") : c;
         const Vec3 glow = Linear(e, emission);
         glUniform3f(at("u_emission"), glow.x, glow.y, glow.z);
-        glUniform1f(at("u_roughness"), std::clamp(number("_Roughness", 0.75f), 0.04f, 1.0f));
+        glUniform1f(at("u_roughness"), std::clamp(number("_Roughness", kMatteRoughness), 0.04f, 1.0f));
         glUniform1f(at("u_metallic"), std::clamp(number("_Metallic", 0), 0.0f, 1.0f));
         const float floorRadius = number("_FloorRadius", 0);
         glUniform1f(at("u_floorRadius"), floorRadius);
