@@ -53,6 +53,20 @@ SceneNode* FindTagged(Engine& engine, std::string_view tag) {
   return found;
 }
 
+// A picture to draw into (colour or depth), read back filtered, without repeats or mipmaps.
+GLuint DrawnTexture(int width, int height, GLint internalFormat, GLenum format, GLenum type) {
+  GLuint texture = 0;
+  glGenTextures(1, &texture);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, width, height, 0, format, type, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  return texture;
+}
+GLuint ColourTexture(int width, int height) { return DrawnTexture(width, height, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE); }
+
 void SetColour3(GLint at, Colour c, float scale = 1) { glUniform3f(at, c.r * scale, c.g * scale, c.b * scale); }
 
 }  // namespace
@@ -317,13 +331,7 @@ bool WorldRenderer::ShadowMapReady(int size) {
   }
   GLint previous = 0;
   glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
-  glGenTextures(1, &shadowDepth_);
-  glBindTexture(GL_TEXTURE_2D, shadowDepth_);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  shadowDepth_ = DrawnTexture(size, size, GL_DEPTH_COMPONENT24, GL_DEPTH_COMPONENT, GL_FLOAT);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
   glGenFramebuffers(1, &shadowFramebuffer_);
@@ -570,13 +578,7 @@ WorldRenderer::RenderTexture& WorldRenderer::TargetFor(const std::string& name) 
   auto [it, added] = targets_.try_emplace(name);
   RenderTexture& t = it->second;
   if (!added) return t;
-  glGenTextures(1, &t.colour);
-  glBindTexture(GL_TEXTURE_2D, t.colour);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kTargetTextureSize, kTargetTextureSize, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  t.colour = ColourTexture(kTargetTextureSize, kTargetTextureSize);
   glGenRenderbuffers(1, &t.depth);
   glBindRenderbuffer(GL_RENDERBUFFER, t.depth);
   glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, kTargetTextureSize, kTargetTextureSize);
@@ -596,7 +598,7 @@ bool WorldRenderer::EdgeTargetFor(int width, int height, int samples) {
   EdgeTarget& t = edgeTarget_;
   if (t.framebuffer && t.width == width && t.height == height && t.samples == samples) return true;
   if (t.framebuffer) glDeleteFramebuffers(1, &t.framebuffer);
-  if (t.colour) samples > 1 || t.samples > 1 ? glDeleteRenderbuffers(1, &t.colour) : glDeleteTextures(1, &t.colour);
+  if (t.colour) t.samples > 1 ? glDeleteRenderbuffers(1, &t.colour) : glDeleteTextures(1, &t.colour);
   if (t.depth) glDeleteRenderbuffers(1, &t.depth);
   t = {};
   t.width = width, t.height = height, t.samples = samples;
@@ -608,13 +610,7 @@ bool WorldRenderer::EdgeTargetFor(int width, int height, int samples) {
     glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, width, height);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, t.colour);
   } else {
-    glGenTextures(1, &t.colour);
-    glBindTexture(GL_TEXTURE_2D, t.colour);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    t.colour = ColourTexture(width, height);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.colour, 0);
   }
   glGenRenderbuffers(1, &t.depth);
@@ -635,7 +631,11 @@ bool WorldRenderer::EdgeTargetFor(int width, int height, int samples) {
 
 void WorldRenderer::SmoothEdges(GLint target, int width, int height) {
   const EdgeTarget& t = edgeTarget_;
-  if (t.samples > 1) {
+  // Multisampled pictures resolve as they are copied; without the smoothing program the picture
+  // goes in place as drawn.
+  const GLuint program =
+      t.samples > 1 ? 0 : ExtraProgram(edges_, edgesTried_, "fullscreen.vert", "smooth_edges.frag", "the edges are not smoothed");
+  if (!program) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, t.framebuffer);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(target));
     glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
@@ -643,13 +643,6 @@ void WorldRenderer::SmoothEdges(GLint target, int width, int height) {
     return;
   }
   glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
-  const GLuint program = ExtraProgram(edges_, edgesTried_, "fullscreen.vert", "smooth_edges.frag", "the edges are not smoothed");
-  if (!program) {
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, t.framebuffer);
-    glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
-    return;
-  }
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_BLEND);
   glUseProgram(program);
