@@ -459,15 +459,16 @@ struct QualityPlan {
   int lamps, occluders, rainStreaks;
   int edgeSamples;    // 0 none, 1 smoothed after drawing, more: multisampled
   int cameraEvery;    // a camera picture is redrawn every this many frames
+  float renderScale;  // the window's world drawn at this share of its size, then stretched
 };
 
 QualityPlan PlanFor(RenderQuality q) {
   switch (q) {
-    case RenderQuality::Low: return {0, 4, 6, 1200, 0, 3};
-    case RenderQuality::High: return {2048, 12, 16, 4000, 4, 1};
+    case RenderQuality::Low: return {0, 4, 6, 1200, 0, 3, 0.75f};
+    case RenderQuality::High: return {2048, 12, 16, 4000, 4, 1, 1};
     case RenderQuality::Medium: break;
   }
-  return {1024, 8, 12, 2500, 1, 2};
+  return {1024, 8, 12, 2500, 1, 2, 1};
 }
 
 float ToLinear(float c) { return c * c; }  // as the lit shader reads colours (gamma 2)
@@ -631,14 +632,15 @@ bool WorldRenderer::EdgeTargetFor(int width, int height, int samples) {
 
 void WorldRenderer::SmoothEdges(GLint target, int width, int height) {
   const EdgeTarget& t = edgeTarget_;
-  // Multisampled pictures resolve as they are copied; without the smoothing program the picture
-  // goes in place as drawn.
+  // Multisampled pictures resolve as they are copied, smaller ones stretch; without the
+  // smoothing program the picture goes in place as drawn.
   const GLuint program =
-      t.samples > 1 ? 0 : ExtraProgram(edges_, edgesTried_, "fullscreen.vert", "smooth_edges.frag", "the edges are not smoothed");
+      t.samples != 1 ? 0 : ExtraProgram(edges_, edgesTried_, "fullscreen.vert", "smooth_edges.frag", "the edges are not smoothed");
   if (!program) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, t.framebuffer);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(target));
-    glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBlitFramebuffer(0, 0, t.width, t.height, 0, 0, width, height, GL_COLOR_BUFFER_BIT,
+                      t.width == width && t.height == height ? GL_NEAREST : GL_LINEAR);
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
     return;
   }
@@ -954,12 +956,15 @@ void WorldRenderer::DrawView(Engine& engine, const ViewSetup& view, int width, i
     }
   }
 
-  // The window's view is drawn aside for its edges to be smoothed, then put in place.
-  const bool smooth = window && !flat_ && plan.edgeSamples > 0 && width > 0 && height > 0 &&
-                      EdgeTargetFor(width, height, plan.edgeSamples);
+  // The window's view is drawn aside for its edges to be smoothed or at a smaller size, then put
+  // in place.
+  const int drawnWidth = std::max(1, static_cast<int>(static_cast<float>(width) * (flat_ ? 1.0f : plan.renderScale)));
+  const int drawnHeight = std::max(1, static_cast<int>(static_cast<float>(height) * (flat_ ? 1.0f : plan.renderScale)));
+  const bool aside = window && !flat_ && (plan.edgeSamples > 0 || drawnWidth != width) && width > 0 && height > 0;
+  const bool smooth = aside && EdgeTargetFor(drawnWidth, drawnHeight, plan.edgeSamples);
   if (smooth) {
     glBindFramebuffer(GL_FRAMEBUFFER, edgeTarget_.framebuffer);
-    glViewport(0, 0, width, height);
+    glViewport(0, 0, drawnWidth, drawnHeight);
   } else if (window) {
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
   }
@@ -999,8 +1004,8 @@ void WorldRenderer::DrawView(Engine& engine, const ViewSetup& view, int width, i
   }
   if (smooth) {
     const auto edgesStart = std::chrono::steady_clock::now();
-    SmoothEdges(target, width, height);
     glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+    SmoothEdges(target, width, height);
     if (timePasses_) {
       glFinish();
       stats_.edgesMs = MsSince(edgesStart);
