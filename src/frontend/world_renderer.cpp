@@ -993,7 +993,8 @@ void WorldRenderer::DrawView(Engine& engine, const ViewSetup& view, int width, i
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   glDepthMask(GL_FALSE);
-  if (look.rain && !flat_) DrawRain(look, viewProjection, view.eye, engine.Time().time);
+  // Rain falls around the driver's eye; the minimap's view from high above shows the ground.
+  if (look.rain && !flat_ && window) DrawRain(look, viewProjection, view.eye, engine.Time().time);
   DrawItems(blended, viewProjection, engine, view.eye, lights, look);
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
