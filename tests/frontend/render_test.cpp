@@ -880,6 +880,28 @@ TEST_F(RenderTest, ScreenshotCommandWritesWhatIsShown) {
       << "a console without a renderer has no screenshot command";
 }
 
+TEST_F(RenderTest, RenderQualityCommandSetsTheLevel) {
+  ConsoleFamilies families = game.ConsoleCommands();
+  RegisterFrontEndConsole(families, *renderer);
+  Console withRenderer(game.GetEngine(), out, families);
+  struct Case {
+    const char* line;
+    bool ok;
+    RenderQuality after;
+  } const cases[] = {
+      {"render quality low", true, RenderQuality::Low},
+      {"render quality high", true, RenderQuality::High},
+      {"render quality ultra", false, RenderQuality::High},  // a refused word leaves the level as it was
+      {"render quality", false, RenderQuality::High},
+      {"render detail low", false, RenderQuality::High},
+      {"render quality medium", true, RenderQuality::Medium},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(withRenderer.Execute(c.line).kind == ConsoleResult::Kind::Ok, c.ok) << c.line;
+    EXPECT_EQ(renderer->World().Quality(), c.after) << c.line;
+  }
+}
+
 // A program the driver refuses: without the world's own the renderer cannot start and says why;
 // without the trees' or the shadows' one the rest of the view is drawn, and the log says what is
 // missing, once the frame first needs it.
