@@ -1,6 +1,7 @@
 #version 330 core
-// Edge smoothing after the world is drawn: where the brightness changes sharply, the pixel is
-// blended along the edge with its neighbours (a fast approximate anti-aliasing).
+// Edge smoothing after the world is drawn: where the brightness changes sharply the pixel is
+// blended with its four corner neighbours; elsewhere it stays as drawn. Five samples a pixel,
+// cheap enough for a software renderer.
 
 uniform sampler2D u_picture;
 uniform vec2 u_texel;  // one pixel in texture units
@@ -24,12 +25,6 @@ void main() {
     fragColour = vec4(centre, 1.0);
     return;
   }
-  vec2 dir = vec2(-((lnw + lne) - (lsw + lse)), (lnw + lsw) - (lne + lse));
-  float reduce = max((lnw + lne + lsw + lse) * 0.25 * 0.125, 1.0 / 128.0);
-  float scale = 1.0 / (min(abs(dir.x), abs(dir.y)) + reduce);
-  dir = clamp(dir * scale, vec2(-8.0), vec2(8.0)) * u_texel;
-  vec3 a = 0.5 * (texture(u_picture, uv + dir * (1.0 / 3.0 - 0.5)).rgb + texture(u_picture, uv + dir * (2.0 / 3.0 - 0.5)).rgb);
-  vec3 b = a * 0.5 + 0.25 * (texture(u_picture, uv - dir * 0.5).rgb + texture(u_picture, uv + dir * 0.5).rgb);
-  float lb = Luma(b);
-  fragColour = vec4((lb < lo || lb > hi) ? a : b, 1.0);
+  // Across an edge the pixel takes in its four corners, so a staircase turns into a ramp.
+  fragColour = vec4(centre * 0.5 + (nw + ne + sw + se) * 0.125, 1.0);
 }

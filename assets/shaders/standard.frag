@@ -5,8 +5,8 @@
 // the objects nearby; then a filmic tone map, the emission on top, sRGB, and fog by distance
 // that fades into the sky's own horizon colour. The renderer compiles variants without the
 // parts a draw does not need (a software renderer runs a switched-off branch all the same):
-// SHADOWS (SOFT_SHADOWS: nine samples instead of four), SPECULAR, GROUND (the terrain's detail),
-// FLOOR (a studio's), CONTACT, RIM, LAMPS.
+// TEXTURE, SHADOWS (SOFT_SHADOWS: nine samples instead of four), SPECULAR, GROUND (the terrain's
+// detail), FLOOR (a studio's), CONTACT, RIM, LAMPS.
 
 const int kMaxLamps = 12;
 const int kMaxOccluders = 16;
@@ -14,7 +14,6 @@ const int kPoint = 0, kSpot = 1, kUnderglow = 2;
 
 uniform vec4 u_colour;          // sRGB
 uniform sampler2D u_mainTexture;
-uniform bool u_hasTexture;
 uniform bool u_secondUv;        // the picture lies on the second texture set (a truck's livery)
 uniform vec3 u_emission;        // linear: emission colour times "_Emission"
 uniform float u_roughness;      // 0 mirror .. 1 chalk
@@ -128,10 +127,10 @@ float FloorShadow() {
 }
 
 // The terrain's own colour: two greens, dry patches and dirt on steep ground, from the noise at
-// three scales whose repeats never line up.
+// two scales whose repeats never line up.
 vec3 GroundAlbedo(vec3 base, vec3 n) {
   vec2 p = v_worldPosition.xz;
-  float large = texture(u_noise, p * 0.0037).r * 0.6 + texture(u_noise, p * 0.0171).r * 0.4;
+  float large = texture(u_noise, p * 0.0061).r;
   float fine = texture(u_noise, p * 0.113).r;
   vec3 lush = base * vec3(0.86, 1.0, 0.8);
   vec3 dry = base * vec3(1.2, 1.08, 0.74);
@@ -153,7 +152,9 @@ vec3 Specular(vec3 n, vec3 v, vec3 l, vec3 f0, float roughness) {
 
 void main() {
   vec4 base = u_colour;
-  if (u_hasTexture) base *= texture(u_mainTexture, u_secondUv ? v_uv1 : v_uv0);
+#ifdef TEXTURE
+  base *= texture(u_mainTexture, u_secondUv ? v_uv1 : v_uv0);
+#endif
   vec3 albedo = ToLinear(base.rgb);
   vec3 n = normalize(v_normal);
   if (!gl_FrontFacing && dot(n, u_cameraPosition - v_worldPosition) < 0.0) n = -n;

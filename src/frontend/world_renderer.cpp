@@ -18,8 +18,8 @@ constexpr const char* kForestShader = "Custom/ForestScatter";
 constexpr float kFogDensityPerM = 0.004f;
 // The lit shader's optional parts, as its variants are built.
 constexpr unsigned kShadowsPart = 1, kSpecularPart = 2, kGroundPart = 4, kFloorPart = 8, kContactPart = 16, kRimPart = 32,
-                   kLampsPart = 64, kSoftShadowsPart = 128, kEveryPart = 255;
-constexpr const char* kPartNames[] = {"SHADOWS", "SPECULAR", "GROUND", "FLOOR", "CONTACT", "RIM", "LAMPS", "SOFT_SHADOWS"};
+                   kLampsPart = 64, kSoftShadowsPart = 128, kTexturePart = 256, kEveryPart = 511;
+constexpr const char* kPartNames[] = {"SHADOWS", "SPECULAR", "GROUND", "FLOOR", "CONTACT", "RIM", "LAMPS", "SOFT_SHADOWS", "TEXTURE"};
 constexpr float kMatteRoughness = 0.75f;  // of a material that names none
 constexpr float kOccluderRadiusM = 14;    // things this small cast contact shadows
 constexpr int kMaxLamps = 12;      // as many as the lit shader takes
@@ -464,11 +464,11 @@ struct QualityPlan {
 
 QualityPlan PlanFor(RenderQuality q) {
   switch (q) {
-    case RenderQuality::Low: return {0, 4, 6, 1200, 0, 3, 0.75f};
+    case RenderQuality::Low: return {0, 4, 6, 1200, 0, 4, 0.75f};
     case RenderQuality::High: return {2048, 12, 16, 4000, 4, 1, 1};
     case RenderQuality::Medium: break;
   }
-  return {1024, 8, 12, 2500, 1, 2, 1};
+  return {1024, 8, 8, 2500, 1, 3, 1};
 }
 
 float ToLinear(float c) { return c * c; }  // as the lit shader reads colours (gamma 2)
@@ -1152,6 +1152,7 @@ void WorldRenderer::DrawItems(const std::vector<Item>& items, const Mat4& viewPr
       auto number = [&](const char* property, float otherwise) { return m.floats.contains(property) ? m.GetFloat(property) : otherwise; };
       if (number("_Ground", 0) >= 1) features |= kGroundPart;
       if (item.material == floorMaterial_.get()) features |= kFloorPart;
+      if (item.texture) features |= kTexturePart;
       // Matte faces show no highlight worth its cost, unless the rain has wet them.
       if (number("_Roughness", kMatteRoughness) > 0.6f && number("_Metallic", 0) <= 0 && look.wetness <= 0) features &= ~kSpecularPart;
       // Contact shadows fall on what things stand on: the ground, roads, yards and floors (big or
@@ -1224,7 +1225,6 @@ void WorldRenderer::DrawItems(const std::vector<Item>& items, const Mat4& viewPr
       glUniform4f(at("u_colour"), c.r, c.g, c.b, c.a);
       glBindTexture(GL_TEXTURE_2D, item.texture ? item.texture : white_);
       if (lit) {
-        glUniform1i(at("u_hasTexture"), item.texture ? 1 : 0);
         // A painted body lays its livery picture on its second texture set, and a model file may
         // put its picture there.
         auto onSecondSet = [&](const char* property) { return material->floats.contains(property) && material->GetFloat(property) >= 1; };

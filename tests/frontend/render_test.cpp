@@ -271,19 +271,19 @@ TEST_F(RenderTest, QualityLevelsAndPicturesRedrawnOnlyAsTheyChange) {
   struct Case {
     RenderQuality quality;
     bool shadows;
-    int cameraPicturesInSix;  // the minimap's redraws over six frames
-  } const cases[] = {{RenderQuality::Low, false, 2}, {RenderQuality::Medium, true, 3}, {RenderQuality::High, true, 6}};
+    int cameraPicturesInTwelve;  // the minimap's redraws over twelve frames
+  } const cases[] = {{RenderQuality::Low, false, 3}, {RenderQuality::Medium, true, 4}, {RenderQuality::High, true, 12}};
   for (const Case& c : cases) {
     SCOPED_TRACE(RenderQualityName(c.quality));
     world.SetQuality(c.quality);
     int pictures = 0;
     bool shadowMap = false;
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < 12; ++i) {
       renderer->Draw();
       pictures += renderer->Stats().cameraPicturesDrawn;
       shadowMap = shadowMap || renderer->Stats().shadowMapDrawn;
     }
-    EXPECT_EQ(pictures, c.cameraPicturesInSix);
+    EXPECT_EQ(pictures, c.cameraPicturesInTwelve);
     EXPECT_EQ(shadowMap, c.shadows);
     EXPECT_EQ(world.TargetTextures().size(), 1u) << "the minimap's picture is there every frame";
   }
