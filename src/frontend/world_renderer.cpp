@@ -26,6 +26,7 @@ constexpr int kMaxLamps = 12;      // as many as the lit shader takes
 constexpr int kMaxOccluders = 16;  // likewise
 constexpr float kShadowHalfSizeM = 45;  // the sun's shadows cover this far around the view's target
 constexpr float kShadowDepthM = 400;
+constexpr float kShadowStepM = 6;  // the box's centre moves on this grid
 
 bool IsSky(const RenderMaterial& m) { return m.shader.rfind("Sky/", 0) == 0; }
 bool IsRain(const RenderMaterial& m) { return m.shader == "Particles/Streaks"; }
@@ -120,6 +121,7 @@ struct WorldRenderer::Item {
   Vec3 centre;   // the world sphere around the mesh, for culling
   float radius;  // negative: never culled (a mesh without bounds)
   Bounds bounds;  // the mesh's own
+  bool moving = false;  // part of the player's truck: its shadow is drawn over the still world's
 };
 
 namespace {
@@ -182,6 +184,8 @@ WorldRenderer::~WorldRenderer() {
   if (shadow_) glDeleteProgram(shadow_);
   if (shadowFramebuffer_) glDeleteFramebuffers(1, &shadowFramebuffer_);
   if (shadowDepth_) glDeleteTextures(1, &shadowDepth_);
+  if (stillFramebuffer_) glDeleteFramebuffers(1, &stillFramebuffer_);
+  if (stillDepth_) glDeleteTextures(1, &stillDepth_);
   if (forest_) glDeleteProgram(forest_);
   for (GLuint p : {sky_, rain_, edges_, flatProgram_})
     if (p) glDeleteProgram(p);
@@ -286,7 +290,7 @@ GLuint WorldRenderer::LitVariant(unsigned features) {
 void WorldRenderer::SetQuality(RenderQuality quality) {
   if (quality == quality_) return;
   quality_ = quality;
-  shadowKey_ = 0;
+  shadowKey_ = stillKey_ = 0;
 }
 
 GLuint WorldRenderer::ExtraProgram(GLuint& program, bool& tried, const char* vertex, const char* fragment, const char* what) {
@@ -742,9 +746,16 @@ void WorldRenderer::DrawView(Engine& engine, const ViewSetup& view, int width, i
   std::vector<Item> opaque, blended, offView;
   std::vector<Lamp> headlamps;
   const Frustum viewFrustum(viewProjection);
+  const SceneNode* player = FindTagged(engine, "Player");
+  auto underPlayer = [&](const SceneNode& node) {
+    for (const SceneNode* n = &node; n && player; n = n->Parent())
+      if (n == player) return true;
+    return false;
+  };
   ForEachActiveNode(engine, [&](SceneNode& node) {
     const MeshRenderer* r = node.Get<MeshRenderer>();
     if (!r || !r->enabled || !r->mesh) return;
+    const bool moving = underPlayer(node);
     const MaterialRef first = r->Material();
     if (first && IsSky(*first)) {
       clear = first->GetColour("_Tint");
@@ -775,7 +786,7 @@ void WorldRenderer::DrawView(Engine& engine, const ViewSetup& view, int width, i
       if (forest && !ForestProgram()) return;
       const float radius = b.extents == Vec3{} ? -1.0f : b.extents.Length() * largestScale + (forest ? kTreeMarginM : 0.0f);
       Item item{material.get(), mesh, firstIndex, indexCount, forest ? forest_ : standard_, TextureFor(material->mainTexture),
-                model, distance, r->castShadows, r->receiveShadows, centre, radius, b};
+                model, distance, r->castShadows, r->receiveShadows, centre, radius, b, moving};
       // What the view cannot see may still cast a shadow into it; the shadow pass culls by its own view.
       if (!viewFrustum.Sees(centre, radius)) {
         if (item.castShadows) offView.push_back(item);
@@ -925,7 +936,7 @@ void WorldRenderer::DrawView(Engine& engine, const ViewSetup& view, int width, i
       if (floor) {
         const Vec3 at{middle.x, lowest - 0.02f, middle.z};
         Item item{floorMaterial_.get(), floor, 0, static_cast<uint32_t>(floorMesh_->indices.size()), standard_, 0,
-                  ModelMatrix(at, Quat{}, {11, 1, 11}), 1e9f, false, true, at, -1, floorMesh_->bounds};
+                  ModelMatrix(at, Quat{}, {11, 1, 11}), 1e9f, false, true, at, -1, floorMesh_->bounds, false};
         blended.insert(blended.begin(), item);
         studioFloor = true;
       }
@@ -940,8 +951,11 @@ void WorldRenderer::DrawView(Engine& engine, const ViewSetup& view, int width, i
   glGetIntegerv(GL_VIEWPORT, viewport);
   const auto shadowStart = std::chrono::steady_clock::now();
   if (lights.shadows) {
-    const Vec3 sunEye = view.target - lights.sun->node->Forward() * (kShadowDepthM * 0.5f);
-    lights.sunViewProjection = Orthographic(kShadowHalfSizeM, 1, kShadowDepthM) * LookAt(sunEye, view.target);
+    // The box moves in steps, so that the still world's part of the map keeps while driving.
+    auto snap = [](float v) { return std::round(v / kShadowStepM) * kShadowStepM; };
+    const Vec3 centre{snap(view.target.x), snap(view.target.y), snap(view.target.z)};
+    const Vec3 sunEye = centre - lights.sun->node->Forward() * (kShadowDepthM * 0.5f);
+    lights.sunViewProjection = Orthographic(kShadowHalfSizeM, 1, kShadowDepthM) * LookAt(sunEye, centre);
     const Frustum sunView(lights.sunViewProjection);
     std::vector<Item> casters;
     for (const std::vector<Item>* list : {&opaque, &offView})
@@ -1067,53 +1081,102 @@ bool WorldRenderer::DrawShadowMap(std::vector<Item> casters, const Lights& light
   auto key = [this](const Item& i) {
     return std::make_tuple(i.program, i.program == forest_ ? i.material : nullptr, i.mesh, i.firstIndex, i.indexCount);
   };
-  std::sort(casters.begin(), casters.end(), [&](const Item& a, const Item& b) { return key(a) < key(b); });
-  // The sun moves slowly and most casters stand still: the map is drawn again only when what it
-  // would show has changed.
-  Fingerprint shown;
-  shown.Add(lights.sunViewProjection.m);
-  shown.Add(shadowSize_);
-  for (const Item& i : casters) {
-    shown.Add(i.mesh);
-    shown.Add(i.material);
-    shown.Add(i.firstIndex);
-    shown.Add(i.model.m);
-  }
-  if (shown.value == shadowKey_) return false;
-  shadowKey_ = shown.value;
-  glBindFramebuffer(GL_FRAMEBUFFER, shadowFramebuffer_);
-  glViewport(0, 0, shadowSize_, shadowSize_);
+  std::vector<Item> moving;
+  std::erase_if(casters, [&](const Item& i) {
+    if (i.moving) moving.push_back(i);
+    return i.moving;
+  });
+  for (std::vector<Item>* list : {&casters, &moving})
+    std::sort(list->begin(), list->end(), [&](const Item& a, const Item& b) { return key(a) < key(b); });
+  // The sun moves slowly and most casters stand still: the still world's map is drawn again only
+  // when what it shows has changed, and the player's truck over a copy of it when the truck moves.
+  auto fingerprint = [&](const std::vector<Item>& list, uint64_t seed) {
+    Fingerprint shown;
+    shown.Add(seed);
+    shown.Add(lights.sunViewProjection.m);
+    shown.Add(shadowSize_);
+    for (const Item& i : list) {
+      shown.Add(i.mesh);
+      shown.Add(i.material);
+      shown.Add(i.firstIndex);
+      shown.Add(i.model.m);
+    }
+    return shown.value;
+  };
+  const uint64_t stillKey = fingerprint(casters, 0), wholeKey = fingerprint(moving, stillKey);
+  if (wholeKey == shadowKey_) return false;
+  shadowKey_ = wholeKey;
   glEnable(GL_DEPTH_TEST);
   glDepthMask(GL_TRUE);
-  glClear(GL_DEPTH_BUFFER_BIT);
   glDisable(GL_CULL_FACE);
-  UploadInstances(casters);
-  GLuint program = 0;
-  ForEachRun(casters, [&](const Item& a, const Item& b) { return key(a) == key(b); }, [&](size_t first, size_t count) {
-    const Item& item = casters[first];
-    // Trees keep their own shader here, so their quads face the sun and their cut-outs show.
-    const GLuint wanted = item.program == forest_ ? forest_ : shadow_;
-    if (wanted != program) {
-      program = wanted;
-      glUseProgram(program);
-      glUniformMatrix4fv(glGetUniformLocation(program, "u_viewProjection"), 1, GL_FALSE, lights.sunViewProjection.m.data());
-      if (program == forest_) {
-        glUniform3f(glGetUniformLocation(program, "u_cameraPosition"), sunEye.x, sunEye.y, sunEye.z);
-        glUniform1i(glGetUniformLocation(program, "u_mainTexture"), 0);
-        glUniform4f(glGetUniformLocation(program, "u_colour"), 1, 1, 1, 1);
-        glUniform1f(glGetUniformLocation(program, "u_fogDensity"), 0);
+  glViewport(0, 0, shadowSize_, shadowSize_);
+  auto draw = [&](const std::vector<Item>& list) {
+    UploadInstances(list);
+    GLuint program = 0;
+    ForEachRun(list, [&](const Item& a, const Item& b) { return key(a) == key(b); }, [&](size_t first, size_t count) {
+      const Item& item = list[first];
+      // Trees keep their own shader here, so their quads face the sun and their cut-outs show.
+      const GLuint wanted = item.program == forest_ ? forest_ : shadow_;
+      if (wanted != program) {
+        program = wanted;
+        glUseProgram(program);
+        glUniformMatrix4fv(glGetUniformLocation(program, "u_viewProjection"), 1, GL_FALSE, lights.sunViewProjection.m.data());
+        if (program == forest_) {
+          glUniform3f(glGetUniformLocation(program, "u_cameraPosition"), sunEye.x, sunEye.y, sunEye.z);
+          glUniform1i(glGetUniformLocation(program, "u_mainTexture"), 0);
+          glUniform4f(glGetUniformLocation(program, "u_colour"), 1, 1, 1, 1);
+          glUniform1f(glGetUniformLocation(program, "u_fogDensity"), 0);
+        }
       }
-    }
-    if (program == forest_) {
-      glActiveTexture(GL_TEXTURE0);
-      glBindTexture(GL_TEXTURE_2D, item.texture ? item.texture : white_);
-      glUniform1f(glGetUniformLocation(program, "u_cutoff"),
-                  item.material->floats.contains("_Cutoff") ? item.material->GetFloat("_Cutoff") : 0.5f);
-    }
-    DrawRun(item, first, count);
-  });
+      if (program == forest_) {
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, item.texture ? item.texture : white_);
+        glUniform1f(glGetUniformLocation(program, "u_cutoff"),
+                    item.material->floats.contains("_Cutoff") ? item.material->GetFloat("_Cutoff") : 0.5f);
+      }
+      DrawRun(item, first, count);
+    });
+  };
+  // Without a second map (the driver refused it) everything is drawn into the one.
+  const bool split = StillShadowReady();
+  if (!split || stillKey != stillKey_) {
+    stillKey_ = split ? stillKey : 0;
+    glBindFramebuffer(GL_FRAMEBUFFER, split ? stillFramebuffer_ : shadowFramebuffer_);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    draw(casters);
+    stats_.stillShadowDrawn = true;
+  }
+  if (split) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, stillFramebuffer_);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, shadowFramebuffer_);
+    glBlitFramebuffer(0, 0, shadowSize_, shadowSize_, 0, 0, shadowSize_, shadowSize_, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, shadowFramebuffer_);
+  draw(moving);
   glBindVertexArray(0);
   return true;
+}
+
+bool WorldRenderer::StillShadowReady() {
+  if (stillFramebuffer_ && stillSize_ == shadowSize_) return true;
+  if (stillTried_ && stillSize_ == shadowSize_) return false;
+  if (stillFramebuffer_) glDeleteFramebuffers(1, &stillFramebuffer_);
+  if (stillDepth_) glDeleteTextures(1, &stillDepth_);
+  stillFramebuffer_ = stillDepth_ = 0;
+  stillKey_ = 0;
+  stillTried_ = true;
+  stillSize_ = shadowSize_;
+  stillDepth_ = DrawnTexture(shadowSize_, shadowSize_, GL_DEPTH_COMPONENT24, GL_DEPTH_COMPONENT, GL_FLOAT);
+  glGenFramebuffers(1, &stillFramebuffer_);
+  glBindFramebuffer(GL_FRAMEBUFFER, stillFramebuffer_);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, stillDepth_, 0);
+  glDrawBuffer(GL_NONE);
+  glReadBuffer(GL_NONE);
+  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+    glDeleteFramebuffers(1, &stillFramebuffer_);
+    stillFramebuffer_ = 0;
+  }
+  return stillFramebuffer_ != 0;
 }
 
 void WorldRenderer::DrawItems(const std::vector<Item>& items, const Mat4& viewProjection, Engine& engine, Vec3 eye,

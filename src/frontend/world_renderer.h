@@ -52,6 +52,7 @@ struct WorldStats {
   int meshesUploaded = 0;    // this frame
   int texturesUploaded = 0;  // this frame
   bool shadowMapDrawn = false;  // false when the sun's map of the last frame still held
+  bool stillShadowDrawn = false;  // the still world's part of it drawn again too
   int cameraPicturesDrawn = 0;  // camera textures redrawn this frame
   int lampsLit = 0;             // in the window's view
   // Milliseconds per pass, measured only while pass timing is on (it waits for the GPU).
@@ -142,6 +143,8 @@ class WorldRenderer {
   // have neither); 0 or false, reported once, when the driver refuses them.
   GLuint ForestProgram();
   bool ShadowMapReady(int size);
+  // The still world's part of the sun's map, at the map's size; false when the driver refuses it.
+  bool StillShadowReady();
   GLuint ExtraProgram(GLuint& program, bool& tried, const char* vertex, const char* fragment, const char* what);
   // The lit shader with only the parts `features` names (the bits in the .cpp); the whole one
   // when a variant fails to build.
@@ -154,6 +157,10 @@ class WorldRenderer {
   int shadowSize_ = 0;
   bool forestTried_ = false, shadowTried_ = false, skyTried_ = false, rainTried_ = false, edgesTried_ = false, flatTried_ = false;
   uint64_t shadowKey_ = 0;  // what the shadow map shows: the sun, its box and its casters
+  GLuint stillFramebuffer_ = 0, stillDepth_ = 0;
+  int stillSize_ = 0;
+  bool stillTried_ = false;
+  uint64_t stillKey_ = 0;  // what the still part shows
   GLuint emptyVao_ = 0;     // the full-view passes read no attributes
   GLuint noise_ = 0;        // the terrain's detail
   std::map<unsigned, GLuint> litVariants_;

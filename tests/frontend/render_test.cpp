@@ -58,6 +58,18 @@ class RenderTest : public ::testing::Test {
         "frames 1\n");
   }
   void DriveToNoon() { DriveTo("12:00"); }
+  // The node tagged Player in the loaded scenes (the driven truck), or none.
+  SceneNode* Player() {
+    SceneNode* found = nullptr;
+    std::function<void(const std::vector<std::unique_ptr<SceneNode>>&)> find = [&](const auto& nodes) {
+      for (const auto& n : nodes) {
+        if (!found && n->CompareTag("Player")) found = n.get();
+        find(n->Children());
+      }
+    };
+    for (const auto& scene : game.GetEngine().LoadedScenes()) find(scene->Roots());
+    return found;
+  }
 
   // The main menu with only what a test makes in view: the stage's own camera off and the
   // menu's buttons hidden.
@@ -194,14 +206,7 @@ TEST_F(RenderTest, TimberMapAtNightShowsItsLampsLikeItsReference) {
   // the truck's cab from the chase camera).
   const auto world = Mean(night, 0, kHeight / 2, kWidth, kHeight);
   EXPECT_LT(Brightness(world), 70) << "the ground at night";
-  SceneNode* lamps = nullptr;
-  std::function<void(const std::vector<std::unique_ptr<SceneNode>>&)> find = [&](const auto& nodes) {
-    for (const auto& n : nodes) {
-      if (!lamps && n->CompareTag("Player")) lamps = n->Find("Model/Lampu");
-      find(n->Children());
-    }
-  };
-  for (const auto& scene : game.GetEngine().LoadedScenes()) find(scene->Roots());
+  SceneNode* lamps = Player() ? Player()->Find("Model/Lampu") : nullptr;
   ASSERT_TRUE(lamps) << "the player's truck's lamps";
   const double lit = Brightness(Mean(night, kWidth / 2 - 120, kHeight / 2 - 60, kWidth / 2 + 120, kHeight / 2 - 10));
   lamps->SetActive(false);
@@ -265,8 +270,16 @@ TEST_F(RenderTest, QualityLevelsAndPicturesRedrawnOnlyAsTheyChange) {
   sun->SetEulerAngles(sun->EulerAngles() + Vec3{0.5f, 0, 0});
   renderer->Draw();
   EXPECT_TRUE(renderer->Stats().shadowMapDrawn) << "the sun moved";
+  EXPECT_TRUE(renderer->Stats().stillShadowDrawn);
   renderer->Draw();
   EXPECT_FALSE(renderer->Stats().shadowMapDrawn);
+  // The player's truck moving a little: its shadow is drawn again over the still world's, which keeps.
+  SceneNode* truck = Player();
+  ASSERT_TRUE(truck);
+  truck->SetPosition(truck->Position() + Vec3{0, 0, 0.3f});
+  renderer->Draw();
+  EXPECT_TRUE(renderer->Stats().shadowMapDrawn) << "the truck moved";
+  EXPECT_FALSE(renderer->Stats().stillShadowDrawn) << "the world stood still";
 
   struct Case {
     RenderQuality quality;
