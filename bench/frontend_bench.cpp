@@ -99,7 +99,7 @@ void BM_DrivingViewByQuality(benchmark::State& state) {
     RenderQuality quality;
     std::vector<double> roundMs;
     double camerasMs = 0, shadowMs = 0, viewMs = 0, edgesMs = 0;
-    int shadowRedraws = 0, cameraRedraws = 0, frames = 0;
+    int shadowRedraws = 0, stillShadowRedraws = 0, cameraRedraws = 0, frames = 0;
   };
   std::vector<Mode> modes = {{"flat", true, RenderQuality::Low, {}},
                              {"low", false, RenderQuality::Low, {}},
@@ -136,7 +136,8 @@ void BM_DrivingViewByQuality(benchmark::State& state) {
         g.Frame();
         const WorldStats& s = world.Stats();
         m.camerasMs += s.camerasMs, m.shadowMs += s.shadowMs, m.viewMs += s.viewMs, m.edgesMs += s.edgesMs;
-        m.shadowRedraws += s.shadowMapDrawn, m.cameraRedraws += s.cameraPicturesDrawn, ++m.frames;
+        m.shadowRedraws += s.shadowMapDrawn, m.stillShadowRedraws += s.stillShadowDrawn;
+        m.cameraRedraws += s.cameraPicturesDrawn, ++m.frames;
       }
     }
     world.SetPassTiming(false);
@@ -155,7 +156,8 @@ void BM_DrivingViewByQuality(benchmark::State& state) {
     state.counters[n + "_pass_shadow_ms"] = m.shadowMs / frames;
     state.counters[n + "_pass_view_ms"] = m.viewMs / frames;
     state.counters[n + "_pass_edges_ms"] = m.edgesMs / frames;
-    state.counters[n + "_shadow_redraws"] = m.shadowRedraws / frames;
+    state.counters[n + "_shadow_redraws"] = m.shadowRedraws / frames;  // the truck's part, each frame it moves
+    state.counters[n + "_still_shadow_redraws"] = m.stillShadowRedraws / frames;
     state.counters[n + "_camera_redraws"] = m.cameraRedraws / frames;
   }
   state.SetLabel("driving view at 1280x720, median of 9 interleaved rounds; goals: medium_ratio <= 2, low_ratio <= 1.3");
