@@ -1,6 +1,8 @@
 // Off screen on the software renderer, side by side in one run: a drawn frame of the timber map
 // with its forests against the same view with the trees left out (draw calls and the mesh parts
-// they drew reported), the main menu against clearing the surface alone, and the time from a
+// they drew reported), the driving view at each render quality against the same draws with a
+// flat unlit shader (nine interleaved rounds, each pass timed), the main menu against clearing
+// the surface alone, and the time from a
 // process's start to its first drawn main-menu frame against a process that opens the same
 // surface and context and draws one empty frame (this program started again as either child).
 
@@ -11,8 +13,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <vector>
 #include <sstream>
 #include <string>
 
@@ -74,6 +78,91 @@ void BM_TimberMapFrame(benchmark::State& state) {
   state.SetLabel(trees ? "with forests" : "trees left out");
 }
 BENCHMARK(BM_TimberMapFrame)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+// The timber map's driving view at 1280x720 with the truck under way, drawn at each quality and
+// with the flat shader, round after round so that every mode meets the same machine load. The
+// engine's step between frames is not timed; the redraws of the shadow map and the minimap
+// follow what changes as they do in play.
+void BM_DrivingViewByQuality(benchmark::State& state) {
+  OffscreenGame g;
+  if (!g.Open() || !g.Play("seed 1\npref set-string Loading game\npref set-string PilihMisi kayu\nload LoadingScene\n"
+                           "until active-scene MainScene within 200\nuntil clock 12:00 within 200000\n"
+                           "axis Vertical 1\nseconds 2\n")) {
+    state.SkipWithError(g.error.c_str());
+    return;
+  }
+  WorldRenderer& world = g.renderer->World();
+  Engine& engine = g.game.GetEngine();
+  struct Mode {
+    const char* name;
+    bool flat;
+    RenderQuality quality;
+    std::vector<double> roundMs;
+    double camerasMs = 0, shadowMs = 0, viewMs = 0, edgesMs = 0;
+    int shadowRedraws = 0, stillShadowRedraws = 0, cameraRedraws = 0, frames = 0;
+  };
+  std::vector<Mode> modes = {{"flat", true, RenderQuality::Low, {}},
+                             {"low", false, RenderQuality::Low, {}},
+                             {"medium", false, RenderQuality::Medium, {}},
+                             {"high", false, RenderQuality::High, {}}};
+  constexpr int kRounds = 9, kFrames = 6;
+  auto use = [&](const Mode& m) {
+    world.SetFlatShading(m.flat);
+    world.SetQuality(m.quality);
+    for (int i = 0; i < 2; ++i) {  // settle: targets and maps of this mode made
+      engine.RunFrame(1.0f / 60);
+      g.Frame();
+    }
+  };
+  for (auto _ : state) {
+    for (int round = 0; round < kRounds; ++round)
+      for (Mode& m : modes) {
+        use(m);
+        double ms = 0;
+        for (int f = 0; f < kFrames; ++f) {
+          engine.RunFrame(1.0f / 60);
+          const auto start = std::chrono::steady_clock::now();
+          g.Frame();
+          ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        }
+        m.roundMs.push_back(ms / kFrames);
+      }
+    // Each pass on its own, waiting for the GPU between them (slower than the rounds above).
+    world.SetPassTiming(true);
+    for (Mode& m : modes) {
+      use(m);
+      for (int f = 0; f < kFrames; ++f) {
+        engine.RunFrame(1.0f / 60);
+        g.Frame();
+        const WorldStats& s = world.Stats();
+        m.camerasMs += s.camerasMs, m.shadowMs += s.shadowMs, m.viewMs += s.viewMs, m.edgesMs += s.edgesMs;
+        m.shadowRedraws += s.shadowMapDrawn, m.stillShadowRedraws += s.stillShadowDrawn;
+        m.cameraRedraws += s.cameraPicturesDrawn, ++m.frames;
+      }
+    }
+    world.SetPassTiming(false);
+  }
+  auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+  };
+  const double flat = median(modes[0].roundMs);
+  for (const Mode& m : modes) {
+    const std::string n = m.name;
+    const double frames = std::max(m.frames, 1);
+    state.counters[n + "_ms"] = median(m.roundMs);
+    if (!m.flat) state.counters[n + "_ratio"] = flat > 0 ? median(m.roundMs) / flat : 0;
+    state.counters[n + "_pass_cameras_ms"] = m.camerasMs / frames;
+    state.counters[n + "_pass_shadow_ms"] = m.shadowMs / frames;
+    state.counters[n + "_pass_view_ms"] = m.viewMs / frames;
+    state.counters[n + "_pass_edges_ms"] = m.edgesMs / frames;
+    state.counters[n + "_shadow_redraws"] = m.shadowRedraws / frames;  // the truck's part, each frame it moves
+    state.counters[n + "_still_shadow_redraws"] = m.stillShadowRedraws / frames;
+    state.counters[n + "_camera_redraws"] = m.cameraRedraws / frames;
+  }
+  state.SetLabel("driving view at 1280x720, median of 9 interleaved rounds; goals: medium_ratio <= 2, low_ratio <= 1.3");
+}
+BENCHMARK(BM_DrivingViewByQuality)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_MainMenuFrame(benchmark::State& state) {
   OffscreenGame g;

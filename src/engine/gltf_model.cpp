@@ -215,6 +215,8 @@ MaterialRef MakeMaterial(const tinygltf::Model& m, int index, const std::vector<
   const auto& c = g.pbrMetallicRoughness.baseColorFactor;
   if (c.size() == 4)
     material->colour = {static_cast<float>(c[0]), static_cast<float>(c[1]), static_cast<float>(c[2]), static_cast<float>(c[3])};
+  material->floats["_Roughness"] = static_cast<float>(g.pbrMetallicRoughness.roughnessFactor);
+  material->floats["_Metallic"] = static_cast<float>(g.pbrMetallicRoughness.metallicFactor);
   const int texture = g.pbrMetallicRoughness.baseColorTexture.index;
   if (texture >= 0) {
     if (texture >= static_cast<int>(m.textures.size()) || m.textures[texture].source < 0 ||

@@ -89,9 +89,11 @@ std::vector<LayoutFault> FrameRenderer::LayoutFaults() {
 InterfaceFonts& FrameRenderer::Fonts() { return interface_->Fonts(); }
 
 namespace {
-// The world renderer's quality level, a word of kQualityWords. The renderer's levels (low, medium,
-// high) are joined here; until then every level draws the world as it is.
-void UseRenderQuality(WorldRenderer& world, std::string_view level) { (void)world, (void)level; }
+// The world renderer's quality level, a word of kQualityWords.
+void UseRenderQuality(WorldRenderer& world, std::string_view level) {
+  // The options file was read and checked already: a word it kept is one of the three.
+  if (const std::optional<RenderQuality> quality = ParseRenderQuality(level)) world.SetQuality(*quality);
+}
 }  // namespace
 
 void FrameRenderer::FollowOptions(const PlayerOptions& options) {
@@ -128,6 +130,13 @@ void RegisterFrontEndConsole(ConsoleFamilies& families, FrameRenderer& renderer)
                          if (Status saved = WritePngFile(a[0], renderer.Capture()); !saved)
                            return ConsoleResult::Error(saved.Error());
                          c.GetEngine().GetLog().Info("screenshot saved to " + a[0]);
+                         return ConsoleResult::Ok();
+                       });
+    console.AddCommand("render", "render quality low|medium|high (shadows, edge smoothing and lamps against speed)",
+                       [&renderer](Console&, const ConsoleArgs& a) {
+                         const auto quality = a.size() == 2 && a[0] == "quality" ? ParseRenderQuality(a[1]) : std::nullopt;
+                         if (!quality) return ConsoleResult::Error("usage: render quality low|medium|high");
+                         renderer.World().SetQuality(*quality);
                          return ConsoleResult::Ok();
                        });
     auto known = std::make_shared<std::set<std::string>>();

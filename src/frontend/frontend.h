@@ -57,6 +57,7 @@ class FrameRenderer {
   // The player's text size and the renderer's quality level, as the options have them now (each
   // drawn frame takes them from the engine's options when they changed).
   void FollowOptions(const PlayerOptions& options);
+  WorldRenderer& World() { return *world_; }
   ~FrameRenderer();
 
  private:

@@ -126,9 +126,14 @@ GLuint Compile(GLenum stage, const std::string& source, const std::filesystem::p
 
 }  // namespace
 
-GLuint LoadProgram(const std::filesystem::path& vertexFile, const std::filesystem::path& fragmentFile, std::string& error) {
+GLuint LoadProgram(const std::filesystem::path& vertexFile, const std::filesystem::path& fragmentFile, std::string& error,
+                   std::string_view fragmentDefines) {
   std::string vs, fs;
   if (!ReadSource(vertexFile, vs, error) || !ReadSource(fragmentFile, fs, error)) return 0;
+  if (!fragmentDefines.empty()) {
+    const size_t lineEnd = fs.find('\n');
+    fs.insert(lineEnd == std::string::npos ? fs.size() : lineEnd + 1, fragmentDefines);
+  }
   GLuint v = Compile(GL_VERTEX_SHADER, vs, vertexFile, error);
   if (!v) return 0;
   GLuint f = Compile(GL_FRAGMENT_SHADER, fs, fragmentFile, error);

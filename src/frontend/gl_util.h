@@ -7,6 +7,7 @@
 #include <array>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "base/math.h"
 #include "engine/components.h"
@@ -31,7 +32,10 @@ std::array<float, 9> NormalMatrix(const Mat4& model);
 
 // A program from two shader files. Sources written for GLSL ES 3.00 are compiled as GLSL 3.30
 // core, which reads them the same. 0 with `error` set (the file and the compiler's words).
-GLuint LoadProgram(const std::filesystem::path& vertexFile, const std::filesystem::path& fragmentFile, std::string& error);
+// `fragmentDefines` (lines such as "#define SHADOWS 1\n") go in after the fragment stage's first
+// line, for a variant of one source without the parts a draw does not need.
+GLuint LoadProgram(const std::filesystem::path& vertexFile, const std::filesystem::path& fragmentFile, std::string& error,
+                   std::string_view fragmentDefines = {});
 
 // An RGBA8 texture with mipmaps, repeating.
 GLuint UploadTexture(const ImageTexture& picture);

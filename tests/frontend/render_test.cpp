@@ -58,6 +58,18 @@ class RenderTest : public ::testing::Test {
         "frames 1\n");
   }
   void DriveToNoon() { DriveTo("12:00"); }
+  // The node tagged Player in the loaded scenes (the driven truck), or none.
+  SceneNode* Player() {
+    SceneNode* found = nullptr;
+    std::function<void(const std::vector<std::unique_ptr<SceneNode>>&)> find = [&](const auto& nodes) {
+      for (const auto& n : nodes) {
+        if (!found && n->CompareTag("Player")) found = n.get();
+        find(n->Children());
+      }
+    };
+    for (const auto& scene : game.GetEngine().LoadedScenes()) find(scene->Roots());
+    return found;
+  }
 
   // The main menu with only what a test makes in view: the stage's own camera off and the
   // menu's buttons hidden.
@@ -132,6 +144,19 @@ class RenderTest : public ::testing::Test {
     const size_t i = (static_cast<size_t>(y) * static_cast<size_t>(p.width) + static_cast<size_t>(x)) * 4;
     return {p.rgba[i], p.rgba[i + 1], p.rgba[i + 2]};
   }
+  // The mean of each channel over the rows [top, bottom) and columns [left, right).
+  static std::array<double, 3> Mean(const ImageTexture& p, int left, int top, int right, int bottom) {
+    std::array<double, 3> sum{};
+    for (int y = top; y < bottom; ++y)
+      for (int x = left; x < right; ++x) {
+        const Rgb c = At(p, x, y);
+        for (size_t k = 0; k < 3; ++k) sum[k] += c[k];
+      }
+    const double n = static_cast<double>((right - left) * (bottom - top));
+    for (double& v : sum) v /= n;
+    return sum;
+  }
+  static double Brightness(const std::array<double, 3>& c) { return 0.3 * c[0] + 0.59 * c[1] + 0.11 * c[2]; }
   static bool Is(Rgb c, Rgb want) {
     for (size_t k = 0; k < 3; ++k)
       if (std::abs(c[k] - want[k]) > 40) return false;
@@ -184,8 +209,110 @@ TEST_F(RenderTest, TimberMapAtNoonLooksLikeItsReference) {
 TEST_F(RenderTest, TimberMapAtNightShowsItsLampsLikeItsReference) {
   DriveTo("19:00");
   Play("expect active @LampuMalamManager.lampu_malam true\n");
-  const Verdict v = CompareWithReference(renderer->Capture(), "map1_night");
+  const ImageTexture night = renderer->Capture();
+  const Verdict v = CompareWithReference(night, "map1_night");
   EXPECT_TRUE(v.matches) << v.message;
+
+  // The clock leaves the morning's ambient colour on at night; the world darkens with the sky all
+  // the same, and the truck's headlamps light the road ahead of it (the middle of the view, above
+  // the truck's cab from the chase camera).
+  const auto world = Mean(night, 0, kHeight / 2, kWidth, kHeight);
+  EXPECT_LT(Brightness(world), 70) << "the ground at night";
+  SceneNode* lamps = Player() ? Player()->Find("Model/Lampu") : nullptr;
+  ASSERT_TRUE(lamps) << "the player's truck's lamps";
+  const double lit = Brightness(Mean(night, kWidth / 2 - 120, kHeight / 2 - 60, kWidth / 2 + 120, kHeight / 2 - 10));
+  lamps->SetActive(false);
+  const double unlit = Brightness(Mean(renderer->Capture(), kWidth / 2 - 120, kHeight / 2 - 60, kWidth / 2 + 120, kHeight / 2 - 10));
+  EXPECT_GT(lit, unlit + 8) << "the headlamps' light on the road ahead";
+  lamps->SetActive(true);
+}
+
+// A light below another node is a lamp where it stands: the neon kit's underglow (a directional
+// light in the model) colours the stage's floor and never takes the stage light's place, so the
+// truck stays as bright as without it.
+TEST_F(RenderTest, TheUnderglowLightsTheFloorAndNeverReplacesTheSun) {
+  Engine& engine = game.GetEngine();
+  Play("frames 1\n");
+  engine.FindNode(*engine.FindScene("MenuAwal"), "/Canvas/PanelMenuAwal")->SetActive(false);
+  SceneNode* neon = engine.FindNode(*engine.FindScene("MenuAwal"), "/Showroom/Panggung/Putaran/ModelAPF/Bodykit/Neon/Lampu");
+  ASSERT_TRUE(neon && neon->Get<LightSource>());
+  LightSource& light = *neon->Get<LightSource>();
+  ASSERT_EQ(light.type, LightType::Directional);
+  const ImageTexture off = renderer->Capture();
+  light.enabled = true;
+  light.colour = {0, 1, 0, 1};
+  const ImageTexture on = renderer->Capture();
+  // The whole stage, and the floor beside and below the truck.
+  EXPECT_GT(Brightness(Mean(on, 0, 0, kWidth, kHeight)), Brightness(Mean(off, 0, 0, kWidth, kHeight)) - 3);
+  const auto floorOff = Mean(off, kWidth / 4, kHeight * 2 / 3, kWidth * 3 / 4, kHeight * 5 / 6);
+  const auto floorOn = Mean(on, kWidth / 4, kHeight * 2 / 3, kWidth * 3 / 4, kHeight * 5 / 6);
+  EXPECT_GT(floorOn[1] - floorOn[0], floorOff[1] - floorOff[0] + 4) << "green on the floor";
+  light.enabled = false;
+}
+
+// Rain falls as streaks in the world, under the interface, and greys the sky.
+TEST_F(RenderTest, RainFallsAroundTheEyeAndGreysTheSky) {
+  DriveToNoon();
+  Engine& engine = game.GetEngine();
+  SceneNode* rain = engine.FindNode(*engine.FindScene("MainScene"), "/Hujan/Efek");
+  ASSERT_TRUE(rain);
+  rain->SetActive(false);
+  const ImageTexture dry = renderer->Capture();
+  rain->SetActive(true);
+  const ImageTexture wet = renderer->Capture();
+  rain->SetActive(false);
+  auto saturation = [](const std::array<double, 3>& c) { return std::max({c[0], c[1], c[2]}) - std::min({c[0], c[1], c[2]}); };
+  // A strip of sky above the hills, right of the arrow and left of the clock.
+  const auto skyDry = Mean(dry, 420, 80, 620, 100), skyWet = Mean(wet, 420, 80, 620, 100);
+  EXPECT_LT(saturation(skyWet), saturation(skyDry) * 0.6) << "a grey sky";
+  EXPECT_GT(ComparePictures(dry, wet).differing, 5000) << "streaks all over the view";
+}
+
+// What each quality draws, and that the costly pictures are drawn again only when they change:
+// the sun's shadow map when the sun or a caster moves, the minimap's camera at its quality's rate.
+TEST_F(RenderTest, QualityLevelsAndPicturesRedrawnOnlyAsTheyChange) {
+  DriveToNoon();
+  WorldRenderer& world = renderer->World();
+  ASSERT_EQ(world.Quality(), RenderQuality::Medium);
+  renderer->Draw();
+  renderer->Draw();
+  EXPECT_FALSE(renderer->Stats().shadowMapDrawn) << "nothing moved";
+  SceneNode* sun = game.GetEngine().FindNode(*game.GetEngine().FindScene("MainScene"), "/Sun");
+  ASSERT_TRUE(sun);
+  sun->SetEulerAngles(sun->EulerAngles() + Vec3{0.5f, 0, 0});
+  renderer->Draw();
+  EXPECT_TRUE(renderer->Stats().shadowMapDrawn) << "the sun moved";
+  EXPECT_TRUE(renderer->Stats().stillShadowDrawn);
+  renderer->Draw();
+  EXPECT_FALSE(renderer->Stats().shadowMapDrawn);
+  // The player's truck moving a little: its shadow is drawn again over the still world's, which keeps.
+  SceneNode* truck = Player();
+  ASSERT_TRUE(truck);
+  truck->SetPosition(truck->Position() + Vec3{0, 0, 0.3f});
+  renderer->Draw();
+  EXPECT_TRUE(renderer->Stats().shadowMapDrawn) << "the truck moved";
+  EXPECT_FALSE(renderer->Stats().stillShadowDrawn) << "the world stood still";
+
+  struct Case {
+    RenderQuality quality;
+    bool shadows;
+    int cameraPicturesInTwelve;  // the minimap's redraws over twelve frames
+  } const cases[] = {{RenderQuality::Low, false, 3}, {RenderQuality::Medium, true, 4}, {RenderQuality::High, true, 12}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(RenderQualityName(c.quality));
+    world.SetQuality(c.quality);
+    int pictures = 0;
+    bool shadowMap = false;
+    for (int i = 0; i < 12; ++i) {
+      renderer->Draw();
+      pictures += renderer->Stats().cameraPicturesDrawn;
+      shadowMap = shadowMap || renderer->Stats().shadowMapDrawn;
+    }
+    EXPECT_EQ(pictures, c.cameraPicturesInTwelve);
+    EXPECT_EQ(shadowMap, c.shadows);
+    EXPECT_EQ(world.TargetTextures().size(), 1u) << "the minimap's picture is there every frame";
+  }
+  world.SetQuality(RenderQuality::Medium);
 }
 
 // Beside the timber map's north-east forest at noon, the interface hidden: the trees within reach
@@ -830,6 +957,28 @@ TEST_F(RenderTest, ScreenshotCommandWritesWhatIsShown) {
   EXPECT_EQ(withScreenshots.Execute("screenshot /no/such/folder/x.png").kind, ConsoleResult::Kind::Error);
   EXPECT_EQ(console.Execute("screenshot " + path.string()).kind, ConsoleResult::Kind::Error)
       << "a console without a renderer has no screenshot command";
+}
+
+TEST_F(RenderTest, RenderQualityCommandSetsTheLevel) {
+  ConsoleFamilies families = game.ConsoleCommands();
+  RegisterFrontEndConsole(families, *renderer);
+  Console withRenderer(game.GetEngine(), out, families);
+  struct Case {
+    const char* line;
+    bool ok;
+    RenderQuality after;
+  } const cases[] = {
+      {"render quality low", true, RenderQuality::Low},
+      {"render quality high", true, RenderQuality::High},
+      {"render quality ultra", false, RenderQuality::High},  // a refused word leaves the level as it was
+      {"render quality", false, RenderQuality::High},
+      {"render detail low", false, RenderQuality::High},
+      {"render quality medium", true, RenderQuality::Medium},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(withRenderer.Execute(c.line).kind == ConsoleResult::Kind::Ok, c.ok) << c.line;
+    EXPECT_EQ(renderer->World().Quality(), c.after) << c.line;
+  }
 }
 
 // A program the driver refuses: without the world's own the renderer cannot start and says why;
