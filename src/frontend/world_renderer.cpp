@@ -1016,14 +1016,14 @@ void WorldRenderer::DrawView(Engine& engine, const ViewSetup& view, int width, i
   std::stable_sort(blended.begin(), blended.end(), [](const Item& a, const Item& b) { return a.distance > b.distance; });
   glDisable(GL_BLEND);
   glDepthMask(GL_TRUE);
-  DrawItems(opaque, viewProjection, engine, view.eye, lights, look);
+  DrawItems(opaque, viewProjection, view.eye, lights, look);
   DrawNearTrees(viewProjection, view.eye, engine, lights, look);
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   glDepthMask(GL_FALSE);
   // Rain falls around the driver's eye; the minimap's view from high above shows the ground.
   if (look.rain && !flat_ && window) DrawRain(look, viewProjection, view.eye, engine.Time().time);
-  DrawItems(blended, viewProjection, engine, view.eye, lights, look);
+  DrawItems(blended, viewProjection, view.eye, lights, look);
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
   glBindVertexArray(0);
@@ -1195,11 +1195,9 @@ bool WorldRenderer::StillShadowReady() {
   return stillFramebuffer_ != 0;
 }
 
-void WorldRenderer::DrawItems(const std::vector<Item>& items, const Mat4& viewProjection, Engine& engine, Vec3 eye,
+void WorldRenderer::DrawItems(const std::vector<Item>& items, const Mat4& viewProjection, Vec3 eye,
                               const Lights& lights, const Look& look) {
-  const RenderSettings& render = engine.Render();
   const float fogDensity = look.fogDensity;
-  const LightSource* sun = lights.sun;
   const std::vector<Lamp>& lamps = lights.lamps;
   if (flat_ && !flatProgram_ && !flatTried_)
     ExtraProgram(flatProgram_, flatTried_, "standard.vert", "flat.frag", "the flat shading is not drawn");

@@ -133,7 +133,7 @@ class WorldRenderer {
   RenderTexture& TargetFor(const std::string& name);
   const GpuMesh* MeshFor(const MeshRef& mesh);
   GLuint TextureFor(const TextureRef& texture);
-  void DrawItems(const std::vector<Item>& items, const Mat4& viewProjection, Engine& engine, Vec3 eye, const Lights& lights,
+  void DrawItems(const std::vector<Item>& items, const Mat4& viewProjection, Vec3 eye, const Lights& lights,
                  const Look& look);
   // False when the map drawn last still shows these casters from this sun.
   bool DrawShadowMap(std::vector<Item> casters, const Lights& lights, Vec3 sunEye);
