@@ -10,7 +10,7 @@
 #include "engine/gltf_model.h"
 #include "engine/registry.h"
 #include "engine/scene_file.h"
-#include "engine/terrain_mesh.h"
+#include "physics/terrain_mesh.h"
 #include "engine/value_json.h"
 #include "media/data_directory.h"
 

@@ -1,15 +1,13 @@
 #include "engine/box_collider.h"
 
 #include "engine/component_registry.h"
-#include "engine/engine.h"
 
 namespace muatan {
 
 void BoxCollider::Register(ComponentBuilder<BoxCollider>& c) {
   c.Property("centre", &BoxCollider::centre)
       .Property("size", &BoxCollider::size)
-      .Property("trigger", &BoxCollider::trigger)
-      .OnAdded([](Engine& engine, BoxCollider& box) { engine.GetPhysics().Attach(box); });
+      .Property("trigger", &BoxCollider::trigger);
 }
 
 }  // namespace muatan

@@ -26,12 +26,21 @@ void ComponentInfo::SetProperties(Component& c, const nlohmann::json& props, Ref
   }
 }
 
-Component& ComponentInfo::AddTo(SceneNode& node, Engine& engine, const nlohmann::json& props,
+void ComponentHooks::Added(ComponentTypeKey key, Component& c) const {
+  auto it = hooks_.find(key);
+  if (it == hooks_.end()) return;
+  for (const auto& hook : it->second) hook(c);
+}
+
+Component& ComponentInfo::AddTo(SceneNode& node, const ComponentHooks& systems, const nlohmann::json& props,
                                 RefResolver& resolver) const {
   const bool isNew = find(node) == nullptr;
   Component& c = add(node);
   SetProperties(c, props, resolver);
-  if (isNew && onAdded) onAdded(engine, c);
+  if (isNew) {
+    if (onAdded) onAdded(c);
+    systems.Added(key, c);
+  }
   return c;
 }
 

@@ -11,10 +11,12 @@
 //   components.Add<TextLabel>();
 //
 // A type may carry a hook run when the type is added to a node through the registry (a scene
-// file or a prefab), once the file's properties are set: engine systems give the component its
-// live state there. A component added in code with SceneNode::Add is not announced; the code that
-// adds it tells the system (Physics::Attach for a collider). Properties merged into a component
-// the node already has (a prefab copy's overrides) do not run the hook again.
+// file or a prefab), once the file's properties are set: it checks or completes the component's
+// own data. The systems of an engine that give a component its live state (physics takes in its
+// colliders and bodies) subscribe to the same moment through that engine's ComponentHooks. A
+// component added in code with SceneNode::Add is not announced; the code that adds it tells the
+// system (Physics::Attach for a collider). Properties merged into a component the node already
+// has (a prefab copy's overrides) run neither hook again.
 
 #include <functional>
 #include <map>
@@ -30,7 +32,20 @@
 
 namespace muatan {
 
-class Engine;
+// What one engine's systems do when a file adds a component of a type to a node, after the
+// type's own hook: each engine keeps its own, as the registry's types are shared.
+class ComponentHooks {
+ public:
+  template <class C>
+  void OnAdded(std::function<void(C&)> hook) {
+    hooks_[KeyOf<C>()].push_back([hook](Component& c) { hook(static_cast<C&>(c)); });
+  }
+  // Runs the hooks subscribed to the type `key`, in the order they were subscribed.
+  void Added(ComponentTypeKey key, Component& c) const;
+
+ private:
+  std::map<ComponentTypeKey, std::vector<std::function<void(Component&)>>> hooks_;
+};
 
 struct PropertyInfo {
   std::string name;
@@ -50,13 +65,14 @@ struct ComponentInfo {
   std::function<Component&(SceneNode&)> add;
   // A fresh component with every property at its default.
   std::function<ComponentPtr()> makeDefault;
-  std::function<void(Engine&, Component&)> onAdded;
+  std::function<void(Component&)> onAdded;
 
   const PropertyInfo* FindProperty(std::string_view property) const;
-  // The node's component of this type; a new one is made with its defaults, given `properties`
-  // and then announced to the engine's systems through the hook. Throws LoadError as
-  // SetProperties does.
-  Component& AddTo(SceneNode& node, Engine& engine, const nlohmann::json& properties, RefResolver& resolver) const;
+  // The node's component of this type; a new one is made with its defaults, given `properties`,
+  // passed to the type's own hook and then announced to the systems subscribed in `systems`.
+  // Throws LoadError as SetProperties does, or as a hook does.
+  Component& AddTo(SceneNode& node, const ComponentHooks& systems, const nlohmann::json& properties,
+                   RefResolver& resolver) const;
   // Sets the properties of a JSON object; throws LoadError naming COMPONENT.PROPERTY.
   void SetProperties(Component& c, const nlohmann::json& properties, RefResolver& resolver) const;
   // The written properties that differ from the defaults (all of them when `all`).
@@ -93,8 +109,8 @@ class ComponentBuilder {
          [read](const Component& c) { return Value(FieldTraits<M>::ToValue(read(static_cast<const C&>(c)))); }});
     return *this;
   }
-  ComponentBuilder& OnAdded(std::function<void(Engine&, C&)> hook) {
-    info_.onAdded = [hook](Engine& e, Component& c) { hook(e, static_cast<C&>(c)); };
+  ComponentBuilder& OnAdded(std::function<void(C&)> hook) {
+    info_.onAdded = [hook](Component& c) { hook(static_cast<C&>(c)); };
     return *this;
   }
 

@@ -42,6 +42,7 @@ Engine::Engine(Log& log, PrefStore& prefs, const ClassRegistry& registry, const 
       audio_(config_.assetDir, log),
       kept_(std::make_unique<Scene>("DontDestroyOnLoad", "", 0)) {
   dataFiles_.UseLog(log_);
+  physics_.SubscribeTo(componentHooks_);
 }
 
 Engine::Engine(Log& log, PrefStore& prefs, const ClassRegistry& registry, EngineConfig config)
@@ -56,6 +57,7 @@ Engine::Engine(Log& log, PrefStore& prefs, const ClassRegistry& registry, Engine
       audio_(config_.assetDir, log),
       kept_(std::make_unique<Scene>("DontDestroyOnLoad", "", 0)) {
   dataFiles_.UseLog(log_);
+  physics_.SubscribeTo(componentHooks_);
   RegisterEngineComponents(*ownComponents_);
 }
 

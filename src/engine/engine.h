@@ -38,7 +38,7 @@
 #include "base/log.h"
 #include "engine/node.h"
 #include "engine/on_screen_controls.h"
-#include "engine/physics.h"
+#include "physics/physics.h"
 #include "store/pref_store.h"
 #include "engine/registry.h"
 #include "engine/script.h"
@@ -140,6 +140,8 @@ class Engine {
   PrefStore& Prefs() { return prefs_; }
   const ClassRegistry& Registry() const { return registry_; }
   const ComponentRegistry& Components() const { return *components_; }
+  // What this engine's systems do with a component a file adds (physics takes in its colliders).
+  const ComponentHooks& ComponentSystems() const { return componentHooks_; }
   EngineTime& Time() { return time_; }
   Input& GetInput() { return input_; }
   // The on-screen buttons and wheels held now; they feed the Input at the start of each frame.
@@ -255,6 +257,7 @@ class Engine {
   // Physics and the script arena outlive every collider body and script, so they are declared
   // before the scenes.
   Physics physics_;
+  ComponentHooks componentHooks_;  // after the physics its hooks hold
   ScriptArena scriptArena_;
   DataDirectory dataFiles_;
   Assets assets_;

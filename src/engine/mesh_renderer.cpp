@@ -17,7 +17,7 @@ void MeshRenderer::Register(ComponentBuilder<MeshRenderer>& c) {
       .Property("useLightProbes", &MeshRenderer::useLightProbes)
       .Property("useReflectionProbes", &MeshRenderer::useReflectionProbes)
       // A model file's mesh brings its own materials, one per part, unless the file names others.
-      .OnAdded([](Engine&, MeshRenderer& r) {
+      .OnAdded([](MeshRenderer& r) {
         if (!r.materials.empty() || !r.mesh) return;
         for (const SubMesh& sub : r.mesh->subMeshes) r.materials.push_back(sub.material);
       });

@@ -1,11 +1,8 @@
 #include "engine/rigid_body.h"
 
-#include <btBulletDynamicsCommon.h>
-
 #include <cmath>
 
 #include "engine/component_registry.h"
-#include "engine/engine.h"
 
 namespace muatan {
 
@@ -19,32 +16,6 @@ std::string RigidBodySettings::Problem() const {
   if (!(restitution >= 0 && restitution <= 1)) return "\"restitution\" must be 0 to 1";
   return {};
 }
-
-std::unique_ptr<btRigidBody> BuildRigidBody(const RigidBodySettings& s, btCollisionShape& shape, btMotionState* motion,
-                                            const btTransform& start) {
-  const btScalar mass = s.kinematic ? 0 : s.massKg;
-  btVector3 inertia(0, 0, 0);
-  if (mass > 0) shape.calculateLocalInertia(mass, inertia);
-  btRigidBody::btRigidBodyConstructionInfo info(mass, motion, &shape, inertia);
-  info.m_startWorldTransform = start;
-  info.m_linearDamping = s.linearDamping;
-  info.m_angularDamping = s.angularDamping;
-  info.m_friction = s.frictionCoefficient;
-  info.m_restitution = s.restitution;
-  auto body = std::make_unique<btRigidBody>(info);
-  if (!motion) body->setWorldTransform(start);
-  body->setInterpolationWorldTransform(start);
-  if (s.kinematic) {
-    body->setCollisionFlags(body->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
-    body->setActivationState(DISABLE_DEACTIVATION);
-  }
-  if (!s.useGravity) body->setFlags(body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
-  return body;
-}
-
-}  // namespace muatan
-
-namespace muatan {
 
 namespace {
 // The settings' members, seen as members of the component the registry builds.
@@ -63,9 +34,8 @@ void RigidBody::Register(ComponentBuilder<RigidBody>& c) {
       .Property("restitution", Member(&RigidBodySettings::restitution))
       .Property("kinematic", Member(&RigidBodySettings::kinematic))
       .Property("useGravity", Member(&RigidBodySettings::useGravity))
-      .OnAdded([](Engine& engine, RigidBody& body) {
+      .OnAdded([](RigidBody& body) {
         if (std::string problem = body.Problem(); !problem.empty()) throw LoadError("RigidBody: " + problem);
-        engine.GetPhysics().Attach(body);
       });
 }
 

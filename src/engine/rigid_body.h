@@ -10,17 +10,11 @@
 // colliders without a body count 1 for both, so a body on the ground slides with its own
 // frictionCoefficient and bounces with its own restitution.
 
-#include <memory>
 #include <string>
 #include <string_view>
 
 #include "base/math.h"
 #include "engine/component.h"
-
-class btRigidBody;
-class btCollisionShape;
-class btMotionState;
-class btTransform;
 
 namespace muatan {
 
@@ -46,10 +40,5 @@ struct RigidBody : Component, RigidBodySettings {
   // Settings that Problem() refuses are a load error; valid ones join the physics world.
   static void Register(ComponentBuilder<RigidBody>& c);
 };
-
-// The live body for valid settings, its shape given, starting at `start` (the centre of mass).
-// A kinematic body reads its pose from `motion` each step and has no mass.
-std::unique_ptr<btRigidBody> BuildRigidBody(const RigidBodySettings& settings, btCollisionShape& shape,
-                                            btMotionState* motion, const btTransform& start);
 
 }  // namespace muatan

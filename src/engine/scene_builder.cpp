@@ -270,7 +270,7 @@ void SceneBuilder::BuildComponents(SceneNode& node, const json& components) {
   for (auto it = components.begin(); it != components.end(); ++it) {
     const ComponentInfo* info = engine_.Components().Find(it.key());
     if (!info) throw LoadError("unknown component \"" + it.key() + "\"");
-    info->AddTo(node, engine_, it.value(), *this);
+    info->AddTo(node, engine_.ComponentSystems(), it.value(), *this);
   }
 }
 

@@ -1,4 +1,4 @@
-#include "engine/mesh_ray_grid.h"
+#include "physics/mesh_ray_grid.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "engine/physics.h"
+#include "physics/physics.h"
 
 #include <btBulletDynamicsCommon.h>
 
@@ -8,7 +8,8 @@
 #include <tuple>
 #include <unordered_map>
 
-#include "engine/mesh_ray_grid.h"
+#include "physics/mesh_ray_grid.h"
+#include "physics/native_body.h"
 
 namespace muatan {
 

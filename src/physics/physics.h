@@ -31,6 +31,11 @@
 #include "engine/rigid_body.h"
 
 class btDiscreteDynamicsWorld;
+class btRigidBody;
+
+namespace muatan {
+class ComponentHooks;
+}
 
 namespace muatan {
 
@@ -65,6 +70,8 @@ class Physics {
   Physics& operator=(const Physics&) = delete;
   ~Physics();
 
+  // Takes in the colliders and bodies that files add to nodes from now on.
+  void SubscribeTo(ComponentHooks& hooks);
   // Takes a component in. Called when the node's components are built; calling again is harmless.
   void Attach(BoxCollider& box);
   void Attach(SphereCollider& sphere);

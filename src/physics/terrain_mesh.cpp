@@ -1,4 +1,4 @@
-#include "engine/terrain_mesh.h"
+#include "physics/terrain_mesh.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "vehicle/truck_vehicle.h"
+#include "physics/truck_vehicle.h"
 
 #include <btBulletDynamicsCommon.h>
 #include <BulletDynamics/Vehicle/btRaycastVehicle.h>

@@ -15,9 +15,9 @@
 #include <memory>
 
 #include "engine/components.h"
-#include "engine/physics.h"
 #include "engine/rigid_body.h"
-#include "vehicle/vehicle_settings.h"
+#include "physics/physics.h"
+#include "physics/vehicle_settings.h"
 
 namespace muatan {
 

@@ -1,4 +1,4 @@
-#include "vehicle/vehicle_settings.h"
+#include "physics/vehicle_settings.h"
 
 #include <cmath>
 #include <functional>

@@ -8,7 +8,7 @@
 
 #include "console/console.h"
 #include "engine/engine.h"
-#include "engine/physics.h"
+#include "physics/physics.h"
 #include "vehicle/kendaraan.h"
 #include "vehicle/truck_recovery.h"
 

@@ -20,7 +20,7 @@
 #include "engine/components.h"
 #include "engine/registry.h"
 #include "vehicle/truck_recovery.h"
-#include "vehicle/truck_vehicle.h"
+#include "physics/truck_vehicle.h"
 
 namespace muatan {
 

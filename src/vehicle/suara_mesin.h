@@ -10,7 +10,7 @@
 
 #include "engine/components.h"
 #include "engine/registry.h"
-#include "vehicle/vehicle_settings.h"
+#include "physics/vehicle_settings.h"
 
 namespace muatan {
 

@@ -17,7 +17,7 @@
 #include "engine/assets.h"
 #include "engine/engine.h"
 #include "engine/gltf_model.h"
-#include "engine/physics.h"
+#include "physics/physics.h"
 #include "engine/scene_file.h"
 #include "vehicle/truck_recovery.h"
 

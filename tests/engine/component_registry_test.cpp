@@ -28,7 +28,7 @@ struct Probe : Component {
   int hooked = 0;
   static void Register(ComponentBuilder<Probe>& c) {
     c.Property("value", &Probe::value).Property("other", &Probe::other).State("hooked", &Probe::hooked);
-    c.OnAdded([](Engine&, Probe& p) { ++p.hooked; });
+    c.OnAdded([](Probe& p) { ++p.hooked; });
   }
 };
 

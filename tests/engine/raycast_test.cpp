@@ -10,7 +10,7 @@
 #include <random>
 
 #include "app/game.h"
-#include "engine/mesh_ray_grid.h"
+#include "physics/mesh_ray_grid.h"
 #include "support/test_world.h"
 
 namespace muatan {

@@ -11,7 +11,7 @@
 #include "engine/assets.h"
 #include "base/log.h"
 #include "engine/registry.h"
-#include "engine/terrain_mesh.h"
+#include "physics/terrain_mesh.h"
 #include "support/test_world.h"
 
 namespace muatan {

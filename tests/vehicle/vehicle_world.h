@@ -15,7 +15,7 @@
 #include "support/test_world.h"
 #include "vehicle/kendaraan.h"
 #include "vehicle/register.h"
-#include "vehicle/truck_vehicle.h"
+#include "physics/truck_vehicle.h"
 
 namespace muatan::testing {
 
