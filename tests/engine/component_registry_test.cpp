@@ -18,7 +18,6 @@ namespace muatan {
 namespace {
 
 using nlohmann::json;
-using testing::TestAssets;
 
 // A type a game folder would add: two properties and a hook that counts its runs.
 struct Probe : Component {
@@ -58,28 +57,14 @@ class Knobs : public SceneScript {
   void SetCount(int n) { count = n; }
 };
 
-struct World {
-  Log log;
-  PrefStore prefs{log};
-  ClassRegistry classes;
-  ComponentRegistry components;
-  TestAssets assets;
-  std::unique_ptr<Engine> engine;
-
+// The test world with a type of the test's own among the components.
+struct World : testing::TestWorld {
   World() {
-    classes.Add<Knobs>();
+    registry.Add<Knobs>();
     RegisterEngineComponents(components);
     components.Add<Probe>();
     assets.Write("materials.json", R"({"materials": [{"name": "Paint"}, {"name": "Glass"}]})");
-    EngineConfig config;
-    config.assetDir = assets.Root();
-    engine = std::make_unique<Engine>(log, prefs, classes, components, config);
-  }
-  SceneNode& Node(const std::string& scene, const std::string& path) {
-    Scene* s = engine->FindScene(scene);
-    SceneNode* n = s ? s->Find(path) : nullptr;
-    if (!n) throw std::runtime_error("no node " + scene + ":" + path);
-    return *n;
+    Start();
   }
 };
 

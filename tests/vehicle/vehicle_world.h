@@ -109,11 +109,9 @@ struct VehicleWorld {
   Physics& P() { return w.engine->GetPhysics(); }
 
   void Run(float seconds, VehicleControls controls = {}) {
-    const int frames = static_cast<int>(seconds * 60 + 0.5f);
-    for (int i = 0; i < frames; ++i) {
+    w.Step(seconds, [&] {
       if (vehicle) vehicle->SetControls(controls);
-      E().RunFrame();
-    }
+    });
   }
   // Runs until `done` holds or `seconds` have passed; the seconds it took, or -1.
   template <class F>
