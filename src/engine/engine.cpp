@@ -491,7 +491,7 @@ NodeRef Engine::CreateNode(std::string name, Scene* scene) {
     log_.Error("CreateNode " + name + ": no scene is loaded");
     return {};
   }
-  auto node = std::make_unique<SceneNode>(*this, std::move(name));
+  auto node = std::make_unique<SceneNode>(*this, static_cast<NodeHost&>(*this), std::move(name));
   SceneNode* raw = node.get();
   scene->roots_.push_back(std::move(node));
   raw->SetSceneRecursive(scene);

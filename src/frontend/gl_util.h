@@ -9,7 +9,7 @@
 #include <string>
 
 #include "base/math.h"
-#include "engine/components.h"
+#include "scene/components.h"
 
 namespace muatan {
 

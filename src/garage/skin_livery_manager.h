@@ -14,8 +14,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/components.h"
-#include "engine/registry.h"
+#include "scene/components.h"
+#include "scene/registry.h"
 #include "media/image.h"
 
 namespace muatan {

@@ -15,8 +15,8 @@
 #include <string_view>
 
 #include "platform/ad_service.h"
-#include "engine/components.h"
-#include "engine/registry.h"
+#include "scene/components.h"
+#include "scene/registry.h"
 #include "platform/local_ad_network.h"
 
 namespace muatan {

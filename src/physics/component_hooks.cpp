@@ -1,6 +1,6 @@
 #include <functional>
 
-#include "engine/component_registry.h"
+#include "scene/component_registry.h"
 #include "physics/physics.h"
 
 namespace muatan {

@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/components.h"
+#include "scene/components.h"
 #include "base/math.h"
 
 namespace muatan {

@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "engine/rigid_body.h"
+#include "scene/rigid_body.h"
 
 class btRigidBody;
 class btCollisionShape;

@@ -26,9 +26,9 @@
 #include <vector>
 
 #include "base/math.h"
-#include "engine/components.h"
-#include "engine/node.h"
-#include "engine/rigid_body.h"
+#include "scene/components.h"
+#include "scene/node.h"
+#include "scene/rigid_body.h"
 
 class btDiscreteDynamicsWorld;
 class btRigidBody;

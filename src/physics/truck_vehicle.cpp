@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "engine/mesh_renderer.h"
-#include "engine/node.h"
+#include "scene/mesh_renderer.h"
+#include "scene/node.h"
 
 namespace muatan {
 

@@ -14,8 +14,8 @@
 
 #include <memory>
 
-#include "engine/components.h"
-#include "engine/rigid_body.h"
+#include "scene/components.h"
+#include "scene/rigid_body.h"
 #include "physics/physics.h"
 #include "physics/vehicle_settings.h"
 

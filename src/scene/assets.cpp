@@ -1,4 +1,4 @@
-#include "engine/assets.h"
+#include "scene/assets.h"
 
 #include <algorithm>
 #include <fstream>
@@ -7,11 +7,11 @@
 #include <nlohmann/json.hpp>
 
 #include "base/log.h"
-#include "engine/gltf_model.h"
-#include "engine/registry.h"
-#include "engine/scene_file.h"
-#include "physics/terrain_mesh.h"
-#include "engine/value_json.h"
+#include "scene/gltf_model.h"
+#include "scene/registry.h"
+#include "scene/scene_file.h"
+#include "scene/terrain_mesh.h"
+#include "scene/value_json.h"
 #include "media/data_directory.h"
 
 namespace muatan {

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/components.h"
+#include "scene/components.h"
 #include "media/text_resources.h"
 #include "media/texture_cache.h"
 

@@ -1,6 +1,6 @@
-#include "engine/audio_source.h"
+#include "scene/audio_source.h"
 
-#include "engine/component_registry.h"
+#include "scene/component_registry.h"
 
 namespace muatan {
 

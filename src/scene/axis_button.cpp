@@ -1,6 +1,6 @@
-#include "engine/axis_button.h"
+#include "scene/axis_button.h"
 
-#include "engine/component_registry.h"
+#include "scene/component_registry.h"
 
 namespace muatan {
 

@@ -1,6 +1,6 @@
-#include "engine/box_collider.h"
+#include "scene/box_collider.h"
 
-#include "engine/component_registry.h"
+#include "scene/component_registry.h"
 
 namespace muatan {
 

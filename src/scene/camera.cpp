@@ -1,6 +1,6 @@
-#include "engine/camera.h"
+#include "scene/camera.h"
 
-#include "engine/component_registry.h"
+#include "scene/component_registry.h"
 
 namespace muatan {
 

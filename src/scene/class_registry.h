@@ -20,12 +20,12 @@
 #include <type_traits>
 #include <vector>
 
-#include "engine/asset_refs.h"
-#include "engine/method_arg.h"
-#include "engine/node.h"
-#include "engine/script.h"
-#include "engine/script_arena.h"
-#include "engine/value.h"
+#include "scene/asset_refs.h"
+#include "scene/method_arg.h"
+#include "scene/node.h"
+#include "scene/script.h"
+#include "scene/script_arena.h"
+#include "scene/value.h"
 
 namespace muatan {
 

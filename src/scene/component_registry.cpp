@@ -1,8 +1,8 @@
-#include "engine/component_registry.h"
+#include "scene/component_registry.h"
 
 #include <nlohmann/json.hpp>
 
-#include "engine/value_json.h"
+#include "scene/value_json.h"
 
 namespace muatan {
 

@@ -27,8 +27,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/component.h"
-#include "engine/registry.h"
+#include "scene/component.h"
+#include "scene/registry.h"
 
 namespace muatan {
 

@@ -1,5 +1,5 @@
-#include "engine/component_registry.h"
-#include "engine/components.h"
+#include "scene/component_registry.h"
+#include "scene/components.h"
 
 namespace muatan {
 

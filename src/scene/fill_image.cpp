@@ -1,6 +1,6 @@
-#include "engine/fill_image.h"
+#include "scene/fill_image.h"
 
-#include "engine/component_registry.h"
+#include "scene/component_registry.h"
 
 namespace muatan {
 

@@ -1,4 +1,4 @@
-#include "engine/gltf_model.h"
+#include "scene/gltf_model.h"
 
 #include <tiny_gltf.h>
 
@@ -8,7 +8,7 @@
 #include <new>
 #include <type_traits>
 
-#include "engine/registry.h"
+#include "scene/registry.h"
 #include "media/data_directory.h"
 #include "media/game_file.h"
 

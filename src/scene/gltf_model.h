@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/render_assets.h"
+#include "scene/render_assets.h"
 #include "media/image.h"
 
 namespace muatan {

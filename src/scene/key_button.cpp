@@ -1,6 +1,6 @@
-#include "engine/key_button.h"
+#include "scene/key_button.h"
 
-#include "engine/component_registry.h"
+#include "scene/component_registry.h"
 
 namespace muatan {
 

@@ -1,6 +1,6 @@
-#include "engine/light_source.h"
+#include "scene/light_source.h"
 
-#include "engine/component_registry.h"
+#include "scene/component_registry.h"
 
 namespace muatan {
 

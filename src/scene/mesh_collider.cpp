@@ -1,6 +1,6 @@
-#include "engine/mesh_collider.h"
+#include "scene/mesh_collider.h"
 
-#include "engine/component_registry.h"
+#include "scene/component_registry.h"
 
 namespace muatan {
 

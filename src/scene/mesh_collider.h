@@ -3,8 +3,8 @@
 
 #include <string_view>
 
-#include "engine/component.h"
-#include "engine/render_assets.h"
+#include "scene/component.h"
+#include "scene/render_assets.h"
 
 namespace muatan {
 

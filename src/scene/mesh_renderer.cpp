@@ -1,6 +1,6 @@
-#include "engine/mesh_renderer.h"
+#include "scene/mesh_renderer.h"
 
-#include "engine/component_registry.h"
+#include "scene/component_registry.h"
 
 namespace muatan {
 

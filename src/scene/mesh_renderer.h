@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/component.h"
-#include "engine/render_assets.h"
+#include "scene/component.h"
+#include "scene/render_assets.h"
 
 namespace muatan {
 

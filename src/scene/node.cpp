@@ -1,13 +1,13 @@
-#include "engine/node.h"
+#include "scene/node.h"
 
 #include <algorithm>
 
-#include "engine/engine.h"
-#include "engine/script.h"
+#include "scene/script.h"
 
 namespace muatan {
 
-SceneNode::SceneNode(Engine& engine, std::string name) : engine_(&engine), name_(std::move(name)) {}
+SceneNode::SceneNode(Engine& engine, NodeHost& host, std::string name)
+    : engine_(&engine), host_(&host), name_(std::move(name)) {}
 
 // Tokens go first, so that anything still holding a reference sees none from here on.
 SceneNode::~SceneNode() {
@@ -23,8 +23,8 @@ void SceneNode::SetActive(bool active) {
   bool parentActive = parent_ ? parent_->activeInHierarchy_ : true;
   bool was = activeInHierarchy_;
   RefreshActive(parentActive);
-  if (!was && activeInHierarchy_) engine_->OnActivated(*this);
-  if (was && !activeInHierarchy_) engine_->OnDeactivated(*this);
+  if (!was && activeInHierarchy_) host_->OnActivated(*this);
+  if (was && !activeInHierarchy_) host_->OnDeactivated(*this);
 }
 
 void SceneNode::RefreshActive(bool parentActive) {
@@ -96,8 +96,8 @@ void SceneNode::SetParent(SceneNode* parent, bool keepWorldPose) {
   }
   bool was = activeInHierarchy_;
   RefreshActive(parent ? parent->activeInHierarchy_ : true);
-  if (!was && activeInHierarchy_) engine_->OnActivated(*this);
-  if (was && !activeInHierarchy_) engine_->OnDeactivated(*this);
+  if (!was && activeInHierarchy_) host_->OnActivated(*this);
+  if (was && !activeInHierarchy_) host_->OnDeactivated(*this);
 }
 
 std::unique_ptr<SceneNode> SceneNode::DetachFromOwner() {
@@ -147,9 +147,9 @@ SceneScript* SceneNode::GetScript(const ClassInfo& cls) const {
   return nullptr;
 }
 
-void SceneNode::Destroy() { engine_->Destroy(*this); }
+void SceneNode::Destroy() { host_->Destroy(*this); }
 
-void SceneNode::KeepAcrossLoads() { engine_->KeepAcrossLoads(*this); }
+void SceneNode::KeepAcrossLoads() { host_->KeepAcrossLoads(*this); }
 
 SceneNode* Scene::Find(std::string_view path) const {
   while (!path.empty() && path.front() == '/') path.remove_prefix(1);

@@ -12,10 +12,11 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/component.h"
 #include "base/math.h"
 #include "base/refs.h"
-#include "engine/script_arena.h"
+#include "scene/component.h"
+#include "scene/node_host.h"
+#include "scene/script_arena.h"
 
 namespace muatan {
 
@@ -28,7 +29,8 @@ using NodeRef = Ref<SceneNode>;
 
 class SceneNode {
  public:
-  SceneNode(Engine& engine, std::string name);
+  // `engine` is what scripts on the node reach; `host` hears of the node's life (the engine too).
+  SceneNode(Engine& engine, NodeHost& host, std::string name);
   SceneNode(const SceneNode&) = delete;
   SceneNode& operator=(const SceneNode&) = delete;
   ~SceneNode();
@@ -139,6 +141,7 @@ class SceneNode {
   void SetSceneRecursive(Scene* scene);
 
   Engine* engine_;
+  NodeHost* host_;
   std::string name_;
   std::string tag_ = "Untagged";
   bool activeSelf_ = true;

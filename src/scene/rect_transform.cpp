@@ -1,6 +1,6 @@
-#include "engine/rect_transform.h"
+#include "scene/rect_transform.h"
 
-#include "engine/component_registry.h"
+#include "scene/component_registry.h"
 
 namespace muatan {
 

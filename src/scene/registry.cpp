@@ -1,11 +1,11 @@
-#include "engine/class_registry.h"
+#include "scene/class_registry.h"
 
 #include <cmath>
 #include <limits>
 #include <nlohmann/json.hpp>
 
-#include "engine/render_assets.h"
-#include "engine/value_json.h"
+#include "scene/render_assets.h"
+#include "scene/value_json.h"
 
 namespace muatan {
 

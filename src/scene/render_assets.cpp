@@ -1,4 +1,4 @@
-#include "engine/render_assets.h"
+#include "scene/render_assets.h"
 
 #include <limits>
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "base/math.h"
-#include "engine/asset_refs.h"
+#include "scene/asset_refs.h"
 #include "media/image.h"
 
 namespace muatan {

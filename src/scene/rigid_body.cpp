@@ -1,8 +1,8 @@
-#include "engine/rigid_body.h"
+#include "scene/rigid_body.h"
 
 #include <cmath>
 
-#include "engine/component_registry.h"
+#include "scene/component_registry.h"
 
 namespace muatan {
 

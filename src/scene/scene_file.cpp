@@ -1,4 +1,4 @@
-#include "engine/scene_file.h"
+#include "scene/scene_file.h"
 
 #include <algorithm>
 #include <fstream>
@@ -6,8 +6,8 @@
 #include <sstream>
 #include <unordered_map>
 
-#include "engine/node.h"
-#include "engine/value_json.h"
+#include "scene/node.h"
+#include "scene/value_json.h"
 
 namespace muatan {
 

@@ -44,7 +44,7 @@
 #include <vector>
 
 #include "base/math.h"
-#include "engine/registry.h"
+#include "scene/registry.h"
 
 namespace muatan {
 

@@ -21,7 +21,7 @@
 #include <string_view>
 #include <utility>
 
-#include "engine/node.h"
+#include "scene/node.h"
 #include "base/refs.h"
 
 namespace muatan {

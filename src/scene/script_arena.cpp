@@ -1,10 +1,10 @@
-#include "engine/script_arena.h"
+#include "scene/script_arena.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <new>
 
-#include "engine/script.h"
+#include "scene/script.h"
 
 #if defined(MUATAN_ADDRESS_SANITIZER)
 #include <sanitizer/asan_interface.h>

@@ -1,6 +1,6 @@
-#include "engine/sphere_collider.h"
+#include "scene/sphere_collider.h"
 
-#include "engine/component_registry.h"
+#include "scene/component_registry.h"
 
 namespace muatan {
 

@@ -1,9 +1,9 @@
-#include "engine/steering_wheel.h"
+#include "scene/steering_wheel.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "engine/component_registry.h"
+#include "scene/component_registry.h"
 
 namespace muatan {
 

@@ -1,9 +1,9 @@
-#include "physics/terrain_mesh.h"
+#include "scene/terrain_mesh.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "engine/registry.h"
+#include "scene/registry.h"
 
 namespace muatan {
 

@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/components.h"
+#include "scene/components.h"
 
 namespace muatan {
 

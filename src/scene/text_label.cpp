@@ -1,6 +1,6 @@
-#include "engine/text_label.h"
+#include "scene/text_label.h"
 
-#include "engine/component_registry.h"
+#include "scene/component_registry.h"
 
 namespace muatan {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "base/math.h"
-#include "engine/component.h"
+#include "scene/component.h"
 
 namespace muatan {
 

@@ -1,6 +1,6 @@
-#include "engine/ui_button.h"
+#include "scene/ui_button.h"
 
-#include "engine/component_registry.h"
+#include "scene/component_registry.h"
 
 namespace muatan {
 

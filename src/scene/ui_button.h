@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "base/refs.h"
-#include "engine/component.h"
-#include "engine/method_arg.h"
+#include "scene/component.h"
+#include "scene/method_arg.h"
 
 namespace muatan {
 

@@ -1,4 +1,4 @@
-#include "engine/value.h"
+#include "scene/value.h"
 
 namespace muatan {
 

@@ -1,4 +1,4 @@
-#include "engine/value_json.h"
+#include "scene/value_json.h"
 
 #include <nlohmann/json.hpp>
 

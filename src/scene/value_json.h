@@ -7,7 +7,7 @@
 #include <nlohmann/json_fwd.hpp>
 #include <string>
 
-#include "engine/value.h"
+#include "scene/value.h"
 
 namespace muatan {
 

@@ -17,8 +17,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/components.h"
-#include "engine/registry.h"
+#include "scene/components.h"
+#include "scene/registry.h"
 #include "vehicle/truck_recovery.h"
 #include "physics/truck_vehicle.h"
 

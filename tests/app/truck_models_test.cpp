@@ -14,7 +14,7 @@
 #include <string>
 
 #include "app/game.h"
-#include "engine/assets.h"
+#include "scene/assets.h"
 #include "engine/engine.h"
 
 namespace muatan {

@@ -2,7 +2,7 @@
 // property or number in a file gives, every property's way through a scene file and back, types
 // a game adds of its own, and interface layout.
 
-#include "engine/component_registry.h"
+#include "scene/component_registry.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <set>
 
 #include "engine/engine.h"
-#include "engine/value_json.h"
+#include "scene/value_json.h"
 #include "support/test_world.h"
 
 namespace muatan {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/game.h"
-#include "engine/scene_file.h"
+#include "scene/scene_file.h"
 #include "core/scene_flow.h"
 #include "missions/muatan_manager.h"
 #include "wheels/wheel_loader.h"

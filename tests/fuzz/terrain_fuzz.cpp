@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "physics/mesh_ray_grid.h"
-#include "physics/terrain_mesh.h"
+#include "scene/terrain_mesh.h"
 #include "fuzz_world.h"
 
 namespace {

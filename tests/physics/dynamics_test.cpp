@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/engine.h"
-#include "physics/terrain_mesh.h"
+#include "scene/terrain_mesh.h"
 #include "support/test_world.h"
 
 namespace muatan {

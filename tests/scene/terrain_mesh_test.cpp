@@ -8,11 +8,11 @@
 #include <set>
 #include <tuple>
 
-#include "engine/assets.h"
+#include "scene/assets.h"
 #include "base/log.h"
-#include "engine/registry.h"
-#include "physics/terrain_mesh.h"
-#include "support/test_world.h"
+#include "scene/registry.h"
+#include "scene/terrain_mesh.h"
+#include "support/test_assets.h"
 
 namespace muatan {
 namespace {

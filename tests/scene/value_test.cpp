@@ -1,14 +1,14 @@
 // The engine's values: what a file writes comes back unchanged, and a field reads the same value
 // whether it comes from a file's shape or as a typed value from code.
 
-#include "engine/value.h"
+#include "scene/value.h"
 
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
-#include "engine/registry.h"
-#include "engine/value_json.h"
+#include "scene/registry.h"
+#include "scene/value_json.h"
 
 namespace muatan {
 namespace {
