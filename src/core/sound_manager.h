@@ -9,8 +9,10 @@
 #include <string_view>
 #include <vector>
 
+#include "scene/asset_refs.h"
+#include "scene/audio_source.h"
+#include "scene/class_registry.h"
 #include "scene/components.h"
-#include "scene/registry.h"
 
 namespace muatan {
 

@@ -6,9 +6,11 @@
 #include <string_view>
 #include <vector>
 
-#include "scene/components.h"
-#include "scene/registry.h"
 #include "platform/colour_picker_widget.h"
+#include "scene/class_registry.h"
+#include "scene/components.h"
+#include "scene/render_assets.h"
+#include "scene/text_label.h"
 
 namespace muatan {
 

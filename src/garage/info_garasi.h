@@ -5,8 +5,9 @@
 #include <string>
 #include <string_view>
 
+#include "scene/class_registry.h"
 #include "scene/components.h"
-#include "scene/registry.h"
+#include "scene/text_label.h"
 
 namespace muatan {
 

@@ -6,8 +6,9 @@
 #include <string_view>
 #include <vector>
 
+#include "scene/class_registry.h"
 #include "scene/components.h"
-#include "scene/registry.h"
+#include "scene/render_assets.h"
 
 namespace muatan {
 

@@ -14,9 +14,11 @@
 #include <string_view>
 #include <vector>
 
-#include "scene/components.h"
-#include "scene/registry.h"
 #include "media/image.h"
+#include "scene/class_registry.h"
+#include "scene/components.h"
+#include "scene/render_assets.h"
+#include "scene/text_label.h"
 
 namespace muatan {
 

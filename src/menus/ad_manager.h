@@ -15,9 +15,9 @@
 #include <string_view>
 
 #include "platform/ad_service.h"
-#include "scene/components.h"
-#include "scene/registry.h"
 #include "platform/local_ad_network.h"
+#include "scene/class_registry.h"
+#include "scene/components.h"
 
 namespace muatan {
 

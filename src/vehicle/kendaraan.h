@@ -17,10 +17,11 @@
 #include <string_view>
 #include <vector>
 
-#include "scene/components.h"
-#include "scene/registry.h"
-#include "vehicle/truck_recovery.h"
 #include "physics/truck_vehicle.h"
+#include "scene/class_registry.h"
+#include "scene/components.h"
+#include "scene/rigid_body.h"
+#include "vehicle/truck_recovery.h"
 
 namespace muatan {
 

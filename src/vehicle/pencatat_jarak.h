@@ -7,8 +7,8 @@
 
 #include <string_view>
 
+#include "scene/class_registry.h"
 #include "scene/components.h"
-#include "scene/registry.h"
 
 namespace muatan {
 

@@ -8,9 +8,11 @@
 
 #include <string_view>
 
-#include "scene/components.h"
-#include "scene/registry.h"
 #include "physics/vehicle_settings.h"
+#include "scene/asset_refs.h"
+#include "scene/audio_source.h"
+#include "scene/class_registry.h"
+#include "scene/components.h"
 
 namespace muatan {
 

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "base/math.h"
+#include "scene/class_registry.h"
 #include "scene/components.h"
-#include "scene/registry.h"
 
 namespace muatan {
 

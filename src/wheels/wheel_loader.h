@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "scene/class_registry.h"
 #include "scene/components.h"
-#include "scene/registry.h"
 
 namespace muatan {
 

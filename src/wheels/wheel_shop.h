@@ -13,8 +13,9 @@
 #include <string_view>
 #include <vector>
 
+#include "scene/class_registry.h"
 #include "scene/components.h"
-#include "scene/registry.h"
+#include "scene/text_label.h"
 
 namespace muatan {
 
