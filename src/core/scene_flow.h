@@ -7,7 +7,6 @@
 
 #include "scene/asset_refs.h"
 #include "scene/class_registry.h"
-#include "scene/components.h"
 #include "scene/fill_image.h"
 #include "scene/text_label.h"
 

@@ -12,7 +12,6 @@
 #include "scene/asset_refs.h"
 #include "scene/audio_source.h"
 #include "scene/class_registry.h"
-#include "scene/components.h"
 
 namespace muatan {
 

@@ -8,7 +8,6 @@
 
 #include "platform/colour_picker_widget.h"
 #include "scene/class_registry.h"
-#include "scene/components.h"
 #include "scene/render_assets.h"
 #include "scene/text_label.h"
 

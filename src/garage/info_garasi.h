@@ -6,7 +6,6 @@
 #include <string_view>
 
 #include "scene/class_registry.h"
-#include "scene/components.h"
 #include "scene/text_label.h"
 
 namespace muatan {

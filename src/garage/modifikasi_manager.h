@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "scene/class_registry.h"
-#include "scene/components.h"
 #include "scene/render_assets.h"
 
 namespace muatan {

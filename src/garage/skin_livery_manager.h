@@ -16,7 +16,6 @@
 
 #include "media/image.h"
 #include "scene/class_registry.h"
-#include "scene/components.h"
 #include "scene/render_assets.h"
 #include "scene/text_label.h"
 

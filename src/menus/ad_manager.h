@@ -17,7 +17,6 @@
 #include "platform/ad_service.h"
 #include "platform/local_ad_network.h"
 #include "scene/class_registry.h"
-#include "scene/components.h"
 
 namespace muatan {
 

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "scene/class_registry.h"
-#include "scene/components.h"
 #include "scene/light_source.h"
 
 namespace muatan {

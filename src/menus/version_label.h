@@ -4,7 +4,6 @@
 #include <string_view>
 
 #include "scene/class_registry.h"
-#include "scene/components.h"
 
 namespace muatan {
 

@@ -13,7 +13,6 @@
 
 #include "scene/camera.h"
 #include "scene/class_registry.h"
-#include "scene/components.h"
 #include "scene/fill_image.h"
 #include "scene/text_label.h"
 

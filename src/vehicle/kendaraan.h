@@ -19,7 +19,6 @@
 
 #include "physics/truck_vehicle.h"
 #include "scene/class_registry.h"
-#include "scene/components.h"
 #include "scene/rigid_body.h"
 #include "vehicle/truck_recovery.h"
 

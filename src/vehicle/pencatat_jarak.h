@@ -8,7 +8,6 @@
 #include <string_view>
 
 #include "scene/class_registry.h"
-#include "scene/components.h"
 
 namespace muatan {
 

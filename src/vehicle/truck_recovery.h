@@ -15,7 +15,6 @@
 
 #include "base/math.h"
 #include "scene/class_registry.h"
-#include "scene/components.h"
 
 namespace muatan {
 

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "scene/class_registry.h"
-#include "scene/components.h"
 
 namespace muatan {
 

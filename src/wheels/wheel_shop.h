@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "scene/class_registry.h"
-#include "scene/components.h"
 #include "scene/text_label.h"
 
 namespace muatan {

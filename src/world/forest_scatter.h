@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "scene/class_registry.h"
-#include "scene/components.h"
 #include "scene/mesh_collider.h"
 #include "scene/render_assets.h"
 
