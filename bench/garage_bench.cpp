@@ -102,13 +102,13 @@ BENCHMARK(BM_BrowseStepOntoLiveryTruck)->Unit(benchmark::kMicrosecond);
 void BM_PickOfA4000x3000Photo(benchmark::State& state) {
   Menu& menu = TheMenu();
   auto& picker = *menu.game->GetEngine().Service<LocalGalleryPicker>();
-  std::string error;
+  Status chosen = Status::Success();
   for (auto _ : state) {
-    picker.ChooseNext("photo.png", error);
+    chosen = picker.ChooseNext("photo.png");
     menu.Livery().PickImageLivery();
     menu.game->GetEngine().RunFrame();
   }
-  if (!menu.Livery().is_livery_ready) state.SkipWithError(("the pick did not complete: " + error).c_str());
+  if (!menu.Livery().is_livery_ready) state.SkipWithError(("the pick did not complete: " + chosen.Error()).c_str());
 }
 BENCHMARK(BM_PickOfA4000x3000Photo)->Unit(benchmark::kMillisecond);
 

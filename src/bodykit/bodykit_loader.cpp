@@ -7,12 +7,27 @@
 
 namespace muatan {
 
-BodykitLoader::BodykitLoader(std::string_view model, bool stockSkirt)
-    : name_haskey_terpakai("Terpakai" + std::string(model)),
-      name_haskey_terbeli("Terbeli" + std::string(model)),
-      name_haskey_index("Index" + std::string(model)),
-      model_(model),
-      stockSkirt_(stockSkirt) {}
+void BodykitLoader::Register(ClassBuilder<BodykitLoader>& c, const BodykitModel& model) {
+  c.Field("bodykit_depan", &BodykitLoader::bodykit_depan)
+      .Field("bodykit_belakang", &BodykitLoader::bodykit_belakang)
+      .Field("bodykit_skirt", &BodykitLoader::bodykit_skirt)
+      .Field("bodykit_spion", &BodykitLoader::bodykit_spion)
+      .Field("type_bodykit_Depan_Ori", &BodykitLoader::type_bodykit_Depan_Ori)
+      .Field("type_bodykit_Spion_Ori", &BodykitLoader::type_bodykit_Spion_Ori);
+  if (model.stockSkirt) c.Field("type_bodykit_Skirt_Ori", &BodykitLoader::type_bodykit_Skirt_Ori);
+  c.State("name_haskey_terpakai", &BodykitLoader::name_haskey_terpakai)
+      .State("name_haskey_terbeli", &BodykitLoader::name_haskey_terbeli)
+      .State("name_haskey_index", &BodykitLoader::name_haskey_index)
+      .Field("neon_light", &BodykitLoader::neon_light)
+      .State("color_neon", &BodykitLoader::color_neon);
+}
+
+BodykitLoader::BodykitLoader(const BodykitModel& model)
+    : name_haskey_terpakai("Terpakai" + std::string(model.word)),
+      name_haskey_terbeli("Terbeli" + std::string(model.word)),
+      name_haskey_index("Index" + std::string(model.word)),
+      model_(model.word),
+      stockSkirt_(model.stockSkirt) {}
 
 void BodykitLoader::OnStart() {
   // The light of the loader's own node, when it carries one; otherwise the one the scene names.

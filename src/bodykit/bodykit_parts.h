@@ -4,12 +4,24 @@
 
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/math.h"
 #include "store/keys.h"
 
 namespace muatan {
+
+// A truck model as its bodykit shop and loader know it: the word in its keys and class names, and
+// whether it has a stock side skirt (the shop's and loader's "type_bodykit_Skirt_Ori").
+struct BodykitModel {
+  std::string_view word;
+  bool stockSkirt = false;
+};
+
+// The five models; each has a shop "<word>_BodykitManager" and a loader "LoaderBodykit_<word>".
+inline constexpr BodykitModel kBodykitModels[] = {
+    {"APF", true}, {"Graga", false}, {"NewMax", false}, {"T300", false}, {"Y120", false}};
 
 // Slots per category, 0 to 4; the keys take no other slot.
 inline constexpr int kBodykitSlots = 5;

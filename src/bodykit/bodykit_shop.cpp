@@ -40,12 +40,56 @@ void BodykitManager::Tombol_Kembali() { Scenes().LoadScene("MenuAwal", LoadMode:
 
 // ---- a model's shop ----
 
-BodykitShop::BodykitShop(std::string_view model, bool stockSkirt)
-    : name_haskey_terpakai("Terpakai" + std::string(model)),
-      name_haskey_terbeli("Terbeli" + std::string(model)),
-      name_haskey_index("Index" + std::string(model)),
-      model_(model),
-      stockSkirt_(stockSkirt) {}
+void BodykitShop::Register(ClassBuilder<BodykitShop>& c, const BodykitModel& model) {
+  c.State("uang", &BodykitShop::uang)
+      .Field("textuang", &BodykitShop::textuang)
+      .Field("warning_uang_kurang", &BodykitShop::warning_uang_kurang)
+      .Field("bumper_depan", &BodykitShop::bumper_depan)
+      .Field("bumper_belakang", &BodykitShop::bumper_belakang)
+      .Field("skirt", &BodykitShop::skirt)
+      .Field("spion", &BodykitShop::spion)
+      .State("index", &BodykitShop::index)
+      .State("name_haskey_terpakai", &BodykitShop::name_haskey_terpakai)
+      .State("name_haskey_terbeli", &BodykitShop::name_haskey_terbeli)
+      .State("name_haskey_index", &BodykitShop::name_haskey_index)
+      .State("temp_nama_bodykit", &BodykitShop::temp_nama_bodykit)
+      .State("nama_bodykit", &BodykitShop::nama_bodykit)
+      .Field("tombol_beli", &BodykitShop::tombol_beli)
+      .Field("tombol_pakai", &BodykitShop::tombol_pakai)
+      .Field("type_bodykit_Depan", &BodykitShop::type_bodykit_Depan)
+      .Field("type_bodykit_Belakang", &BodykitShop::type_bodykit_Belakang)
+      .Field("type_bodykit_Skirt", &BodykitShop::type_bodykit_Skirt)
+      .Field("type_bodykit_Spion", &BodykitShop::type_bodykit_Spion)
+      .Field("type_bodykit_Depan_Ori", &BodykitShop::type_bodykit_Depan_Ori)
+      .Field("type_bodykit_Spion_Ori", &BodykitShop::type_bodykit_Spion_Ori);
+  if (model.stockSkirt) c.Field("type_bodykit_Skirt_Ori", &BodykitShop::type_bodykit_Skirt_Ori);
+  c.Field("image_locked", &BodykitShop::image_locked)
+      .Field("sprite_centang", &BodykitShop::sprite_centang)
+      .Field("sprite_gembok", &BodykitShop::sprite_gembok)
+      .Field("neon_light", &BodykitShop::neon_light)
+      .State("color_neon", &BodykitShop::color_neon)
+      .Field("neon", &BodykitShop::neon)
+      .Field("tanda_kategori", &BodykitShop::tanda_kategori)
+      .Field("tanda_slot", &BodykitShop::tanda_slot)
+      .Method("Tombol_Pilih_Bumper_Depan", &BodykitShop::Tombol_Pilih_Bumper_Depan)
+      .Method("Tombol_Pilh_Belakang", &BodykitShop::Tombol_Pilh_Belakang)
+      .Method("Tombol_Pilih_Skirt", &BodykitShop::Tombol_Pilih_Skirt)
+      .Method("Tombol_Pilih_Spion", &BodykitShop::Tombol_Pilih_Spion)
+      .Method("Tombol_Pilih_Neon", &BodykitShop::Tombol_Pilih_Neon)
+      .Method("Tombol_Pilih_Shop_Bodykit", &BodykitShop::Tombol_Pilih_Shop_Bodykit)
+      .Method("Tombol_Beli_Bodykit", &BodykitShop::Tombol_Beli_Bodykit)
+      .Method("Tombol_Pakai_Bodykit", &BodykitShop::Tombol_Pakai_Bodykit)
+      .Method("Tombol_None", &BodykitShop::Tombol_None)
+      .Method("Check_LockedorCentang", &BodykitShop::Check_LockedorCentang)
+      .Method("Jeda", &BodykitShop::Jeda);
+}
+
+BodykitShop::BodykitShop(const BodykitModel& model)
+    : name_haskey_terpakai("Terpakai" + std::string(model.word)),
+      name_haskey_terbeli("Terbeli" + std::string(model.word)),
+      name_haskey_index("Index" + std::string(model.word)),
+      model_(model.word),
+      stockSkirt_(model.stockSkirt) {}
 
 void BodykitShop::OnStart() {
   uang = Prefs().GetInt(keys::kUang);

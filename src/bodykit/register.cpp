@@ -1,5 +1,7 @@
 #include "bodykit/register.h"
 
+#include <string>
+
 #include "bodykit/bodykit_loader.h"
 #include "bodykit/bodykit_shop.h"
 #include "bodykit/strobe.h"
@@ -8,16 +10,10 @@ namespace muatan {
 
 void RegisterBodykitScripts(ClassRegistry& registry) {
   registry.Add<BodykitManager>();
-  registry.Add<APF_BodykitManager>();
-  registry.Add<Graga_BodykitManager>();
-  registry.Add<NewMax_BodykitManager>();
-  registry.Add<T300_BodykitManager>();
-  registry.Add<Y120_BodykitManager>();
-  registry.Add<LoaderBodykit_APF>();
-  registry.Add<LoaderBodykit_Graga>();
-  registry.Add<LoaderBodykit_NewMax>();
-  registry.Add<LoaderBodykit_T300>();
-  registry.Add<LoaderBodykit_Y120>();
+  for (const BodykitModel& model : kBodykitModels) {
+    registry.Add<BodykitShop>(std::string(model.word) + "_BodykitManager", model);
+    registry.Add<BodykitLoader>("LoaderBodykit_" + std::string(model.word), model);
+  }
   registry.Add<TypeStroboManager>();
 }
 

@@ -22,7 +22,6 @@
 #include "frontend/gallery_view.h"
 #include "frontend/inspector.h"
 #include "frontend/interface_renderer.h"
-#include "frontend/picture.h"
 #include "frontend/world_renderer.h"
 #include "frontend/window_events.h"
 #include "platform/gallery_picker.h"
@@ -83,10 +82,6 @@ ImageTexture FrameRenderer::Capture(const PointerState& pointer) {
   return surface_.ReadPixels();
 }
 
-bool SaveScreenshot(const std::filesystem::path& path, const ImageTexture& picture, std::string& error) {
-  return WritePicture(path, picture, error);
-}
-
 Result<std::string> SaveScreenshotInto(const DataDirectory& files, const ImageTexture& picture, const std::tm& taken) {
   char stem[64];
   std::strftime(stem, sizeof stem, "screenshots/screenshot-%Y%m%d-%H%M%S", &taken);
@@ -108,8 +103,8 @@ void RegisterFrontEndConsole(ConsoleFamilies& families, FrameRenderer& renderer)
     console.AddCommand("screenshot", "screenshot PATH (a PNG of what a player sees now)",
                        [&renderer](Console& c, const ConsoleArgs& a) {
                          if (a.size() != 1) return ConsoleResult::Error("usage: screenshot PATH");
-                         std::string error;
-                         if (!SaveScreenshot(a[0], renderer.Capture(), error)) return ConsoleResult::Error(error);
+                         if (Status saved = WritePngFile(a[0], renderer.Capture()); !saved)
+                           return ConsoleResult::Error(saved.Error());
                          c.GetEngine().GetLog().Info("screenshot saved to " + a[0]);
                          return ConsoleResult::Ok();
                        });
@@ -181,8 +176,8 @@ void RegisterFrontEndConsole(ConsoleFamilies& families, FrameRenderer& renderer)
                            return ConsoleResult::Ok();
                          }
                          if (sheet->Empty()) return ConsoleResult::Error("the sheet has no screenshots: sheet add NAME first");
-                         std::string error;
-                         if (!SaveScreenshot(a[1], sheet->Compose(renderer.Fonts().Regular()), error)) return ConsoleResult::Error(error);
+                         if (Status saved = WritePngFile(a[1], sheet->Compose(renderer.Fonts().Regular())); !saved)
+                           return ConsoleResult::Error(saved.Error());
                          c.GetEngine().GetLog().Info("contact sheet saved to " + a[1]);
                          return ConsoleResult::Ok();
                        });
@@ -402,9 +397,8 @@ int RunOffscreen(Engine& engine, const ConsoleFamilies& families, const FrontEnd
 int RunWindow(Engine& engine, const ConsoleFamilies& families, const FrontEndOptions& options) {
   std::string error;
   // The icon the desktop shows for the game, at the size window managers ask for most.
-  std::string iconError;
-  const std::optional<ImageTexture> icon = ReadPicture(engine.GetAssets().Root() / "icons" / "muatan_64.png", iconError);
-  if (!icon) engine.GetLog().Warning("the window has no icon: " + iconError);
+  const Result<ImageTexture> icon = LoadPngFile(engine.GetAssets().Root() / "icons" / "muatan_64.png");
+  if (!icon) engine.GetLog().Warning("the window has no icon: " + icon.Error());
   auto surface = GlSurface::OpenWindow("Muatan", options.width, options.height, icon ? &*icon : nullptr, error);
   if (!surface) {
     std::cerr << "muatan: " << error << "; run with --headless to play from the console\n";

@@ -65,9 +65,6 @@ class FrameRenderer {
   std::unique_ptr<GalleryView> gallery_;
 };
 
-// Saves a picture as a PNG: screenshots and the pictures tests keep.
-bool SaveScreenshot(const std::filesystem::path& path, const ImageTexture& picture, std::string& error);
-
 // A player's screenshot (F12), taken at the local time `taken`: written whole or not at all into
 // `screenshots/` of the data directory as screenshot-YYYYMMDD-HHMMSS.png, or with -2, -3, ... before
 // the .png when a picture of that second is there already, so none overwrites another. The

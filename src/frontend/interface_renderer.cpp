@@ -8,7 +8,7 @@
 #include "frontend/ad_overlay.h"
 #include "frontend/colour_picker_view.h"
 #include "frontend/gl_util.h"
-#include "frontend/picture.h"
+#include "media/image.h"
 
 namespace muatan {
 
@@ -107,14 +107,13 @@ GLuint InterfaceRenderer::SpriteTexture(const std::string& name) {
     const auto file = assetRoot_ / "textures" / (name + ".png");
     std::error_code ec;
     if (std::filesystem::exists(file, ec)) {
-      std::string error;
-      if (auto picture = ReadPicture(file, error)) {
+      if (Result<ImageTexture> picture = LoadPngFile(file)) {
         it->second = UploadTexture(*picture);
         // Stretched over a widget, a picture's edge must not sample the opposite edge.
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
       } else {
-        log_.Warning("the sprite " + name + " cannot be shown: " + error);
+        log_.Warning("the sprite " + name + " cannot be shown: " + picture.Error());
       }
     }
   }

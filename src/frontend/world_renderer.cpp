@@ -6,7 +6,7 @@
 #include <tuple>
 
 #include "base/log.h"
-#include "frontend/picture.h"
+#include "media/image.h"
 
 namespace muatan {
 
@@ -288,9 +288,8 @@ GLuint WorldRenderer::TextureFor(const TextureRef& texture) {
     // A material that only names its picture: read it from the assets once.
     auto& decoded = decoded_[texture->name];
     if (!decoded) {
-      std::string error;
-      auto read = ReadPicture(assetRoot_ / texture->name, error);
-      if (!read) log_.Warning("the picture " + texture->name + " cannot be shown: " + error);
+      Result<ImageTexture> read = LoadPngFile(assetRoot_ / texture->name);
+      if (!read) log_.Warning("the picture " + texture->name + " cannot be shown: " + read.Error());
       decoded = std::make_shared<ImageTexture>(read ? std::move(*read) : ImageTexture{});
     }
     picture = decoded.get();

@@ -34,8 +34,7 @@ void AddGarageCommands(Console& console) {
     auto* gallery = c.GetEngine().Service<LocalGalleryPicker>();
     if (!gallery) return R::Error("no local gallery picker is installed");
     if (a.size() == 2 && a[0] == "pick") {
-      std::string error;
-      if (!gallery->ChooseNext(a[1], error)) return R::Error(error);
+      if (Status chosen = gallery->ChooseNext(a[1]); !chosen) return R::Error(chosen.Error());
       return R::Ok();
     }
     if (a.size() == 1 && a[0] == "cancel") {

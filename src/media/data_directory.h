@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "media/file_ops.h"
-#include "media/result.h"
+#include "base/result.h"
 
 namespace muatan {
 

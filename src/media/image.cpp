@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <new>
 
 #include "media/game_file.h"
@@ -203,6 +204,15 @@ Result<std::vector<uint8_t>> EncodePng(const ImageTexture& picture) {
   if (!buffer || err != 0) return R::Fail(Named(picture.name) + " cannot be encoded: " + spng_strerror(err));
   const auto* begin = static_cast<const uint8_t*>(buffer.get());
   return std::vector<uint8_t>(begin, begin + length);
+}
+
+Status WritePngFile(const std::filesystem::path& path, const ImageTexture& picture) {
+  Result<std::vector<uint8_t>> png = EncodePng(picture);
+  if (!png) return Status::Fail(png.Error());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
+  if (!out) return Status::Fail("cannot write " + path.string());
+  return Status::Success();
 }
 
 ImageTexture ScaleDownToFit(const ImageTexture& picture, int maxWidth, int maxHeight) {

@@ -1,5 +1,6 @@
 #pragma once
-// Pictures: ImageTexture (RGBA8 in memory), PNG decode and encode, and scaling down to fit.
+// Pictures: ImageTexture (RGBA8 in memory), PNG decode and encode, PNG files, and scaling down to
+// fit.
 //
 // Every decode reads the PNG header first and refuses a picture above the caller's limits before
 // any pixel memory is allocated; a picture that does not decode completely is refused with an
@@ -14,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "media/result.h"
+#include "base/result.h"
 
 namespace muatan {
 
@@ -80,6 +81,9 @@ Result<ImageTexture> LoadPngFile(const std::filesystem::path& path, const ImageL
 
 // Encodes as PNG: RGB when the picture's format is RGB24, RGBA otherwise.
 Result<std::vector<uint8_t>> EncodePng(const ImageTexture& picture);
+// Encodes and writes a PNG file at `path`, replacing what is there (a screenshot a script names,
+// a test's picture); the game's own files go through DataDirectory's whole-or-nothing writes.
+Status WritePngFile(const std::filesystem::path& path, const ImageTexture& picture);
 
 // The picture scaled down (box filter, aspect kept) so that it fits in maxWidth x maxHeight; a
 // copy of it when it already fits.

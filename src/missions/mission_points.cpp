@@ -25,9 +25,7 @@ SceneNode* ActiveMissionPoint(const Engine& engine, Vec3 from) {
   SceneNode* nearest = nullptr;
   float nearestM = std::numeric_limits<float>::infinity();
   for (SceneScript* s : engine.AllScripts()) {
-    const bool point = dynamic_cast<PickUpPoint*>(s) || dynamic_cast<FactoryPoint*>(s) ||
-                       dynamic_cast<PointMisiKeBalokKayu*>(s) || dynamic_cast<PointMisiKayuBalok*>(s);
-    if (!point || !s->Running()) continue;
+    if (!dynamic_cast<MissionPoint*>(s) || !s->Running()) continue;
     const Vec3 d = s->Node().Position() - from;
     const float m = std::hypot(d.x, d.z);
     if (m < nearestM) {
@@ -38,98 +36,89 @@ SceneNode* ActiveMissionPoint(const Engine& engine, Vec3 from) {
   return nearest;
 }
 
-// ---- pick-up points ----
-
-void PickUpPoint::OnStart() { FactoryPoint()->SetActive(false); }
-
-void PickUpPoint::OnZoneEnter(SceneNode& other) {
-  if (!IsPlayer(other)) return;
-  FactoryPoint()->SetActive(true);
-  PointGroup()->SetActive(false);
-  GetEngine().GetLog().Info("tes collider");
+void MissionPoint::Register(ClassBuilder<MissionPoint>& c, PointKind kind) {
+  switch (kind) {
+    case PointKind::kTimberPickUp:
+      c.Field("Point_Misi_Ke_Pabrik", &MissionPoint::next).Field("Base_Point_Misi_Kayu", &MissionPoint::group);
+      break;
+    case PointKind::kTimberFactory:
+      c.Field("point_misi_balok_kayu", &MissionPoint::next).State("index_misi", &MissionPoint::index_misi);
+      break;
+    case PointKind::kBeamPickUp: c.Field("base_balok_kayu", &MissionPoint::next); break;
+    case PointKind::kBeamDrop:
+      c.Field("base_point_kayu", &MissionPoint::next).Field("index_misi", &MissionPoint::index_misi);
+      break;
+    case PointKind::kApplePickUp:
+      c.Field("Point_Misi_Ke_PabrikApel", &MissionPoint::next).Field("Base_Point_Misi_Apel", &MissionPoint::group);
+      break;
+    case PointKind::kAppleFactory:
+      c.Field("base_point_apel", &MissionPoint::next).State("index_misi", &MissionPoint::index_misi);
+      break;
+  }
 }
 
-void PointMisiKayu::Register(ClassBuilder<PointMisiKayu>& c) {
-  c.Field("Point_Misi_Ke_Pabrik", &PointMisiKayu::Point_Misi_Ke_Pabrik)
-      .Field("Base_Point_Misi_Kayu", &PointMisiKayu::Base_Point_Misi_Kayu);
-}
-
-void PointMisiApel::Register(ClassBuilder<PointMisiApel>& c) {
-  c.Field("Point_Misi_Ke_PabrikApel", &PointMisiApel::Point_Misi_Ke_PabrikApel)
-      .Field("Base_Point_Misi_Apel", &PointMisiApel::Base_Point_Misi_Apel);
-}
-
-// ---- factory points ----
-
-void FactoryPoint::StepPickUpIndex(std::string_view key) {
+void MissionPoint::StepPickUpIndex(std::string_view key) {
   index_misi = NextPickUpIndex(Prefs().GetInt(key));
   Prefs().SetInt(key, index_misi);
 }
 
-void FactoryPoint::LogIndex() { GetEngine().GetLog().Info(std::to_string(index_misi)); }
+void MissionPoint::LogIndex() { GetEngine().GetLog().Info(std::to_string(index_misi)); }
 
-void PointMisiKePabrik::Register(ClassBuilder<PointMisiKePabrik>& c) {
-  c.Field("point_misi_balok_kayu", &PointMisiKePabrik::point_misi_balok_kayu)
-      .State("index_misi", static_cast<int PointMisiKePabrik::*>(&FactoryPoint::index_misi));
-}
-
-void PointMisiKePabrik::OnStart() {
-  if (!LoadDataManager::BeamPickUpShowsAtStart(Prefs())) point_misi_balok_kayu->SetActive(false);
-  LogIndex();
-}
-
-void PointMisiKePabrik::OnZoneEnter(SceneNode& other) {
-  if (!IsPlayer(other)) return;
-  Prefs().SetString(keys::kIsOnceKayu, "true");
-  Prefs().SetString(keys::kAntarBalokKayu, "true");
-  StepPickUpIndex("MisiKayu");
-  point_misi_balok_kayu->SetActive(true);
-  Node().SetActive(false);
-  LogIndex();
-}
-
-void PointMisiKePabrikApel::Register(ClassBuilder<PointMisiKePabrikApel>& c) {
-  c.Field("base_point_apel", &PointMisiKePabrikApel::base_point_apel)
-      .State("index_misi", static_cast<int PointMisiKePabrikApel::*>(&FactoryPoint::index_misi));
-}
-
-void PointMisiKePabrikApel::OnZoneEnter(SceneNode& other) {
-  if (!IsPlayer(other)) return;
-  StepPickUpIndex("MisiApel");
-  // Without a live loader the stored index still holds, and the next start of the map shows it.
-  if (LoadDataManagerApel::instan(GetEngine())) LoadDataManagerApel::instan(GetEngine())->LoadMisi();
-  base_point_apel->SetActive(true);
-  Node().SetActive(false);
-  LogIndex();
-}
-
-// ---- the beam leg ----
-
-void PointMisiKeBalokKayu::Register(ClassBuilder<PointMisiKeBalokKayu>& c) {
-  c.Field("base_balok_kayu", &PointMisiKeBalokKayu::base_balok_kayu);
-}
-
-void PointMisiKeBalokKayu::OnZoneEnter(SceneNode& other) {
-  if (!IsPlayer(other)) return;
-  Prefs().SetString(keys::kAntarBalokKayu, "true");
-  Prefs().SetString(keys::kPilihMisi, "kayuBalok");
-  if (LoadDataManager::instan(GetEngine())) {
-    base_balok_kayu->SetActive(true);
-    LoadDataManager::instan(GetEngine())->LoadMisi();
+void MissionPoint::OnStart() {
+  switch (kind_) {
+    case PointKind::kTimberPickUp:
+    case PointKind::kApplePickUp: next->SetActive(false); break;
+    case PointKind::kTimberFactory:
+      if (!LoadDataManager::BeamPickUpShowsAtStart(Prefs())) next->SetActive(false);
+      LogIndex();
+      break;
+    case PointKind::kBeamPickUp:
+    case PointKind::kBeamDrop:
+    case PointKind::kAppleFactory: break;
   }
-  Node().SetActive(false);
 }
 
-void PointMisiKayuBalok::Register(ClassBuilder<PointMisiKayuBalok>& c) {
-  c.Field("base_point_kayu", &PointMisiKayuBalok::base_point_kayu).Field("index_misi", &PointMisiKayuBalok::index_misi);
-}
-
-void PointMisiKayuBalok::OnZoneEnter(SceneNode& other) {
+void MissionPoint::OnZoneEnter(SceneNode& other) {
   if (!IsPlayer(other)) return;
-  Prefs().SetInt(keys::kMisiBalokKayu, index_misi);
-  Prefs().SetString(keys::kPilihMisi, "kayu");
-  if (LoadDataManager::instan(GetEngine())) LoadDataManager::instan(GetEngine())->LoadMisi();
-  base_point_kayu->SetActive(true);
+  switch (kind_) {
+    case PointKind::kTimberPickUp:
+    case PointKind::kApplePickUp:
+      next->SetActive(true);
+      group->SetActive(false);
+      GetEngine().GetLog().Info("tes collider");
+      break;
+    case PointKind::kTimberFactory:
+      Prefs().SetString(keys::kIsOnceKayu, "true");
+      Prefs().SetString(keys::kAntarBalokKayu, "true");
+      StepPickUpIndex("MisiKayu");
+      next->SetActive(true);
+      Node().SetActive(false);
+      LogIndex();
+      break;
+    case PointKind::kBeamPickUp:
+      Prefs().SetString(keys::kAntarBalokKayu, "true");
+      Prefs().SetString(keys::kPilihMisi, "kayuBalok");
+      if (LoadDataManager::instan(GetEngine())) {
+        next->SetActive(true);
+        LoadDataManager::instan(GetEngine())->LoadMisi();
+      }
+      Node().SetActive(false);
+      break;
+    case PointKind::kBeamDrop:
+      Prefs().SetInt(keys::kMisiBalokKayu, index_misi);
+      Prefs().SetString(keys::kPilihMisi, "kayu");
+      if (LoadDataManager::instan(GetEngine())) LoadDataManager::instan(GetEngine())->LoadMisi();
+      next->SetActive(true);
+      break;
+    case PointKind::kAppleFactory:
+      StepPickUpIndex("MisiApel");
+      // Without a live loader the stored index still holds, and the next start of the map shows it.
+      if (LoadDataManagerApel::instan(GetEngine())) LoadDataManagerApel::instan(GetEngine())->LoadMisi();
+      next->SetActive(true);
+      Node().SetActive(false);
+      LogIndex();
+      break;
+  }
 }
 
 // ---- start of the timber map ----

@@ -25,100 +25,58 @@ int NextPickUpIndex(int stored);
 // along the ground; nullptr when none shows (a map without missions, or none loaded).
 SceneNode* ActiveMissionPoint(const Engine& engine, Vec3 from);
 
-// A pick-up point: on entry it shows its factory point and hides its own point group.
-class PickUpPoint : public SceneScript {
+// The six kinds of point.
+enum class PointKind {
+  kTimberPickUp,   // "PointMisiKayu": shows its factory point, hides its point group
+  kTimberFactory,  // "PointMisiKePabrik": marks the beam leg as owed, steps "MisiKayu", shows the beam pick-up
+  kBeamPickUp,     // "PointMisiKeBalokKayu": switches the mission to the beam leg
+  kBeamDrop,       // "PointMisiKayuBalok": names the next beam leg's drop point, back to the timber leg
+  kApplePickUp,    // "PointMisiApel": shows its factory point, hides its point group
+  kAppleFactory,   // "PointMisiKePabrikApel": steps "MisiApel", shows the next apple pick-up point
+};
+
+struct MissionPointClass {
+  std::string_view name;
+  PointKind kind;
+};
+inline constexpr MissionPointClass kMissionPointClasses[] = {
+    {"PointMisiKayu", PointKind::kTimberPickUp},    {"PointMisiKePabrik", PointKind::kTimberFactory},
+    {"PointMisiKeBalokKayu", PointKind::kBeamPickUp}, {"PointMisiKayuBalok", PointKind::kBeamDrop},
+    {"PointMisiApel", PointKind::kApplePickUp},     {"PointMisiKePabrikApel", PointKind::kAppleFactory},
+};
+
+// A mission point of any kind, registered under each kind's class name. Each kind names the two
+// nodes after its own fields:
+//
+//   kind            `next` (shown on entry)      `group` (hidden on entry)  `index_misi`
+//   timber pick-up  Point_Misi_Ke_Pabrik         Base_Point_Misi_Kayu
+//   timber factory  point_misi_balok_kayu                                   the index just stored
+//   beam pick-up    base_balok_kayu
+//   beam drop       base_point_kayu                                         scene data: the next drop point
+//   apple pick-up   Point_Misi_Ke_PabrikApel     Base_Point_Misi_Apel
+//   apple factory   base_point_apel                                         the index just stored
+class MissionPoint final : public SceneScript {
  public:
+  static void Register(ClassBuilder<MissionPoint>& c, PointKind kind);
+  explicit MissionPoint(PointKind kind) : kind_(kind) {}
+
+  NodeRef next;
+  NodeRef group;
+  // A factory's pick-up index just stored; a beam drop point's index into
+  // LoadDataManager.misikayubalok.
+  int index_misi = 0;
+
+  // Pick-up points hide their factory point; the timber factory hides the beam pick-up point,
+  // unless the map starts on it (LoadDataManager decides).
   void OnStart() override;
   void OnZoneEnter(SceneNode& other) override;
 
- protected:
-  virtual NodeRef FactoryPoint() const = 0;
-  virtual NodeRef PointGroup() const = 0;
-};
-
-class PointMisiKayu final : public PickUpPoint {
- public:
-  static constexpr std::string_view kClassName = "PointMisiKayu";
-  static void Register(ClassBuilder<PointMisiKayu>& c);
-
-  NodeRef Point_Misi_Ke_Pabrik;
-  NodeRef Base_Point_Misi_Kayu;
-
- protected:
-  NodeRef FactoryPoint() const override { return Point_Misi_Ke_Pabrik; }
-  NodeRef PointGroup() const override { return Base_Point_Misi_Kayu; }
-};
-
-class PointMisiApel final : public PickUpPoint {
- public:
-  static constexpr std::string_view kClassName = "PointMisiApel";
-  static void Register(ClassBuilder<PointMisiApel>& c);
-
-  NodeRef Point_Misi_Ke_PabrikApel;
-  NodeRef Base_Point_Misi_Apel;
-
- protected:
-  NodeRef FactoryPoint() const override { return Point_Misi_Ke_PabrikApel; }
-  NodeRef PointGroup() const override { return Base_Point_Misi_Apel; }
-};
-
-// A factory point: on entry it steps the stored pick-up index, keeps the new one in `index_misi`
-// and hides itself; each kind adds its own steps around that.
-class FactoryPoint : public SceneScript {
- public:
-  int index_misi = 0;
-
- protected:
+ private:
   // Steps the index stored under `key`, stores it and keeps it in index_misi.
   void StepPickUpIndex(std::string_view key);
   void LogIndex();
-};
 
-// The timber factory: marks the beam leg as owed and shows the beam pick-up point.
-class PointMisiKePabrik final : public FactoryPoint {
- public:
-  static constexpr std::string_view kClassName = "PointMisiKePabrik";
-  static void Register(ClassBuilder<PointMisiKePabrik>& c);
-
-  NodeRef point_misi_balok_kayu;
-
-  // Hides the beam pick-up point, unless the map starts on it (LoadDataManager decides).
-  void OnStart() override;
-  void OnZoneEnter(SceneNode& other) override;
-};
-
-// The apple factory: shows the next apple pick-up point through the apple map's loader.
-class PointMisiKePabrikApel final : public FactoryPoint {
- public:
-  static constexpr std::string_view kClassName = "PointMisiKePabrikApel";
-  static void Register(ClassBuilder<PointMisiKePabrikApel>& c);
-
-  NodeRef base_point_apel;
-
-  void OnZoneEnter(SceneNode& other) override;
-};
-
-// The beam pick-up point at the factory: switches the mission to the beam leg.
-class PointMisiKeBalokKayu final : public SceneScript {
- public:
-  static constexpr std::string_view kClassName = "PointMisiKeBalokKayu";
-  static void Register(ClassBuilder<PointMisiKeBalokKayu>& c);
-
-  NodeRef base_balok_kayu;
-
-  void OnZoneEnter(SceneNode& other) override;
-};
-
-// A beam drop point: names the drop point of the next beam leg and goes back to the timber leg.
-class PointMisiKayuBalok final : public SceneScript {
- public:
-  static constexpr std::string_view kClassName = "PointMisiKayuBalok";
-  static void Register(ClassBuilder<PointMisiKayuBalok>& c);
-
-  NodeRef base_point_kayu;
-  int index_misi = 0;  // an index into LoadDataManager.misikayubalok
-
-  void OnZoneEnter(SceneNode& other) override;
+  PointKind kind_;
 };
 
 // Decides on start whether the timber factory point shows ("AntarKePabrik").

@@ -1,5 +1,7 @@
 #include "missions/register.h"
 
+#include <string>
+
 #include "missions/driving_aids.h"
 #include "missions/menu_jeda.h"
 #include "missions/mission_points.h"
@@ -17,12 +19,7 @@ void RegisterMissionsScripts(ClassRegistry& registry) {
   registry.Add<PilihMisiManager>();
   registry.Add<LoadDataManager>();
   registry.Add<LoadDataManagerApel>();
-  registry.Add<PointMisiKayu>();
-  registry.Add<PointMisiKePabrik>();
-  registry.Add<PointMisiKeBalokKayu>();
-  registry.Add<PointMisiKayuBalok>();
-  registry.Add<PointMisiApel>();
-  registry.Add<PointMisiKePabrikApel>();
+  for (const MissionPointClass& point : kMissionPointClasses) registry.Add<MissionPoint>(std::string(point.name), point.kind);
   registry.Add<CekMuatanKePabrik>();
   registry.Add<MuatanManager>();
   registry.Add<LockArahMobil>();

@@ -15,7 +15,7 @@ bool Finite(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::is
 // Reads one value into its member; false with `error` naming what is wrong.
 struct Reader {
   std::string where;
-  std::string& error;
+  std::string error;
 
   bool Fail(const std::string& what) {
     error = where + ": " + what;
@@ -87,11 +87,12 @@ std::string VehicleSettings::Problem() const {
   return "";
 }
 
-std::optional<VehicleSettings> ParseVehicleSettings(const json& doc, std::string_view file, std::string& error) {
-  Reader r{std::string(file), error};
+Result<VehicleSettings> ParseVehicleSettings(const json& doc, std::string_view file) {
+  using R = Result<VehicleSettings>;
+  Reader r{std::string(file), {}};
   if (!doc.is_object()) {
     r.Fail("expected an object of settings");
-    return std::nullopt;
+    return R::Fail(r.error);
   }
   VehicleSettings s;
   using Number = float VehicleSettings::*;
@@ -179,27 +180,28 @@ std::optional<VehicleSettings> ParseVehicleSettings(const json& doc, std::string
     } else {
       ok = r.Fail("unknown key \"" + key + "\"");
     }
-    if (!ok) return std::nullopt;
+    if (!ok) return R::Fail(r.error);
   }
   if (std::string problem = s.Problem(); !problem.empty()) {
     r.Fail(problem);
-    return std::nullopt;
+    return R::Fail(r.error);
   }
   return s;
 }
 
-std::optional<GroundSurfaces> ParseGroundSurfaces(const json& doc, std::string_view file, std::string& error) {
-  Reader r{std::string(file), error};
+Result<GroundSurfaces> ParseGroundSurfaces(const json& doc, std::string_view file) {
+  using R = Result<GroundSurfaces>;
+  Reader r{std::string(file), {}};
   if (!doc.is_object()) {
     r.Fail("expected an object of ground materials");
-    return std::nullopt;
+    return R::Fail(r.error);
   }
   GroundSurfaces out;
   for (auto it = doc.begin(); it != doc.end(); ++it) {
     const json& v = it.value();
     if (!v.is_object()) {
       r.Fail("\"" + it.key() + "\" must be an object");
-      return std::nullopt;
+      return R::Fail(r.error);
     }
     GroundSurface g;
     for (auto f = v.begin(); f != v.end(); ++f) {
@@ -207,11 +209,11 @@ std::optional<GroundSurfaces> ParseGroundSurfaces(const json& doc, std::string_v
       bool ok = f.key() == "gripFactor"      ? r.Number(f.value(), name, g.gripFactor)
                 : f.key() == "rollingFactor" ? r.Number(f.value(), name, g.rollingFactor)
                                              : r.Fail("unknown key \"" + name + "\"");
-      if (!ok) return std::nullopt;
+      if (!ok) return R::Fail(r.error);
     }
     if (!(g.gripFactor > 0) || !(g.rollingFactor >= 0)) {
       r.Fail("\"" + it.key() + "\": gripFactor must be above 0 and rollingFactor at least 0");
-      return std::nullopt;
+      return R::Fail(r.error);
     }
     out[it.key()] = g;
   }

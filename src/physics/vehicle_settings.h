@@ -17,12 +17,12 @@
 
 #include <map>
 #include <nlohmann/json_fwd.hpp>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/math.h"
+#include "base/result.h"
 
 namespace muatan {
 
@@ -93,9 +93,9 @@ struct GroundSurface {
 };
 using GroundSurfaces = std::map<std::string, GroundSurface, std::less<>>;
 
-// Reads settings from a parsed file named `file` (for messages). nullopt with `error` set when the
-// document is not an object, a key is unknown, a value has the wrong type or Problem() refuses it.
-std::optional<VehicleSettings> ParseVehicleSettings(const nlohmann::json& doc, std::string_view file, std::string& error);
-std::optional<GroundSurfaces> ParseGroundSurfaces(const nlohmann::json& doc, std::string_view file, std::string& error);
+// Reads settings from a parsed file named `file` (for messages). Fails when the document is not an
+// object, a key is unknown, a value has the wrong type or Problem() refuses it.
+Result<VehicleSettings> ParseVehicleSettings(const nlohmann::json& doc, std::string_view file);
+Result<GroundSurfaces> ParseGroundSurfaces(const nlohmann::json& doc, std::string_view file);
 
 }  // namespace muatan

@@ -41,21 +41,16 @@ std::vector<std::string> LocalGalleryPicker::Offered(std::string_view mimeType) 
   return names;
 }
 
-bool LocalGalleryPicker::ChooseNext(const std::string& file, std::string& error) {
+Status LocalGalleryPicker::ChooseNext(const std::string& file) {
   const std::filesystem::path given(file);
   const std::filesystem::path path = given.is_absolute() ? given : folder_ / given;
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) {
-    error = "the gallery " + folder_.string() + " has no picture " + file;
-    return false;
-  }
-  if (!MatchesMimeType(path, "image/png")) {
-    error = file + " is not a PNG picture";
-    return false;
-  }
+  if (!std::filesystem::is_regular_file(path, ec))
+    return Status::Fail("the gallery " + folder_.string() + " has no picture " + file);
+  if (!MatchesMimeType(path, "image/png")) return Status::Fail(file + " is not a PNG picture");
   next_ = path;
   answerWaiting_ = true;
-  return true;
+  return Status::Success();
 }
 
 void LocalGalleryPicker::CancelNext() {

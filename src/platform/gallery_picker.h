@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/result.h"
 #include "base/services.h"
 #include "media/image.h"
 
@@ -86,9 +87,9 @@ class LocalGalleryPicker : public GalleryPicker {
   // The folder's files of `mimeType`, by name, sorted; none for a type the picker does not know.
   std::vector<std::string> Offered(std::string_view mimeType) const;
 
-  // The next pick answers `file` (a name in the folder, or a path); false with `error` set when
-  // it is not a file of the folder's offer for "image/png".
-  bool ChooseNext(const std::string& file, std::string& error);
+  // The next pick answers `file` (a name in the folder, or a path); fails when it is not a file of
+  // the folder's offer for "image/png".
+  Status ChooseNext(const std::string& file);
   void CancelNext();
   // Who asks the player when the console has no answer waiting; none (the default) cancels.
   void SetChooser(Chooser chooser) { chooser_ = std::move(chooser); }

@@ -430,11 +430,31 @@ class ClassRegistry {
  public:
   template <class T>
   void Add() {
-    ClassInfo& info = Insert(std::string(T::kClassName));
-    info.create = [](ScriptArena& arena) {
+    ClassInfo& info = Insert<T>(std::string(T::kClassName), [](void* memory) { return new (memory) T(); });
+    ClassBuilder<T> builder(info);
+    T::Register(builder);
+  }
+  // One C++ class under several names, each with its own construction data: the scripts of
+  // `name` are built as T(data), and T::Register(builder, data) names the fields and methods that
+  // name has. The names share T's class-wide instance and FindScript<T>; a scene tells them apart.
+  template <class T, class D>
+  void Add(std::string name, const D& data) {
+    ClassInfo& info = Insert<T>(std::move(name), [data](void* memory) { return new (memory) T(data); });
+    ClassBuilder<T> builder(info);
+    T::Register(builder, data);
+  }
+  const ClassInfo* Find(std::string_view name) const;
+  std::vector<std::string> Names() const;
+
+ private:
+  // Constructs T in memory the arena gives it.
+  template <class T, class Construct>
+  ClassInfo& Insert(std::string name, Construct construct) {
+    ClassInfo& info = Insert(std::move(name));
+    info.create = [construct](ScriptArena& arena) {
       void* memory = arena.Allocate(sizeof(T), alignof(T));
       try {
-        return ScriptPtr(new (memory) T(), ScriptDeleter{&arena, sizeof(T), alignof(T)});
+        return ScriptPtr(construct(memory), ScriptDeleter{&arena, sizeof(T), alignof(T)});
       } catch (...) {
         arena.Free(memory, sizeof(T), alignof(T));
         throw;
@@ -442,13 +462,8 @@ class ClassRegistry {
     };
     info.hasFrame = !std::is_same_v<decltype(&T::OnFrame), void (SceneScript::*)()>;
     info.hasLateFrame = !std::is_same_v<decltype(&T::OnLateFrame), void (SceneScript::*)()>;
-    ClassBuilder<T> builder(info);
-    T::Register(builder);
+    return info;
   }
-  const ClassInfo* Find(std::string_view name) const;
-  std::vector<std::string> Names() const;
-
- private:
   ClassInfo& Insert(std::string name);
   std::map<std::string, std::unique_ptr<ClassInfo>, std::less<>> classes_;
 };

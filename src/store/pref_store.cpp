@@ -13,6 +13,7 @@
 
 #include "base/log.h"
 #include "base/plain_file.h"
+#include "base/result.h"
 
 namespace muatan {
 namespace {
@@ -332,44 +333,35 @@ std::filesystem::path WithSuffix(const std::filesystem::path& path, std::string_
 // SQLite's companion files, which belong to whichever main file they sit next to.
 constexpr std::string_view kSiblings[] = {"-wal", "-shm", "-journal"};
 
-// Renames `path` (and its companions) to an unused "<name>.corrupt-<time>[-n]". Empty on failure,
-// with `error` set.
-std::filesystem::path MoveAside(const std::filesystem::path& path, std::string& error) {
+// Renames `path` (and its companions) to an unused "<name>.corrupt-<time>[-n]"; the new name.
+Result<std::filesystem::path> MoveAside(const std::filesystem::path& path) {
   namespace fs = std::filesystem;
+  using R = Result<fs::path>;
   const fs::path target = AsideName(path, ".corrupt-", {kSiblings[0], kSiblings[1], kSiblings[2]});
   std::error_code ec;
   fs::rename(path, target, ec);
-  if (ec) {
-    error = "cannot rename it to " + Quoted(target) + ": " + ec.message();
-    return {};
-  }
+  if (ec) return R::Fail("cannot rename it to " + Quoted(target) + ": " + ec.message());
   // A stale journal left beside a fresh file would be replayed into it, so these must move too.
   for (std::string_view s : kSiblings) {
     const fs::path from = WithSuffix(path, s);
     if (!fs::exists(fs::symlink_status(from, ec))) continue;
     fs::rename(from, WithSuffix(target, s), ec);
-    if (ec) {
-      error = "moved it to " + Quoted(target) + " but cannot move " + Quoted(from) + ": " + ec.message();
-      return {};
-    }
+    if (ec) return R::Fail("moved it to " + Quoted(target) + " but cannot move " + Quoted(from) + ": " + ec.message());
   }
   return target;
 }
 
 // The store and its companions must be plain files: a link would have SQLite build the store, or
 // its journal, wherever it points (a file outside the folder, /dev/null). Anything else there is
-// moved aside; false, with `reason` set, when something cannot be.
-bool KeepPlainFiles(const std::filesystem::path& path, Log& log, std::string& reason) {
+// moved aside; it fails when something cannot be.
+Status KeepPlainFiles(const std::filesystem::path& path, Log& log) {
   for (std::string_view suffix : {std::string_view(), kSiblings[0], kSiblings[1], kSiblings[2]}) {
     const std::filesystem::path file = WithSuffix(path, suffix);
     const PlainFileCheck check = KeepPlainFile(file);
-    if (!check.Usable()) {
-      reason = check.Message(file);
-      return false;
-    }
+    if (!check.Usable()) return Status::Fail(check.Message(file));
     if (check.outcome == PlainFileCheck::Outcome::kMovedAside) log.Error("prefs: " + check.Message(file));
   }
-  return true;
+  return Status::Success();
 }
 
 // A file: URI of `path` for SQLite, each byte outside the plain set written as %XX.
@@ -475,13 +467,13 @@ struct PrefStore::Impl {
   Attempt Attach(const std::filesystem::path& file, bool load, Access access = Access::kReadWrite,
                  int busyTimeoutMs = kBusyTimeoutMs);
   Attempt ReadRows(bool load);
-  bool Reopen(std::string& reason);
+  Status Reopen();
   bool WriteFrame(Error& error);
   void Put(uint32_t i, bool& ok, Error& error);
 };
 
 Attempt PrefStore::Impl::Attach(const std::filesystem::path& file, bool load, Access access, int busyTimeoutMs) {
-  if (std::string reason; !KeepPlainFiles(file, log, reason)) return {Outcome::kUnavailable, reason};
+  if (Status plain = KeepPlainFiles(file, log); !plain) return {Outcome::kUnavailable, plain.Error()};
   {
     std::error_code ec;
     const auto before = std::filesystem::file_size(file, ec);
@@ -636,37 +628,34 @@ Attempt PrefStore::Impl::ReadRows(bool load) {
   return {Outcome::kReady, {}, table.Size() > 0};
 }
 
-// Opens the file again after it was lost. False while it is still unavailable, or when this
+// Opens the file again after it was lost. Fails while it is still unavailable, or when this
 // session turns out to have no right to write to it.
-bool PrefStore::Impl::Reopen(std::string& reason) {
+Status PrefStore::Impl::Reopen() {
   Attempt attempt = Attach(path, false);
   if (attempt.outcome == Outcome::kNotAStore) {
     // Something that is not a store took its place meanwhile; what the table holds is the player's.
-    std::string moveError;
-    const std::filesystem::path moved = MoveAside(path, moveError);
+    const Result<std::filesystem::path> moved = MoveAside(path);
     CloseFile();
-    if (moved.empty()) {
-      reason = "it cannot be read as a store (" + attempt.reason + ") and cannot be moved aside (" + moveError + ")";
-      return false;
-    }
+    if (!moved)
+      return Status::Fail("it cannot be read as a store (" + attempt.reason + ") and cannot be moved aside (" +
+                          moved.Error() + ")");
     log.Error("prefs: " + Quoted(path) + " cannot be read as a store (" + attempt.reason + "); moved it to " +
-              Quoted(moved) + " and writing this session's prefs to a fresh store");
+              Quoted(*moved) + " and writing this session's prefs to a fresh store");
     attempt = Attach(path, false);
   }
   if (attempt.outcome != Outcome::kReady) {
     CloseFile();
-    reason = attempt.reason;
-    return false;
+    return Status::Fail(attempt.reason);
   }
   if (!knowsFile && attempt.hasRows) {
     log.Error("prefs: " + Quoted(path) +
               " can be read again, but this session started without its contents; it is left as it was for"
               " the next start, and this session's prefs stay in memory only");
     BecomeMemoryOnly();
-    return false;
+    return Status::Fail("this session's prefs stay in memory only");
   }
   inSync = false;
-  return true;
+  return Status::Success();
 }
 
 void PrefStore::Impl::Put(uint32_t i, bool& ok, Error& error) {
@@ -801,17 +790,16 @@ std::unique_ptr<PrefStore> PrefStore::Open(const std::filesystem::path& path, Lo
 
   // Move while the handle is still open: closing a handle on an unreadable file makes SQLite
   // delete the -wal beside it, and after the rename that deletion finds nothing.
-  std::string moveError;
-  const std::filesystem::path moved = MoveAside(path, moveError);
+  const Result<std::filesystem::path> moved = MoveAside(path);
   impl.CloseFile();
   impl.ForgetTable();
-  if (moved.empty()) {
+  if (!moved) {
     log.Error("prefs: " + Quoted(path) + " cannot be read as a store (" + first.reason +
-              ") and cannot be moved aside (" + moveError + ")" + memoryOnly);
+              ") and cannot be moved aside (" + moved.Error() + ")" + memoryOnly);
     return store;
   }
   log.Error("prefs: " + Quoted(path) + " cannot be read as a store (" + first.reason + "); moved it to " +
-            Quoted(moved) + " and started a fresh store");
+            Quoted(*moved) + " and started a fresh store");
 
   impl.path = path;
   impl.knowsFile = true;  // nothing of the player's is at `path` any more
@@ -883,9 +871,9 @@ void PrefStore::CommitFrame() {
       --impl.waitFrames;
       return;
     }
-    std::string reason;
-    if (!impl.Reopen(reason)) {
-      if (impl.Tracking()) impl.NoteFailure("cannot open " + Quoted(impl.path) + " again (" + reason + ")", true);
+    if (Status reopened = impl.Reopen(); !reopened) {
+      if (impl.Tracking())
+        impl.NoteFailure("cannot open " + Quoted(impl.path) + " again (" + reopened.Error() + ")", true);
       return;
     }
   }
@@ -896,16 +884,14 @@ void PrefStore::CommitFrame() {
     // Damage that opening did not show (an index missing a row, say) shows only when writing, and
     // would fail every later commit: the file is not a store any more. What it held was read into
     // the table at the start, so the table is the player's state; it goes to a fresh store at once.
-    std::string moveError;
-    const std::filesystem::path moved = MoveAside(impl.path, moveError);
+    const Result<std::filesystem::path> moved = MoveAside(impl.path);
     impl.CloseFile();
     impl.inSync = false;
-    if (!moved.empty()) {
+    if (moved) {
       impl.log.Error("prefs: " + Quoted(impl.path) + " turned out damaged while committing (" + error.text +
-                     "); moved it to " + Quoted(moved) + " and writing this session's prefs to a fresh store");
-      std::string reason;
-      if (impl.Reopen(reason)) written = impl.WriteFrame(error);
-      else error.text = reason;
+                     "); moved it to " + Quoted(*moved) + " and writing this session's prefs to a fresh store");
+      if (Status reopened = impl.Reopen(); reopened) written = impl.WriteFrame(error);
+      else error.text = reopened.Error();
     }
   }
   if (!written) {

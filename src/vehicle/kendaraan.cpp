@@ -47,10 +47,9 @@ VehicleSettings ReadVehicleSettings(Engine& engine, std::string_view model) {
   const std::filesystem::path path = engine.GetAssets().Root() / "vehicles" / (std::string(model) + ".json");
   std::optional<nlohmann::json> doc = ReadJson(engine, path, true);
   if (!doc) return {};
-  std::string error;
-  std::optional<VehicleSettings> s = ParseVehicleSettings(*doc, path.string(), error);
+  Result<VehicleSettings> s = ParseVehicleSettings(*doc, path.string());
   if (!s) {
-    engine.GetLog().Error(error + "; driving on the built-in settings");
+    engine.GetLog().Error(s.Error() + "; driving on the built-in settings");
     return {};
   }
   return *s;
@@ -60,10 +59,9 @@ GroundSurfaces ReadGroundSurfaces(Engine& engine) {
   const std::filesystem::path path = engine.GetAssets().Root() / "vehicles" / "Permukaan.json";
   std::optional<nlohmann::json> doc = ReadJson(engine, path, false);
   if (!doc) return {};
-  std::string error;
-  std::optional<GroundSurfaces> g = ParseGroundSurfaces(*doc, path.string(), error);
+  Result<GroundSurfaces> g = ParseGroundSurfaces(*doc, path.string());
   if (!g) {
-    engine.GetLog().Error(error + "; every ground drives as a road");
+    engine.GetLog().Error(g.Error() + "; every ground drives as a road");
     return {};
   }
   return *g;

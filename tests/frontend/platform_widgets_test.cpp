@@ -20,7 +20,7 @@
 #include "frontend/colour_picker_view.h"
 #include "frontend/frontend.h"
 #include "frontend/gallery_view.h"
-#include "frontend/picture.h"
+#include "media/image.h"
 #include "frontend/window_events.h"
 #include "offscreen_menu.h"
 #include "reference_picture.h"
@@ -75,8 +75,8 @@ class WidgetsTest : public ::testing::Test {
     return {};
   }
   void WritePng(const std::string& name, int w, int h, uint32_t rgba) {
-    std::string error;
-    ASSERT_TRUE(WritePicture(gallery / name, ImageTexture::Filled(w, h, rgba), error)) << error;
+    const Status written = WritePngFile(gallery / name, ImageTexture::Filled(w, h, rgba));
+    ASSERT_TRUE(written) << written.Error();
   }
   void WriteText(const std::string& name, const std::string& text) { std::ofstream(gallery / name) << text; }
 
@@ -332,9 +332,8 @@ TEST_F(GalleryChooserTest, CancelAndChooseAnswerTheLiveryPanel) {
            << "expect material SkinLiveryManager.mat_pickup[0] texture " << (c.picked ? "TrukAPF.png" : "none") << "\n";
     Play(expect.str());
     if (!c.picked) continue;
-    std::string error;
-    auto kept = ReadPicture(data / "SkinImg/TrukAPF.png", error);
-    ASSERT_TRUE(kept) << error;
+    Result<ImageTexture> kept = LoadPngFile(data / "SkinImg/TrukAPF.png");
+    ASSERT_TRUE(kept) << kept.Error();
     EXPECT_EQ(kept->Pixel(0, 0), 0xE53935FFu) << c.why << ": the chosen file, merah.png";
   }
 

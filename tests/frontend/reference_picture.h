@@ -6,12 +6,12 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <optional>
 #include <sstream>
 #include <string>
 
 #include "frontend/frontend.h"
-#include "frontend/picture.h"
+#include "media/image.h"
+#include "media/picture_difference.h"
 
 namespace muatan {
 
@@ -25,22 +25,21 @@ struct Verdict {
 // the difference in the build folder and says where.
 inline Verdict CompareWithReference(const ImageTexture& picture, const std::string& name) {
   Verdict v;
-  std::string error;
   const std::filesystem::path reference = std::filesystem::path(MUATAN_REFERENCE_DIR) / (name + ".png");
   if (const char* write = std::getenv("MUATAN_WRITE_REFERENCES"); write && std::string(write) == "1")
-    if (!SaveScreenshot(reference, picture, error)) return {false, error, {}, {}};
-  std::optional<ImageTexture> expected = ReadPicture(reference, error);
+    if (Status written = WritePngFile(reference, picture); !written) return {false, written.Error(), {}, {}};
+  Result<ImageTexture> expected = LoadPngFile(reference);
   PictureDifference d = ComparePictures(picture, expected ? *expected : ImageTexture{});
   v.matches = expected && WithinTolerance(d);
   std::ostringstream m;
-  m << name << ": " << d.differing << " of " << d.pixels << " pixels differ" << (expected ? "" : " (" + error + ")");
+  m << name << ": " << d.differing << " of " << d.pixels << " pixels differ" << (expected ? "" : " (" + expected.Error() + ")");
   if (!v.matches) {
     const std::filesystem::path out = MUATAN_PICTURE_OUT_DIR;
     std::filesystem::create_directories(out);
     v.actual = out / (name + ".actual.png");
     v.difference = out / (name + ".difference.png");
-    SaveScreenshot(v.actual, picture, error);
-    SaveScreenshot(v.difference, d.picture, error);
+    (void)WritePngFile(v.actual, picture);
+    (void)WritePngFile(v.difference, d.picture);
     m << "; kept " << v.actual.string() << " and " << v.difference.string();
   }
   v.message = m.str();

@@ -23,7 +23,7 @@
 #include "scene/gltf_model.h"
 #include "frontend/frontend.h"
 #include "frontend/inspector.h"
-#include "frontend/picture.h"
+#include "media/picture_difference.h"
 #include "frontend/world_renderer.h"
 #include "offscreen_menu.h"
 #include "reference_picture.h"
@@ -756,9 +756,8 @@ TEST_F(RenderTest, ScreenshotCommandWritesWhatIsShown) {
   std::filesystem::create_directories(path.parent_path());
   std::filesystem::remove(path);
   EXPECT_EQ(withScreenshots.Execute("screenshot " + path.string()).kind, ConsoleResult::Kind::Ok);
-  std::string error;
-  auto written = ReadPicture(path, error);
-  ASSERT_TRUE(written) << error;
+  Result<ImageTexture> written = LoadPngFile(path);
+  ASSERT_TRUE(written) << written.Error();
   EXPECT_TRUE(WithinTolerance(ComparePictures(*written, renderer->Capture()), 0));
   EXPECT_EQ(withScreenshots.Execute("screenshot").kind, ConsoleResult::Kind::Error);
   EXPECT_EQ(withScreenshots.Execute("screenshot /no/such/folder/x.png").kind, ConsoleResult::Kind::Error);

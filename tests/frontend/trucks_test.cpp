@@ -11,7 +11,6 @@
 #include "app/game.h"
 #include "scene/light_source.h"
 #include "frontend/frontend.h"
-#include "frontend/picture.h"
 #include "frontend/world_renderer.h"
 #include "offscreen_menu.h"
 #include "reference_picture.h"

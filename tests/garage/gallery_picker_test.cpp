@@ -55,12 +55,13 @@ TEST_F(GalleryFolder, OffersOnlyTheFilesOfTheTypeAskedFor) {
 TEST_F(GalleryFolder, APickAnswersWhatWasChosenOnceThenCancels) {
   WritePicture("red.png", ImageTexture::Filled(2, 2, 0xFF0000FF));
   WriteText("notes.txt", "not a picture");
-  std::string error;
-  EXPECT_FALSE(picker->ChooseNext("missing.png", error));
-  EXPECT_NE(error.find("missing.png"), std::string::npos);
-  EXPECT_FALSE(picker->ChooseNext("notes.txt", error)) << "only pictures are on offer";
+  const Status missing = picker->ChooseNext("missing.png");
+  EXPECT_FALSE(missing);
+  EXPECT_NE(missing.Error().find("missing.png"), std::string::npos);
+  EXPECT_FALSE(picker->ChooseNext("notes.txt")) << "only pictures are on offer";
 
-  ASSERT_TRUE(picker->ChooseNext("red.png", error)) << error;
+  const Status red = picker->ChooseNext("red.png");
+  ASSERT_TRUE(red) << red.Error();
   auto first = Pick();
   ASSERT_TRUE(first);
   EXPECT_EQ(*first, root / "red.png");
@@ -71,13 +72,13 @@ TEST_F(GalleryFolder, APickAnswersWhatWasChosenOnceThenCancels) {
   ASSERT_TRUE(second);
   EXPECT_FALSE(*second) << "with no answer waiting the player cancelled";
 
-  ASSERT_TRUE(picker->ChooseNext("red.png", error));
+  ASSERT_TRUE(picker->ChooseNext("red.png"));
   picker->CancelNext();
   auto cancelled = Pick();
   ASSERT_TRUE(cancelled);
   EXPECT_FALSE(*cancelled);
 
-  ASSERT_TRUE(picker->ChooseNext("red.png", error));
+  ASSERT_TRUE(picker->ChooseNext("red.png"));
   auto otherType = Pick("image/jpeg");
   ASSERT_TRUE(otherType);
   EXPECT_FALSE(*otherType) << "a PNG is not what a pick of another type offers";
@@ -101,11 +102,7 @@ TEST_F(GalleryFolder, AChooserTakesThePicksTheConsoleDidNotAnswer) {
       {[] {}, true, std::nullopt, std::nullopt, "the chooser cancelled"},
       {[] {}, true, "notes.txt", std::nullopt, "a file of another type is no answer"},
       {[&] { picker->CancelNext(); }, false, {}, std::nullopt, "the console's cancel comes first"},
-      {[&] {
-         std::string error;
-         picker->ChooseNext("red.png", error);
-       },
-       false, {}, root / "red.png", "the console's file comes first"},
+      {[&] { picker->ChooseNext("red.png"); }, false, {}, root / "red.png", "the console's file comes first"},
   };
   for (const Case& c : cases) {
     asked.clear();
@@ -205,8 +202,8 @@ TEST_F(GalleryFolder, APickAndLoadAnswersLaterWithThePictureDecodedOffTheMainThr
     queue.RunPending();
     ASSERT_TRUE(loaded) << "what was promised has come";
   };
-  std::string error;
-  ASSERT_TRUE(picker->ChooseNext("wide.png", error)) << error;
+  const Status wide = picker->ChooseNext("wide.png");
+  ASSERT_TRUE(wide) << wide.Error();
   pick();
   ASSERT_TRUE(*loaded) << loaded->Error();
   EXPECT_EQ((*loaded)->width, 2048) << "scaled down as asked";

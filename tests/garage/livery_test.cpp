@@ -65,8 +65,8 @@ class LiveryInMenu : public ::testing::Test {
         .write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
   }
   void Pick(const std::string& name) {
-    std::string error;
-    ASSERT_TRUE(Engine().Service<LocalGalleryPicker>()->ChooseNext(name, error)) << error;
+    const Status chosen = Engine().Service<LocalGalleryPicker>()->ChooseNext(name);
+    ASSERT_TRUE(chosen) << chosen.Error();
     Livery().PickImageLivery();
     Engine().RunFrame();
   }
@@ -194,8 +194,8 @@ TEST_F(LiveryInMenu, ABrokenPickKeepsThePlayersLivery) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
     InGallery(c.file, Photo(24, 24, 9));
-    std::string error;
-    ASSERT_TRUE(Engine().Service<LocalGalleryPicker>()->ChooseNext(c.file, error)) << error;
+    const Status chosen = Engine().Service<LocalGalleryPicker>()->ChooseNext(c.file);
+    ASSERT_TRUE(chosen) << chosen.Error();
     std::filesystem::remove(gallery / c.file);
     c.make(gallery / c.file);
     Livery().PickImageLivery();

@@ -65,14 +65,13 @@ TEST(VehicleSettings, MalformedSettingsAreRefusedNamingTheKey) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
-    std::string error;
-    EXPECT_FALSE(ParseVehicleSettings(nlohmann::json::parse(c.json), "vehicles/X.json", error).has_value());
-    EXPECT_NE(error.find(c.named), std::string::npos) << error;
-    EXPECT_NE(error.find("vehicles/X.json"), std::string::npos) << error;
+    const Result<VehicleSettings> s = ParseVehicleSettings(nlohmann::json::parse(c.json), "vehicles/X.json");
+    EXPECT_FALSE(s);
+    EXPECT_NE(s.Error().find(c.named), std::string::npos) << s.Error();
+    EXPECT_NE(s.Error().find("vehicles/X.json"), std::string::npos) << s.Error();
   }
-  std::string error;
-  const auto partial = ParseVehicleSettings(nlohmann::json::parse(R"({"massKg": 4000})"), "X", error);
-  ASSERT_TRUE(partial.has_value()) << error;
+  const Result<VehicleSettings> partial = ParseVehicleSettings(nlohmann::json::parse(R"({"massKg": 4000})"), "X");
+  ASSERT_TRUE(partial) << partial.Error();
   EXPECT_EQ(partial->massKg, 4000);
   EXPECT_EQ(partial->engineTorqueNm, VehicleSettings{}.engineTorqueNm) << "a key left out keeps its default";
 }
@@ -89,9 +88,9 @@ TEST(VehicleSettings, MalformedGroundSurfacesAreRefused) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
-    std::string error;
-    EXPECT_FALSE(ParseGroundSurfaces(nlohmann::json::parse(c.json), "P", error).has_value());
-    EXPECT_NE(error.find(c.named), std::string::npos) << error;
+    const Result<GroundSurfaces> g = ParseGroundSurfaces(nlohmann::json::parse(c.json), "P");
+    EXPECT_FALSE(g);
+    EXPECT_NE(g.Error().find(c.named), std::string::npos) << g.Error();
   }
 }
 

@@ -36,16 +36,14 @@ inline std::string GameAssetBytes(const std::string& relative) {
 }
 
 inline VehicleSettings ModelSettings(const std::string& model) {
-  std::string error;
-  auto s = ParseVehicleSettings(GameAssetJson("vehicles/" + model + ".json"), model, error);
-  if (!s) throw std::runtime_error(error);
+  Result<VehicleSettings> s = ParseVehicleSettings(GameAssetJson("vehicles/" + model + ".json"), model);
+  if (!s) throw std::runtime_error(s.Error());
   return *s;
 }
 
 inline GroundSurfaces GameSurfaces() {
-  std::string error;
-  auto g = ParseGroundSurfaces(GameAssetJson("vehicles/Permukaan.json"), "Permukaan", error);
-  if (!g) throw std::runtime_error(error);
+  Result<GroundSurfaces> g = ParseGroundSurfaces(GameAssetJson("vehicles/Permukaan.json"), "Permukaan");
+  if (!g) throw std::runtime_error(g.Error());
   return *g;
 }
 

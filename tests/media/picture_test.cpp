@@ -1,14 +1,15 @@
 // Pictures as evidence: the tolerance that decides a rendered view matches its reference, and
 // PNG files that round-trip or are refused with a message.
 
-#include "frontend/picture.h"
+#include "media/picture_difference.h"
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <fstream>
 
-#include "frontend/frontend.h"
-#include "support/test_world.h"
+#include "media/image.h"
 
 namespace muatan {
 namespace {
@@ -73,10 +74,10 @@ class PictureFileTest : public ::testing::Test {
 TEST_F(PictureFileTest, WrittenPictureReadsBackTheSame) {
   ImageTexture p = Flat(3, 2, 0);
   for (size_t i = 0; i < p.rgba.size(); ++i) p.rgba[i] = static_cast<uint8_t>(i * 10);
-  std::string error;
-  ASSERT_TRUE(WritePicture(dir / "p.png", p, error)) << error;
-  auto back = ReadPicture(dir / "p.png", error);
-  ASSERT_TRUE(back) << error;
+  const Status written = WritePngFile(dir / "p.png", p);
+  ASSERT_TRUE(written) << written.Error();
+  Result<ImageTexture> back = LoadPngFile(dir / "p.png");
+  ASSERT_TRUE(back) << back.Error();
   EXPECT_EQ(back->width, 3);
   EXPECT_EQ(back->height, 2);
   EXPECT_EQ(back->rgba, p.rgba);
@@ -86,39 +87,18 @@ TEST_F(PictureFileTest, BadFilesAndPicturesAreRefusedWithAReason) {
   std::ofstream(dir / "broken.png") << "\x89PNG\r\n\x1a\nnot really";
   std::ofstream(dir / "empty.png");
   for (const char* name : {"broken.png", "empty.png", "absent.png"}) {
-    std::string error;
-    EXPECT_FALSE(ReadPicture(dir / name, error)) << name;
-    EXPECT_NE(error.find(name), std::string::npos) << "the message names the file: " << error;
+    Result<ImageTexture> read = LoadPngFile(dir / name);
+    EXPECT_FALSE(read) << name;
+    EXPECT_NE(read.Error().find(name), std::string::npos) << "the message names the file: " << read.Error();
   }
   ImageTexture truncated = Flat(4, 4, 0);
   truncated.rgba.resize(10);
-  std::string error;
-  EXPECT_FALSE(WritePicture(dir / "t.png", truncated, error));
-  EXPECT_FALSE(error.empty());
-  EXPECT_FALSE(WritePicture(dir / "no-such-folder" / "x.png", Flat(2, 2, 0), error));
-}
-
-TEST(Screenshots, GoIntoTheirFolderAndNeverOverwriteOneAnother) {
-  testing::TestAssets scratch;
-  const DataDirectory files(scratch.Root());
-  std::tm taken{};
-  taken.tm_year = 2027 - 1900, taken.tm_mon = 0, taken.tm_mday = 2, taken.tm_hour = 20, taken.tm_min = 34, taken.tm_sec = 12;
-  const char* expected[] = {"screenshots/screenshot-20270102-203412.png", "screenshots/screenshot-20270102-203412-2.png",
-                            "screenshots/screenshot-20270102-203412-3.png"};
-  for (int i = 0; i < 3; ++i) {
-    const Result<std::string> saved = SaveScreenshotInto(files, Flat(4, 3, static_cast<uint8_t>(10 * i)), taken);
-    ASSERT_TRUE(saved) << saved.Error();
-    EXPECT_EQ(*saved, expected[i]);
-  }
-  // Each file keeps its own picture: the first was not written over.
-  Result<std::vector<uint8_t>> first = files.Read(expected[0]);
-  ASSERT_TRUE(first);
-  Result<ImageTexture> picture = DecodePng(*first, "first");
-  ASSERT_TRUE(picture);
-  EXPECT_EQ(picture->rgba[0], 0);
-  // A later second starts its own name again.
-  taken.tm_sec = 13;
-  EXPECT_EQ(*SaveScreenshotInto(files, Flat(4, 3, 0), taken), "screenshots/screenshot-20270102-203413.png");
+  const Status unencoded = WritePngFile(dir / "t.png", truncated);
+  EXPECT_FALSE(unencoded);
+  EXPECT_FALSE(unencoded.Error().empty());
+  const Status unwritten = WritePngFile(dir / "no-such-folder" / "x.png", Flat(2, 2, 0));
+  EXPECT_FALSE(unwritten);
+  EXPECT_NE(unwritten.Error().find("cannot write"), std::string::npos) << unwritten.Error();
 }
 
 }  // namespace

@@ -1,19 +1,9 @@
 #pragma once
-// Pictures as files and as evidence: PNG reading and writing, and the comparison of a rendered
-// picture with a reference one within a tolerance.
-
-#include <filesystem>
-#include <optional>
-#include <string>
+// Pictures as evidence: a rendered picture compared with a reference one within a tolerance.
 
 #include "media/image.h"
 
 namespace muatan {
-
-// Writes RGBA8 rows top to bottom as a PNG. False with `error` set when it cannot.
-bool WritePicture(const std::filesystem::path& path, const ImageTexture& picture, std::string& error);
-// Reads a PNG into RGBA8; none with `error` set when the file is missing or not a valid PNG.
-std::optional<ImageTexture> ReadPicture(const std::filesystem::path& path, std::string& error);
 
 struct PictureDifference {
   long long pixels = 0;     // pixels compared (those of the larger picture when sizes differ)

@@ -1,41 +1,9 @@
-#include "frontend/picture.h"
+#include "media/picture_difference.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
-#include <memory>
-#include <vector>
-
-#include "media/image.h"
 
 namespace muatan {
-
-bool WritePicture(const std::filesystem::path& path, const ImageTexture& picture, std::string& error) {
-  Result<std::vector<uint8_t>> png = EncodePng(picture);
-  if (!png) {
-    error = png.Error();
-    return false;
-  }
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
-  if (!out) {
-    error = "cannot write " + path.string();
-    return false;
-  }
-  return true;
-}
-
-std::optional<ImageTexture> ReadPicture(const std::filesystem::path& path, std::string& error) {
-  // Pictures come from the assets and the data directory; absurd sizes are refused before decoding.
-  Result<ImageTexture> picture = LoadPngFile(path, ImageLimits{});
-  if (!picture) {
-    error = picture.Error();
-    return std::nullopt;
-  }
-  return std::move(*picture);
-}
 
 PictureDifference ComparePictures(const ImageTexture& actual, const ImageTexture& expected, int thresholdOf255) {
   PictureDifference d;

@@ -1,7 +1,8 @@
 #pragma once
-// Results of media operations: a value or an error text. Files, pictures and clips fail for
-// reasons outside the game (a broken download, a full disk), so failures are values the caller
-// decides about, never exceptions.
+// Results of operations on files and the platform: a value or an error text. Files, pictures,
+// clips and the system fail for reasons outside the game (a broken download, a full disk), so
+// failures are values the caller decides about, never exceptions. Every layer below the front end
+// reports such errors this way.
 
 #include <optional>
 #include <string>
