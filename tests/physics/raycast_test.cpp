@@ -9,7 +9,6 @@
 #include <fstream>
 #include <random>
 
-#include "app/game.h"
 #include "physics/mesh_ray_grid.h"
 #include "support/test_world.h"
 
@@ -18,18 +17,14 @@ namespace {
 
 using Method = Physics::MeshRayMethod;
 
-// An engine on an empty scene of a temp asset folder, with nodes that carry one mesh collider.
+// The test world on an empty scene, with nodes that carry one mesh collider.
 class RayWorld : public ::testing::Test {
  protected:
   void SetUp() override {
-    assets_.Scene("Empty", R"({"nodes": [{"path": "/Origin"}]})");
-    RegisterAllScripts(registry_);
-    EngineConfig config;
-    config.assetDir = assets_.Root();
-    engine_ = std::make_unique<Engine>(log_, prefs_, registry_, config);
+    w_.assets.Scene("Empty", R"({"nodes": [{"path": "/Origin"}]})");
+    w_.Start();
     ASSERT_TRUE(engine_->LoadSceneNow("Empty"));
   }
-  void TearDown() override { engine_.reset(); }
 
   MeshCollider& Collider(MeshRef mesh, Vec3 position = {}, Vec3 euler = {}, Vec3 scale = {1, 1, 1}) {
     SceneNode& node = *engine_->CreateNode("Collider").Get();
@@ -45,11 +40,8 @@ class RayWorld : public ::testing::Test {
     return engine_->GetPhysics().RayCast(c, o, d, max, hit, m);
   }
 
-  testing::TestAssets assets_;
-  Log log_;
-  PrefStore prefs_{log_};
-  ClassRegistry registry_;
-  std::unique_ptr<Engine> engine_;
+  testing::TestWorld w_;
+  std::unique_ptr<Engine>& engine_ = w_.engine;
 };
 
 MeshRef HeightField(int cells, float size, uint32_t seed) {
