@@ -15,7 +15,7 @@
 #include <memory>
 
 #include "engine/engine.h"
-#include "engine/terrain_mesh.h"
+#include "scene/terrain_mesh.h"
 #include "world/forest_scatter.h"
 #include "world/register.h"
 

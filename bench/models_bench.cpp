@@ -8,8 +8,8 @@
 #include <algorithm>
 
 #include "base/log.h"
-#include "engine/assets.h"
-#include "engine/gltf_model.h"
+#include "scene/assets.h"
+#include "scene/gltf_model.h"
 
 namespace muatan {
 namespace {

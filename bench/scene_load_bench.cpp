@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/game.h"
-#include "engine/scene_file.h"
+#include "scene/scene_file.h"
 
 namespace muatan {
 namespace {

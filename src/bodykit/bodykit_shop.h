@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "bodykit/bodykit_parts.h"
-#include "engine/components.h"
-#include "engine/registry.h"
+#include "scene/components.h"
+#include "scene/registry.h"
 
 namespace muatan {
 

@@ -11,7 +11,7 @@
 
 #include "console/console.h"
 #include "console/console_values.h"
-#include "engine/steering_wheel.h"
+#include "scene/steering_wheel.h"
 
 namespace muatan {
 

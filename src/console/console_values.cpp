@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "engine/value_json.h"
+#include "scene/value_json.h"
 
 namespace muatan {
 

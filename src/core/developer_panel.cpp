@@ -1,6 +1,7 @@
 #include "core/developer_panel.h"
 
-#include "engine/engine.h"
+#include "engine/script_services.h"
+#include "scene/class_registry.h"
 #include "store/keys.h"
 #include "store/money.h"
 

@@ -4,8 +4,8 @@
 
 #include <string_view>
 
-#include "engine/components.h"
-#include "engine/registry.h"
+#include "scene/class_registry.h"
+#include "scene/text_label.h"
 
 namespace muatan {
 

@@ -9,8 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/components.h"
-#include "engine/registry.h"
+#include "scene/asset_refs.h"
+#include "scene/audio_source.h"
+#include "scene/class_registry.h"
 
 namespace muatan {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "engine/node.h"
+#include "scene/node.h"
 
 namespace muatan {
 

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "base/refs.h"
-#include "engine/components.h"
+#include "scene/components.h"
 #include "media/audio_output.h"
 #include "media/sound_clip.h"
 

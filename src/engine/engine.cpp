@@ -42,6 +42,7 @@ Engine::Engine(Log& log, PrefStore& prefs, const ClassRegistry& registry, const 
       audio_(config_.assetDir, log),
       kept_(std::make_unique<Scene>("DontDestroyOnLoad", "", 0)) {
   dataFiles_.UseLog(log_);
+  physics_.SubscribeTo(componentHooks_);
 }
 
 Engine::Engine(Log& log, PrefStore& prefs, const ClassRegistry& registry, EngineConfig config)
@@ -56,6 +57,7 @@ Engine::Engine(Log& log, PrefStore& prefs, const ClassRegistry& registry, Engine
       audio_(config_.assetDir, log),
       kept_(std::make_unique<Scene>("DontDestroyOnLoad", "", 0)) {
   dataFiles_.UseLog(log_);
+  physics_.SubscribeTo(componentHooks_);
   RegisterEngineComponents(*ownComponents_);
 }
 
@@ -489,7 +491,7 @@ NodeRef Engine::CreateNode(std::string name, Scene* scene) {
     log_.Error("CreateNode " + name + ": no scene is loaded");
     return {};
   }
-  auto node = std::make_unique<SceneNode>(*this, std::move(name));
+  auto node = std::make_unique<SceneNode>(*this, static_cast<NodeHost&>(*this), std::move(name));
   SceneNode* raw = node.get();
   scene->roots_.push_back(std::move(node));
   raw->SetSceneRecursive(scene);

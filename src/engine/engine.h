@@ -32,16 +32,16 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/assets.h"
+#include "scene/assets.h"
 #include "engine/audio.h"
-#include "engine/component_registry.h"
+#include "scene/component_registry.h"
 #include "base/log.h"
-#include "engine/node.h"
+#include "scene/node.h"
 #include "engine/on_screen_controls.h"
-#include "engine/physics.h"
+#include "physics/physics.h"
 #include "store/pref_store.h"
-#include "engine/registry.h"
-#include "engine/script.h"
+#include "scene/registry.h"
+#include "scene/script.h"
 #include "engine/script_services.h"
 #include "base/services.h"
 #include "media/data_directory.h"
@@ -73,7 +73,7 @@ struct EngineConfig {
   std::filesystem::path dataDir;
 };
 
-class Engine {
+class Engine : private NodeHost {
  public:
   // Scripts come from `registry`, components from `components`; both outlive the engine.
   Engine(Log& log, PrefStore& prefs, const ClassRegistry& registry, const ComponentRegistry& components,
@@ -112,8 +112,8 @@ class Engine {
   NodeRef CreateNode(std::string name, Scene* scene = nullptr);
   // Adds a script of `cls` to a node; it is created at once when the node is active.
   SceneScript* AddScript(SceneNode& node, const ClassInfo& cls);
-  void Destroy(SceneNode& node);
-  void KeepAcrossLoads(SceneNode& node);
+  void Destroy(SceneNode& node) override;
+  void KeepAcrossLoads(SceneNode& node) override;
   // A node by path in one scene: "/Root/Child".
   SceneNode* FindNode(const Scene& scene, std::string_view path) const;
 
@@ -140,6 +140,8 @@ class Engine {
   PrefStore& Prefs() { return prefs_; }
   const ClassRegistry& Registry() const { return registry_; }
   const ComponentRegistry& Components() const { return *components_; }
+  // What this engine's systems do with a component a file adds (physics takes in its colliders).
+  const ComponentHooks& ComponentSystems() const { return componentHooks_; }
   EngineTime& Time() { return time_; }
   Input& GetInput() { return input_; }
   // The on-screen buttons and wheels held now; they feed the Input at the start of each frame.
@@ -234,9 +236,9 @@ class Engine {
 
   // Lifecycle plumbing used by nodes and the builder.
   void Adopt(std::vector<SceneScript*> created);
-  void OnActivated(SceneNode& node);
+  void OnActivated(SceneNode& node) override;
   void PlayOnCreate(SceneNode& node);
-  void OnDeactivated(SceneNode& node);
+  void OnDeactivated(SceneNode& node) override;
   void CreateScripts(const std::vector<SceneNode*>& roots);
   void DestroyNow(std::unique_ptr<SceneNode> node);
   void DestroyScene(std::unique_ptr<Scene> scene);
@@ -255,6 +257,7 @@ class Engine {
   // Physics and the script arena outlive every collider body and script, so they are declared
   // before the scenes.
   Physics physics_;
+  ComponentHooks componentHooks_;  // after the physics its hooks hold
   ScriptArena scriptArena_;
   DataDirectory dataFiles_;
   Assets assets_;

@@ -4,11 +4,11 @@
 #include <cmath>
 #include <map>
 
-#include "engine/axis_button.h"
-#include "engine/fill_image.h"
-#include "engine/key_button.h"
-#include "engine/steering_wheel.h"
-#include "engine/ui_button.h"
+#include "scene/axis_button.h"
+#include "scene/fill_image.h"
+#include "scene/key_button.h"
+#include "scene/steering_wheel.h"
+#include "scene/ui_button.h"
 
 namespace muatan {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "base/services.h"
-#include "engine/node.h"
+#include "scene/node.h"
 
 namespace muatan {
 

@@ -4,9 +4,9 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
-#include "engine/component_registry.h"
+#include "scene/component_registry.h"
 #include "engine/engine.h"
-#include "engine/value_json.h"
+#include "scene/value_json.h"
 
 namespace muatan {
 
@@ -121,7 +121,7 @@ std::vector<std::unique_ptr<SceneNode>> SceneBuilder::BuildNodes() {
         node = MakeCopy(nd);
       } else {
         CountNode();
-        node = std::make_unique<SceneNode>(engine_, nd.name);
+        node = std::make_unique<SceneNode>(engine_, static_cast<NodeHost&>(engine_), nd.name);
         node->tag_ = nd.tag;
         node->activeSelf_ = nd.active;
         node->localPosition_ = nd.position;
@@ -270,7 +270,7 @@ void SceneBuilder::BuildComponents(SceneNode& node, const json& components) {
   for (auto it = components.begin(); it != components.end(); ++it) {
     const ComponentInfo* info = engine_.Components().Find(it.key());
     if (!info) throw LoadError("unknown component \"" + it.key() + "\"");
-    info->AddTo(node, engine_, it.value(), *this);
+    info->AddTo(node, engine_.ComponentSystems(), it.value(), *this);
   }
 }
 

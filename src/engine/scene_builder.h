@@ -13,8 +13,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/registry.h"
-#include "engine/scene_file.h"
+#include "scene/registry.h"
+#include "scene/scene_file.h"
 
 namespace muatan {
 

@@ -1,4 +1,4 @@
-#include "engine/script.h"
+#include "scene/script.h"
 
 #include "engine/engine.h"
 

@@ -11,7 +11,7 @@
 #include <typeindex>
 #include <typeinfo>
 
-#include "engine/script.h"
+#include "scene/script.h"
 
 namespace muatan {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "engine/engine.h"
-#include "engine/rect_transform.h"
+#include "scene/rect_transform.h"
 
 namespace muatan {
 

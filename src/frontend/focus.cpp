@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "engine/on_screen_controls.h"
-#include "engine/ui_button.h"
+#include "scene/ui_button.h"
 
 namespace muatan {
 

@@ -10,7 +10,7 @@
 
 #include "base/math.h"
 #include "base/refs.h"
-#include "engine/ui_button.h"
+#include "scene/ui_button.h"
 #include "frontend/interface_layout.h"
 
 namespace muatan {

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/components.h"
+#include "scene/components.h"
 
 struct SDL_Window;
 

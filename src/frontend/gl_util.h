@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "base/math.h"
-#include "engine/components.h"
+#include "scene/components.h"
 
 namespace muatan {
 

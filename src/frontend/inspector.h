@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "engine/component_registry.h"
+#include "scene/component_registry.h"
 #include "engine/engine.h"
 
 struct ImGuiContext;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/components.h"
+#include "scene/components.h"
 #include "engine/on_screen_controls.h"
 #include "platform/colour_picker_widget.h"
 

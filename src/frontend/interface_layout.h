@@ -10,8 +10,8 @@
 
 #include "base/math.h"
 #include "engine/engine.h"
-#include "engine/rect_transform.h"
-#include "engine/text_label.h"
+#include "scene/rect_transform.h"
+#include "scene/text_label.h"
 
 namespace muatan {
 

@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "engine/rect_transform.h"
-#include "engine/text_label.h"
+#include "scene/rect_transform.h"
+#include "scene/text_label.h"
 
 namespace muatan {
 

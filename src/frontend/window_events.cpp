@@ -6,7 +6,7 @@
 #include <cmath>
 #include <utility>
 
-#include "engine/steering_wheel.h"
+#include "scene/steering_wheel.h"
 #include "console/recorder.h"
 #include "frontend/ad_overlay.h"
 #include "frontend/colour_picker_view.h"

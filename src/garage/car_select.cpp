@@ -1,10 +1,12 @@
 #include "garage/car_select.h"
 
-#include "engine/engine.h"
+#include "engine/script_services.h"
 #include "garage/info_garasi.h"
 #include "garage/skin_livery_manager.h"
 #include "garage/stored_colour.h"
 #include "menus/ad_manager.h"
+#include "scene/class_registry.h"
+#include "scene/text_label.h"
 #include "store/keys.h"
 
 namespace muatan {

@@ -5,8 +5,9 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/components.h"
-#include "engine/registry.h"
+#include "scene/class_registry.h"
+#include "scene/render_assets.h"
+#include "scene/text_label.h"
 
 namespace muatan {
 

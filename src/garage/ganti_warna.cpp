@@ -1,8 +1,10 @@
 #include "garage/ganti_warna.h"
 
-#include "engine/engine.h"
+#include "engine/script_services.h"
 #include "garage/skin_livery_manager.h"
 #include "garage/stored_colour.h"
+#include "scene/class_registry.h"
+#include "scene/render_assets.h"
 #include "store/keys.h"
 #include "store/money.h"
 

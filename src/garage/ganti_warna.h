@@ -6,9 +6,10 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/components.h"
-#include "engine/registry.h"
 #include "platform/colour_picker_widget.h"
+#include "scene/class_registry.h"
+#include "scene/render_assets.h"
+#include "scene/text_label.h"
 
 namespace muatan {
 

@@ -1,7 +1,9 @@
 #include "garage/info_garasi.h"
 
-#include "engine/engine.h"
+#include "engine/script_services.h"
 #include "menus/text_manager.h"
+#include "scene/class_registry.h"
+#include "scene/text_label.h"
 #include "store/keys.h"
 #include "store/money.h"
 

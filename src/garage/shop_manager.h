@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/components.h"
-#include "engine/registry.h"
+#include "scene/class_registry.h"
+#include "scene/text_label.h"
 
 namespace muatan {
 

@@ -14,9 +14,10 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/components.h"
-#include "engine/registry.h"
 #include "media/image.h"
+#include "scene/class_registry.h"
+#include "scene/render_assets.h"
+#include "scene/text_label.h"
 
 namespace muatan {
 

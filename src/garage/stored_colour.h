@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/math.h"
-#include "engine/render_assets.h"
+#include "scene/render_assets.h"
 
 namespace muatan {
 

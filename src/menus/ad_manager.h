@@ -15,9 +15,8 @@
 #include <string_view>
 
 #include "platform/ad_service.h"
-#include "engine/components.h"
-#include "engine/registry.h"
 #include "platform/local_ad_network.h"
+#include "scene/class_registry.h"
 
 namespace muatan {
 

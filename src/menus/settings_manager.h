@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/components.h"
-#include "engine/registry.h"
+#include "scene/class_registry.h"
+#include "scene/light_source.h"
 
 namespace muatan {
 

@@ -2,7 +2,7 @@
 // of a node (a scene without an ad manager, say).
 
 #include "console/console.h"
-#include "engine/assets.h"
+#include "scene/assets.h"
 #include "engine/engine.h"
 
 namespace muatan {

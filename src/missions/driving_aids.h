@@ -5,8 +5,8 @@
 
 #include <string_view>
 
-#include "engine/components.h"
-#include "engine/registry.h"
+#include "scene/components.h"
+#include "scene/registry.h"
 
 namespace muatan {
 

@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-#include "engine/registry.h"
+#include "scene/class_registry.h"
 
 namespace muatan {
 

@@ -7,8 +7,9 @@
 #include <string>
 
 #include "console/console.h"
-#include "engine/engine.h"
-#include "engine/physics.h"
+#include "engine/script_services.h"
+#include "physics/physics.h"
+#include "scene/class_registry.h"
 #include "vehicle/kendaraan.h"
 #include "vehicle/truck_recovery.h"
 

@@ -11,8 +11,10 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/components.h"
-#include "engine/registry.h"
+#include "scene/camera.h"
+#include "scene/class_registry.h"
+#include "scene/fill_image.h"
+#include "scene/text_label.h"
 
 namespace muatan {
 

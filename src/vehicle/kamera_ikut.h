@@ -11,8 +11,7 @@
 
 #include <string_view>
 
-#include "engine/components.h"
-#include "engine/registry.h"
+#include "scene/class_registry.h"
 
 namespace muatan {
 

@@ -17,10 +17,10 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/components.h"
-#include "engine/registry.h"
+#include "physics/truck_vehicle.h"
+#include "scene/class_registry.h"
+#include "scene/rigid_body.h"
 #include "vehicle/truck_recovery.h"
-#include "vehicle/truck_vehicle.h"
 
 namespace muatan {
 

@@ -7,8 +7,7 @@
 
 #include <string_view>
 
-#include "engine/components.h"
-#include "engine/registry.h"
+#include "scene/class_registry.h"
 
 namespace muatan {
 

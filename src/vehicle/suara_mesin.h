@@ -8,9 +8,10 @@
 
 #include <string_view>
 
-#include "engine/components.h"
-#include "engine/registry.h"
-#include "vehicle/vehicle_settings.h"
+#include "physics/vehicle_settings.h"
+#include "scene/asset_refs.h"
+#include "scene/audio_source.h"
+#include "scene/class_registry.h"
 
 namespace muatan {
 

@@ -1,14 +1,13 @@
 #include "vehicle/truck_recovery.h"
 
-#include <btBulletDynamicsCommon.h>
-
 #include <algorithm>
 #include <cmath>
 #include <sstream>
 
 #include "engine/engine.h"
-#include "engine/physics.h"
-#include "vehicle/truck_vehicle.h"
+#include "physics/physics.h"
+#include "physics/truck_vehicle.h"
+#include "physics/world_queries.h"
 
 namespace muatan {
 
@@ -54,23 +53,6 @@ void BodyBox(const SceneNode& truck, Vec3& centre, Vec3& half) {
   half = Vec3{std::fabs(box->size.x), std::fabs(box->size.y), std::fabs(box->size.z)} * 0.5f;
 }
 
-// Something solid that the probe overlaps, other than the truck's own body and trigger zones.
-struct Overlaps : btCollisionWorld::ContactResultCallback {
-  const btCollisionObject* probe = nullptr;
-  const btCollisionObject* self = nullptr;
-  bool found = false;
-  bool needsCollision(btBroadphaseProxy* proxy) const override {
-    const auto* other = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-    return !found && other != probe && other != self &&
-           !(other->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE);
-  }
-  btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper*, int, int,
-                           const btCollisionObjectWrapper*, int, int) override {
-    if (point.getDistance() < 0) found = true;
-    return 0;
-  }
-};
-
 }  // namespace
 
 void RuasJalan::Register(ClassBuilder<RuasJalan>& c) { c.Field("titik", &RuasJalan::titik); }
@@ -102,19 +84,7 @@ std::optional<float> DistanceToRoadM(Engine& engine, Vec3 p) {
 }
 
 std::optional<float> WorldFloorY(Engine& engine) {
-  // The still meshes in the world as it stands: the boxes Bullet keeps round them.
-  std::optional<float> lowest;
-  const btCollisionObjectArray& objects = engine.GetPhysics().NativeWorld().getCollisionObjectArray();
-  for (int i = 0; i < objects.size(); ++i) {
-    const btCollisionObject* o = objects[i];
-    const btCollisionShape* shape = o->getCollisionShape();
-    if (!o->isStaticObject() || (o->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE) || !shape ||
-        !(shape->isConcave() || shape->isCompound()))
-      continue;
-    btVector3 lo, hi;
-    shape->getAabb(o->getWorldTransform(), lo, hi);
-    if (std::isfinite(lo.y())) lowest = lowest ? std::min(*lowest, static_cast<float>(lo.y())) : static_cast<float>(lo.y());
-  }
+  const std::optional<float> lowest = LowestStillMeshY(engine.GetPhysics());
   if (!lowest) return std::nullopt;
   return *lowest - kFloorDepthM;
 }
@@ -126,17 +96,8 @@ bool PlaceIsClear(Engine& engine, const SceneNode& truck, const TruckPlace& plac
   const Quat turn = Quat::Euler(0, place.headingDeg, 0);
   const Vec3 at = place.position + Vec3{0, TruckVehicle::kPlaceLiftM, 0} + turn * centre;
   // Widened sideways and upward; its floor stays where the body's is, clear of the ground.
-  btBoxShape shape(btVector3(half.x + kClearMarginM, half.y + kClearMarginM / 2, half.z + kClearMarginM));
-  btCollisionObject probe;
-  probe.setCollisionShape(&shape);
-  probe.setWorldTransform(btTransform(btQuaternion(turn.x, turn.y, turn.z, turn.w),
-                                      btVector3(at.x, at.y + kClearMarginM / 2, at.z)));
-  Overlaps overlaps;
-  overlaps.probe = &probe;
-  const RigidBody* body = truck.Get<RigidBody>();
-  overlaps.self = body ? physics.NativeBody(*body) : nullptr;
-  physics.NativeWorld().contactTest(&probe, overlaps);
-  return !overlaps.found;
+  const Vec3 probeHalf{half.x + kClearMarginM, half.y + kClearMarginM / 2, half.z + kClearMarginM};
+  return !BoxOverlapsSolid(physics, at + Vec3{0, kClearMarginM / 2, 0}, turn, probeHalf, truck.Get<RigidBody>());
 }
 
 std::optional<TruckPlace> NearestClearRoad(Engine& engine, const SceneNode& truck, Vec3 from, float headingDeg) {

@@ -14,8 +14,7 @@
 #include <vector>
 
 #include "base/math.h"
-#include "engine/components.h"
-#include "engine/registry.h"
+#include "scene/class_registry.h"
 
 namespace muatan {
 

@@ -1,6 +1,7 @@
 #include "wheels/wheel_loader.h"
 
-#include "engine/engine.h"
+#include "engine/script_services.h"
+#include "scene/class_registry.h"
 #include "store/keys.h"
 #include "wheels/wheel_parts.h"
 

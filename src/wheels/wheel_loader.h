@@ -11,8 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/components.h"
-#include "engine/registry.h"
+#include "scene/class_registry.h"
 
 namespace muatan {
 

@@ -1,4 +1,4 @@
-#include "engine/registry.h"
+#include "scene/registry.h"
 #include "world/hujan_manager.h"
 #include "world/time_manager.h"
 

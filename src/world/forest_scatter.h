@@ -16,8 +16,9 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/components.h"
-#include "engine/registry.h"
+#include "scene/class_registry.h"
+#include "scene/mesh_collider.h"
+#include "scene/render_assets.h"
 
 namespace muatan {
 

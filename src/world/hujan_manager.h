@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "engine/class_registry.h"
+#include "scene/class_registry.h"
 
 namespace muatan {
 

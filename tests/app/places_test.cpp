@@ -14,11 +14,11 @@
 #include <set>
 
 #include "app/game.h"
-#include "engine/assets.h"
+#include "scene/assets.h"
 #include "engine/engine.h"
-#include "engine/gltf_model.h"
-#include "engine/physics.h"
-#include "engine/scene_file.h"
+#include "scene/gltf_model.h"
+#include "physics/physics.h"
+#include "scene/scene_file.h"
 #include "vehicle/truck_recovery.h"
 
 namespace muatan {

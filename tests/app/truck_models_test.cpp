@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "app/game.h"
-#include "engine/assets.h"
+#include "scene/assets.h"
 #include "engine/engine.h"
 
 namespace muatan {

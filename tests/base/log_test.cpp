@@ -8,7 +8,7 @@
 #include <sstream>
 #include <vector>
 
-#include "support/test_world.h"
+#include "support/test_assets.h"
 
 namespace muatan {
 namespace {

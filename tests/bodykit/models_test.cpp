@@ -6,7 +6,7 @@
 #include <string>
 
 #include "bodykit/register.h"
-#include "engine/class_registry.h"
+#include "scene/class_registry.h"
 
 namespace muatan {
 namespace {

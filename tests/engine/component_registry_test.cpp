@@ -2,7 +2,7 @@
 // property or number in a file gives, every property's way through a scene file and back, types
 // a game adds of its own, and interface layout.
 
-#include "engine/component_registry.h"
+#include "scene/component_registry.h"
 
 #include <gtest/gtest.h>
 
@@ -11,14 +11,13 @@
 #include <set>
 
 #include "engine/engine.h"
-#include "engine/value_json.h"
+#include "scene/value_json.h"
 #include "support/test_world.h"
 
 namespace muatan {
 namespace {
 
 using nlohmann::json;
-using testing::TestAssets;
 
 // A type a game folder would add: two properties and a hook that counts its runs.
 struct Probe : Component {
@@ -28,7 +27,7 @@ struct Probe : Component {
   int hooked = 0;
   static void Register(ComponentBuilder<Probe>& c) {
     c.Property("value", &Probe::value).Property("other", &Probe::other).State("hooked", &Probe::hooked);
-    c.OnAdded([](Engine&, Probe& p) { ++p.hooked; });
+    c.OnAdded([](Probe& p) { ++p.hooked; });
   }
 };
 
@@ -58,28 +57,14 @@ class Knobs : public SceneScript {
   void SetCount(int n) { count = n; }
 };
 
-struct World {
-  Log log;
-  PrefStore prefs{log};
-  ClassRegistry classes;
-  ComponentRegistry components;
-  TestAssets assets;
-  std::unique_ptr<Engine> engine;
-
+// The test world with a type of the test's own among the components.
+struct World : testing::TestWorld {
   World() {
-    classes.Add<Knobs>();
+    registry.Add<Knobs>();
     RegisterEngineComponents(components);
     components.Add<Probe>();
     assets.Write("materials.json", R"({"materials": [{"name": "Paint"}, {"name": "Glass"}]})");
-    EngineConfig config;
-    config.assetDir = assets.Root();
-    engine = std::make_unique<Engine>(log, prefs, classes, components, config);
-  }
-  SceneNode& Node(const std::string& scene, const std::string& path) {
-    Scene* s = engine->FindScene(scene);
-    SceneNode* n = s ? s->Find(path) : nullptr;
-    if (!n) throw std::runtime_error("no node " + scene + ":" + path);
-    return *n;
+    Start();
   }
 };
 

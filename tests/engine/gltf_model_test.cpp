@@ -2,7 +2,7 @@
 // with colour, picture and glow), how a scene names its parts, and the files that are refused
 // whole, leaving nothing half-built.
 
-#include "engine/gltf_model.h"
+#include "scene/gltf_model.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 
-#include "engine/assets.h"
+#include "scene/assets.h"
 #include "engine/engine.h"
 #include "support/glb_fixture.h"
 #include "support/test_world.h"

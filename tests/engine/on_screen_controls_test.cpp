@@ -8,7 +8,7 @@
 
 #include <cmath>
 
-#include "engine/components.h"
+#include "scene/components.h"
 #include "support/test_world.h"
 
 namespace muatan {

@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/engine.h"
-#include "engine/scene_file.h"
+#include "scene/scene_file.h"
 #include "support/test_world.h"
 
 namespace muatan {

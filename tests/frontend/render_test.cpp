@@ -20,7 +20,7 @@
 #include <sstream>
 
 #include "app/game.h"
-#include "engine/gltf_model.h"
+#include "scene/gltf_model.h"
 #include "frontend/frontend.h"
 #include "frontend/inspector.h"
 #include "media/picture_difference.h"

@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "app/game.h"
-#include "engine/light_source.h"
+#include "scene/light_source.h"
 #include "frontend/frontend.h"
 #include "frontend/world_renderer.h"
 #include "offscreen_menu.h"

@@ -13,7 +13,7 @@
 
 #include "app/game.h"
 #include "core/sound_manager.h"
-#include "engine/steering_wheel.h"
+#include "scene/steering_wheel.h"
 #include "frontend/ad_overlay.h"
 #include "garage/modifikasi_manager.h"
 #include "platform/local_ad_network.h"

@@ -12,8 +12,8 @@
 #include <cstdlib>
 #include <span>
 
-#include "engine/gltf_model.h"
-#include "engine/registry.h"
+#include "scene/gltf_model.h"
+#include "scene/registry.h"
 #include "fuzz_world.h"
 #include "media/image.h"
 

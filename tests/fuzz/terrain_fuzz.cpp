@@ -6,8 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/mesh_ray_grid.h"
-#include "engine/terrain_mesh.h"
+#include "physics/mesh_ray_grid.h"
+#include "scene/terrain_mesh.h"
 #include "fuzz_world.h"
 
 namespace {

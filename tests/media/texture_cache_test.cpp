@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "base/log.h"
-#include "engine/assets.h"
+#include "scene/assets.h"
 #include "media/data_directory.h"
 #include "media_fixture.h"
 

@@ -1,12 +1,7 @@
 #pragma once
-// A small world for mission tests: scenes written by the test into an asset folder of its own,
-// every script class of the game, an in-memory save store and an engine. Zones and the truck are
-// plain JSON nodes, so each test builds just the map it needs.
+// The test world with every script class of the game, for mission tests: scenes written by the
+// test. Zones and the truck are plain JSON nodes, so each test builds just the map it needs.
 
-
-#include <filesystem>
-#include <fstream>
-#include <memory>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
@@ -36,29 +31,23 @@ inline json Script(const std::string& cls, json fields = json::object()) {
 class MissionWorld {
  public:
   MissionWorld() {
-    RegisterAllScripts(registry_);
-    EngineConfig config;
-    config.assetDir = assets_.Root();
-    engine_ = std::make_unique<Engine>(log_, prefs_, registry_, config);
-  }
-  ~MissionWorld() {
-    engine_.reset();
-    ExpectOnlySaveFormatKeys(prefs_);
+    RegisterAllScripts(w_.registry);
+    w_.Start();
   }
 
   void WriteScene(const std::string& name, const json& nodes, const json& bindings = json::array()) {
     json doc = {{"nodes", nodes}};
     if (!bindings.empty()) doc["bindings"] = bindings;
-    assets_.Scene(name, doc.dump(2));
+    w_.assets.Scene(name, doc.dump(2));
   }
   // Loads the scene and runs its first frame (the start hooks).
   void Start(const std::string& name) {
-    if (!engine_->LoadSceneNow(name)) throw std::runtime_error("cannot load " + name + ": " + LastLogLine());
-    engine_->RunFrame();
+    if (!w_.engine->LoadSceneNow(name)) throw std::runtime_error("cannot load " + name + ": " + LastLogLine());
+    w_.engine->RunFrame();
   }
 
   SceneNode& Node(const std::string& path) {
-    for (const auto& s : engine_->LoadedScenes())
+    for (const auto& s : w_.engine->LoadedScenes())
       if (SceneNode* n = s->Find(path)) return *n;
     throw std::runtime_error("no node " + path);
   }
@@ -66,24 +55,20 @@ class MissionWorld {
   // Puts `mover` on the zone's centre; the entry happens in the next frame.
   void Enter(const std::string& mover, const std::string& zone) {
     Node(mover).SetPosition(Node(zone).Position() + Vec3{0, 3, 0});
-    engine_->RunFrame();
+    w_.engine->RunFrame();
   }
   bool LoggedError() const {
-    for (const auto& line : log_.Lines())
+    for (const auto& line : w_.log.Lines())
       if (line.level == LogLevel::Error) return true;
     return false;
   }
-  std::string LastLogLine() const { return log_.Lines().empty() ? "" : log_.Lines().back().text; }
+  std::string LastLogLine() const { return w_.log.Lines().empty() ? "" : w_.log.Lines().back().text; }
 
-  Engine& GetEngine() { return *engine_; }
-  PrefStore& Prefs() { return prefs_; }
+  Engine& GetEngine() { return *w_.engine; }
+  PrefStore& Prefs() { return w_.prefs; }
 
  private:
-  TestAssets assets_;  // outlives the engine
-  Log log_;
-  PrefStore prefs_{log_};
-  ClassRegistry registry_;
-  std::unique_ptr<Engine> engine_;
+  TestWorld w_;
 };
 
 }  // namespace muatan::testing

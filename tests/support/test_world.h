@@ -1,49 +1,27 @@
 #pragma once
-// A small world for runtime tests: an asset folder of its own in a temp directory (scenes and
-// prefabs written by the test), an in-memory save store, a registry and an engine.
+// The one small world the runtime tests build on: an asset folder of its own in a temp directory
+// (scenes and prefabs written by the test), an in-memory save store, the class and component
+// registries and an engine, stepped in whole frames.
 
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
+#include <cmath>
+#include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "engine/engine.h"
 #include "support/save_format.h"
+#include "support/test_assets.h"
 
 namespace muatan::testing {
 
-class TestAssets {
- public:
-  TestAssets() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "muatan-test-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    root_ = pattern;
-    std::filesystem::create_directories(root_ / "scenes");
-    std::filesystem::create_directories(root_ / "prefabs");
-  }
-  ~TestAssets() {
-    std::error_code ec;
-    std::filesystem::remove_all(root_, ec);
-  }
-  void Write(const std::string& relative, const std::string& text) const {
-    std::filesystem::create_directories((root_ / relative).parent_path());
-    std::ofstream(root_ / relative) << text;
-  }
-  void Scene(const std::string& name, const std::string& json) const { Write("scenes/" + name + ".json", json); }
-  void Prefab(const std::string& name, const std::string& json) const { Write("prefabs/" + name + ".json", json); }
-  const std::filesystem::path& Root() const { return root_; }
-
- private:
-  std::filesystem::path root_;
-};
-
-// Owns everything an Engine refers to. Register classes before calling Start().
+// Owns everything an Engine refers to. Register classes (and components of a test's own, after
+// RegisterEngineComponents) before calling Start(); without any, the engine's own are registered.
 struct TestWorld {
   Log log;
   PrefStore prefs{log};
   ClassRegistry registry;
+  ComponentRegistry components;
   TestAssets assets;
   std::unique_ptr<Engine> engine;
 
@@ -55,8 +33,18 @@ struct TestWorld {
   Engine& Start() {
     EngineConfig config;
     config.assetDir = assets.Root();
-    engine = std::make_unique<Engine>(log, prefs, registry, config);
+    if (components.All().empty()) RegisterEngineComponents(components);
+    engine = std::make_unique<Engine>(log, prefs, registry, components, config);
     return *engine;
+  }
+  // Runs whole frames of the engine's step until `seconds` of game time have passed (to the
+  // nearest frame), calling `beforeEachFrame` first in each (controls held, say).
+  void Step(float seconds, const std::function<void()>& beforeEachFrame = {}) {
+    const long frames = std::lround(seconds / engine->Time().step);
+    for (long i = 0; i < frames; ++i) {
+      if (beforeEachFrame) beforeEachFrame();
+      engine->RunFrame();
+    }
   }
   SceneNode& Node(const std::string& scene, const std::string& path) {
     Scene* s = engine->FindScene(scene);

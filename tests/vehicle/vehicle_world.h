@@ -15,7 +15,7 @@
 #include "support/test_world.h"
 #include "vehicle/kendaraan.h"
 #include "vehicle/register.h"
-#include "vehicle/truck_vehicle.h"
+#include "physics/truck_vehicle.h"
 
 namespace muatan::testing {
 
@@ -107,11 +107,9 @@ struct VehicleWorld {
   Physics& P() { return w.engine->GetPhysics(); }
 
   void Run(float seconds, VehicleControls controls = {}) {
-    const int frames = static_cast<int>(seconds * 60 + 0.5f);
-    for (int i = 0; i < frames; ++i) {
+    w.Step(seconds, [&] {
       if (vehicle) vehicle->SetControls(controls);
-      E().RunFrame();
-    }
+    });
   }
   // Runs until `done` holds or `seconds` have passed; the seconds it took, or -1.
   template <class F>

@@ -1,6 +1,6 @@
 #pragma once
-// An engine on small scene files in a temporary asset folder, with an in-memory save store and
-// every script class of the game. Game time runs in quarter seconds, which are exact in binary,
+// The test world on small scene files, with every script class of the game. Game time runs in
+// quarter seconds, which are exact in binary,
 // so a clock with `longtime` 1 ticks every fourth frame and blends add up without drift.
 
 #include <gtest/gtest.h>
@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -33,11 +32,6 @@ class WorldFixture : public ::testing::Test {
     RegisterAllScripts(registry_);
   }
 
-  void TearDown() override {
-    engine_.reset();
-    ExpectOnlySaveFormatKeys(prefs_);
-  }
-
   // A new engine on an empty store and log, for the next row of a table.
   void FreshWorld() {
     engine_.reset();
@@ -50,12 +44,7 @@ class WorldFixture : public ::testing::Test {
   void WriteScene(const std::string& name, const json& nodes) { WriteJson(assets_.Root() / "scenes" / (name + ".json"), {{"nodes", nodes}}); }
 
   Engine& GetEngine() {
-    if (!engine_) {
-      EngineConfig config;
-      config.assetDir = assets_.Root();
-      engine_ = std::make_unique<Engine>(log_, prefs_, registry_, config);
-      engine_->Time().step = kStep;
-    }
+    if (!engine_) world_.Start().Time().step = kStep;
     return *engine_;
   }
 
@@ -80,11 +69,13 @@ class WorldFixture : public ::testing::Test {
     return all;
   }
 
-  TestAssets assets_;  // outlives the engine
-  Log log_;
-  PrefStore prefs_{log_};
-  ClassRegistry registry_;
-  std::unique_ptr<Engine> engine_;
+  TestWorld world_;
+  // The world's parts under the names these tests use.
+  TestAssets& assets_ = world_.assets;
+  Log& log_ = world_.log;
+  PrefStore& prefs_ = world_.prefs;
+  ClassRegistry& registry_ = world_.registry;
+  std::unique_ptr<Engine>& engine_ = world_.engine;
 };
 
 }  // namespace muatan::testing
