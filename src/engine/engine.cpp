@@ -86,10 +86,15 @@ void Engine::RunFrame() {
   if (!mainThread_.WaitForPromised(kPromisedWait))
     log_.Warning("work promised from another thread is still not done after " +
                  std::to_string(kPromisedWait.count() / 1000) + " s; the frame runs without it");
+  frameWaits_ = true;
   AdvanceFrame(time_.step);
 }
 
-void Engine::RunFrame(float measuredSeconds) { AdvanceFrame(EngineTime::ClampFrame(measuredSeconds)); }
+void Engine::RunFrame(float measuredSeconds) {
+  frameWaits_ = false;
+  AdvanceFrame(EngineTime::ClampFrame(measuredSeconds));
+  frameWaits_ = true;
+}
 
 void Engine::AdvanceFrame(float seconds) {
   struct InFrame {

@@ -8,6 +8,7 @@
 #include <tuple>
 #include <unordered_map>
 
+#include "engine/bvh_cache.h"
 #include "engine/mesh_ray_grid.h"
 
 namespace muatan {
@@ -110,8 +111,11 @@ struct ColliderEntry : PhysicsObject {
   const Mesh* builtFrom = nullptr;
   MeshRef keepMesh;
   Vec3 meshScale;
+  // The triangle tree the shape reads: shared through the world's cache, never owned by the shape.
+  BvhCache* bvhCache = nullptr;
+  std::shared_ptr<btOptimizedBvh> bvh;
   // Meshes: the grid for ray casts, built on the first cast, and the mesh it was made from.
-  std::unique_ptr<MeshRayGrid> grid;
+  std::shared_ptr<const MeshRayGrid> grid;  // shared with snapshots cast from other threads
   MeshRef gridMesh;
 };
 
@@ -180,6 +184,7 @@ struct Physics::Impl {
   std::vector<std::pair<uint64_t, uint64_t>> overlapping;  // sorted serial pairs
   std::vector<std::pair<uint64_t, uint64_t>> touching;     // scratch of GatherZones
   double carriedSeconds = 0;
+  BvhCache bvhCache;  // the colliders hold their trees too, so either may go first
   bool stillSolidMoved = false;  // this frame: sleeping bodies near it must wake
 
   ColliderEntry* Find(const Component& c) const {
@@ -261,13 +266,18 @@ void Physics::Attach(SphereCollider& sphere) {
     impl_->AttachTo(impl_->colliders, impl_->colliderOf, static_cast<Component&>(sphere)).kind = ShapeKind::Sphere;
 }
 void Physics::Attach(MeshCollider& mesh) {
-  if (mesh.node) impl_->AttachTo(impl_->colliders, impl_->colliderOf, static_cast<Component&>(mesh)).kind = ShapeKind::Mesh;
+  if (!mesh.node) return;
+  ColliderEntry& e = impl_->AttachTo(impl_->colliders, impl_->colliderOf, static_cast<Component&>(mesh));
+  e.kind = ShapeKind::Mesh;
+  e.bvhCache = &impl_->bvhCache;
 }
 void Physics::Attach(RigidBody& body) {
   if (body.node) impl_->AttachTo(impl_->bodies, impl_->bodyOf, body);
 }
 
 size_t Physics::EntryCount() const { return impl_->colliders.size() + impl_->bodies.size(); }
+int Physics::MeshTreesBuilt() const { return impl_->bvhCache.Built(); }
+int Physics::MeshGridsBuilt() const { return impl_->bvhCache.GridsBuilt(); }
 
 void Physics::Impl::Purge() {
   auto dead = [](const auto& e) { return e->node.Get() == nullptr; };
@@ -295,6 +305,7 @@ bool RefreshShape(ColliderEntry& e, Vec3 scale) {
     e.trigger = c.trigger;
     const auto drop = [&] {
       e.shape.reset();
+      e.bvh.reset();
       e.triangles.reset();
       e.builtFrom = nullptr;
       return false;
@@ -336,15 +347,26 @@ bool RefreshShape(ColliderEntry& e, Vec3 scale) {
         part.m_vertexStride = 3 * sizeof(btScalar);
         e.triangles->addIndexedMesh(part, PHY_INTEGER);
       }
-      e.shape = std::make_unique<btBvhTriangleMeshShape>(e.triangles.get(), true);
       e.builtFrom = c.mesh.get();
-      e.object.setCollisionShape(e.shape.get());
-      e.shapeChanged = true;
-      e.meshScale = {};
+      e.shape.reset();  // it reads the triangles just replaced
+      e.bvh.reset();
     }
-    // Rescaling a triangle mesh walks all its triangles, so it is done only when the scale changes.
-    if (!(e.meshScale == scale)) {
-      e.shape->setLocalScaling(ToBt(scale));
+    // Rescaling a triangle mesh walks all its triangles and needs another tree, so the shape is
+    // made again only when the scale changes. The tree comes from the cache: Bullet would build
+    // one in the constructor and again for any scale but one.
+    if (!e.shape || !(e.meshScale == scale)) {
+      e.shape.reset();
+      // Scaled before the shape is made, so its box comes from the triangles as they lie, without a tree.
+      e.triangles->setScaling(ToBt(scale));
+      auto shape = std::make_unique<btBvhTriangleMeshShape>(e.triangles.get(), true, false);
+      const float s[3] = {scale.x, scale.y, scale.z};
+      const BvhCache::Key key = BvhCache::KeyOf(e.vertexCopy.data(), e.vertexCopy.size() * sizeof(btScalar),
+                                                e.indexCopy.data(), e.indexCopy.size() * sizeof(int), s);
+      BvhCache local;  // an entry made outside a world (none in the game) keeps its own tree
+      e.bvh = (e.bvhCache ? *e.bvhCache : local).TreeFor(key, *shape);
+      shape->setOptimizedBvh(e.bvh.get(), ToBt(scale));
+      e.shape = std::move(shape);
+      e.object.setCollisionShape(e.shape.get());
       e.meshScale = scale;
       e.shapeChanged = true;
     }
@@ -756,7 +778,7 @@ bool CastAgainst(ColliderEntry* e, Vec3 origin, Vec3 direction, float maxDistanc
 const MeshRayGrid* GridOf(ColliderEntry* e, const MeshCollider& c) {
   if (!e || !c.mesh) return nullptr;
   if (!e->grid || e->gridMesh != c.mesh) {
-    e->grid = std::make_unique<MeshRayGrid>(*c.mesh);
+    e->grid = e->bvhCache ? e->bvhCache->GridFor(*c.mesh) : std::make_shared<const MeshRayGrid>(*c.mesh);
     e->gridMesh = c.mesh;
   }
   return e->grid->Empty() ? nullptr : e->grid.get();
@@ -788,31 +810,41 @@ bool PlacementOf(const SceneNode& node, Placement& p) {
 
 Vec3 Divide(Vec3 a, Vec3 b) { return {a.x / b.x, a.y / b.y, a.z / b.z}; }
 
-bool CastGrid(ColliderEntry* e, const MeshCollider& c, Vec3 origin, Vec3 direction, float maxDistance, RayHit& hit) {
-  if (!c.node) return false;
-  const float length2 = Dot(direction, direction);
-  if (!(length2 > 0) || !(maxDistance > 0)) return false;
-  const MeshRayGrid* grid = GridOf(e, c);
-  if (!grid) return false;
-  const Vec3 dir = length2 == 1 ? direction : direction / std::sqrt(length2);
-  const SceneNode& node = *c.node;
-  // A collider at the root, turned and scaled not at all (ground, mostly): only a shift.
+// Where a collider's grid lies: a shift alone for one at the root, turned and scaled not at all
+// (ground, mostly), its full placement otherwise. False when the node flattens it to nothing.
+bool PlaceGrid(const SceneNode& node, MeshRaySnapshot::Where& w) {
   if (!node.Parent()) {
     const Quat q = node.LocalRotation();
     const Vec3 s = node.LocalScale();
     if (q.x == 0 && q.y == 0 && q.z == 0 && s.x == 1 && s.y == 1 && s.z == 1) {
-      const Vec3 shift = node.LocalPosition();
-      MeshRayHit local;
-      if (!grid->Cast(origin - shift, dir, maxDistance, local)) return false;
-      hit.point = local.point + shift;
-      hit.normal = local.normal;
-      hit.distance = local.t;
-      hit.node = e->node;
+      w.shiftOnly = true;
+      w.position = node.LocalPosition();
       return true;
     }
   }
   Placement p;
   if (!PlacementOf(node, p)) return false;
+  w.shiftOnly = false;
+  w.position = p.position;
+  w.rotation = p.rotation;
+  w.scale = p.scale;
+  w.rotated = p.rotated;
+  w.scaled = p.scaled;
+  return true;
+}
+
+// `dir` is of length one; hit.node is left as it was.
+bool CastPlaced(const MeshRayGrid& grid, const MeshRaySnapshot::Where& p, Vec3 origin, Vec3 dir, float maxDistance,
+                RayHit& hit) {
+  if (p.shiftOnly) {
+    const Vec3 shift = p.position;
+    MeshRayHit local;
+    if (!grid.Cast(origin - shift, dir, maxDistance, local)) return false;
+    hit.point = local.point + shift;
+    hit.normal = local.normal;
+    hit.distance = local.t;
+    return true;
+  }
   // Into mesh space; the ray parameter keeps its meaning there, so distances need no conversion.
   Vec3 localOrigin = origin - p.position, localDir = dir;
   if (p.rotated) {
@@ -825,7 +857,7 @@ bool CastGrid(ColliderEntry* e, const MeshCollider& c, Vec3 origin, Vec3 directi
     localDir = Divide(localDir, p.scale);
   }
   MeshRayHit local;
-  if (!grid->Cast(localOrigin, localDir, maxDistance, local)) return false;
+  if (!grid.Cast(localOrigin, localDir, maxDistance, local)) return false;
   Vec3 point = local.point, normal = local.normal;
   if (p.scaled) {
     point = Scale(point, p.scale);
@@ -842,6 +874,25 @@ bool CastGrid(ColliderEntry* e, const MeshCollider& c, Vec3 origin, Vec3 directi
   }
   hit.normal = normal;
   hit.distance = local.t;
+  return true;
+}
+
+// The ray's direction made of length one; false for a ray that cannot hit anything.
+bool UnitRay(Vec3 direction, float maxDistance, Vec3& dir) {
+  const float length2 = Dot(direction, direction);
+  if (!(length2 > 0) || !(maxDistance > 0)) return false;
+  dir = length2 == 1 ? direction : direction / std::sqrt(length2);
+  return true;
+}
+
+bool CastGrid(ColliderEntry* e, const MeshCollider& c, Vec3 origin, Vec3 direction, float maxDistance, RayHit& hit) {
+  if (!c.node) return false;
+  Vec3 dir;
+  if (!UnitRay(direction, maxDistance, dir)) return false;
+  const MeshRayGrid* grid = GridOf(e, c);
+  if (!grid) return false;
+  MeshRaySnapshot::Where where;
+  if (!PlaceGrid(*c.node, where) || !CastPlaced(*grid, where, origin, dir, maxDistance, hit)) return false;
   hit.node = e->node;
   return true;
 }
@@ -981,6 +1032,19 @@ bool Physics::WorldBounds(const MeshCollider& c, Bounds& bounds) const {
   bounds.centre = (wlo + whi) * 0.5f;
   bounds.extents = (whi - wlo) * 0.5f;
   return true;
+}
+
+MeshRaySnapshot Physics::RaySnapshot(const MeshCollider& c) const {
+  MeshRaySnapshot snapshot;
+  ColliderEntry* e = impl_->Find(c);
+  if (!e || !c.node || !GridOf(e, c) || !PlaceGrid(*c.node, snapshot.where_)) return snapshot;
+  snapshot.grid_ = e->grid;
+  return snapshot;
+}
+
+bool MeshRaySnapshot::Cast(Vec3 origin, Vec3 direction, float maxDistance, RayHit& hit) const {
+  Vec3 dir;
+  return grid_ && UnitRay(direction, maxDistance, dir) && CastPlaced(*grid_, where_, origin, dir, maxDistance, hit);
 }
 
 bool Physics::RayCast(const BoxCollider& c, Vec3 origin, Vec3 direction, float maxDistance, RayHit& hit) const {

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "console/console.h"
 #include "app/game.h"
@@ -392,20 +393,40 @@ TEST_F(ForestWorld, ASeedGrowsTheTreesItAlwaysGrew) {
   json second = AreaNode("/Hutan2", {{"treesCount", 300}, {"eachTreeBaseSize", 2}}, 4);
   second["position"] = {30, 4, -20};
   WriteScene("Forest", {AreaNode("/Hutan", {{"treesCount", 10700}}), second});
-  ASSERT_TRUE(engine_->LoadSceneNow("Forest"));
-  engine_->Random().Seed(42);
-  engine_->RunFrames(60);
-  std::vector<const Mesh*> chunks = Chunks("Forest");
-  ASSERT_EQ(chunks.size(), 3u);
-  uint64_t h = 14695981039346656037ull;
-  for (const Mesh* m : chunks) {
-    h = HashFloats(h, &m->positions[0].x, 3 * m->positions.size());
-    h = HashFloats(h, &m->normals[0].x, 3 * m->normals.size());
-    h = HashFloats(h, &m->uv1[0].x, 2 * m->uv1.size());
+  for (bool displayed : {false, true}) {
+    SCOPED_TRACE(displayed ? "displayed frames: the trees are worked out on another thread" : "headless frames");
+    ASSERT_TRUE(engine_->LoadSceneNow("Forest"));
+    engine_->Random().Seed(42);
+    ForestScatter& first = Area("Forest", "/Hutan");
+    ForestScatter& other = Area("Forest", "/Hutan2");
+    if (displayed) {
+      bool started = false;
+      for (int frame = 0; frame < 1000000 && (!started || first.Growing() || other.Growing()); ++frame) {
+        engine_->RunFrame(1.0f / 60);
+        if (!started && first.Growing()) {
+          started = true;
+          EXPECT_TRUE(Chunks("Forest").empty()) << "the frame that starts the growth does not wait for it";
+          EXPECT_FALSE(other.Growing()) << "one area at a time";
+        }
+        if (started) std::this_thread::yield();
+      }
+      EXPECT_TRUE(started);
+    } else {
+      engine_->RunFrames(60);
+    }
+    std::vector<const Mesh*> chunks = Chunks("Forest");
+    ASSERT_EQ(chunks.size(), 3u);
+    uint64_t h = 14695981039346656037ull;
+    for (const Mesh* m : chunks) {
+      h = HashFloats(h, &m->positions[0].x, 3 * m->positions.size());
+      h = HashFloats(h, &m->normals[0].x, 3 * m->normals.size());
+      h = HashFloats(h, &m->uv1[0].x, 2 * m->uv1.size());
+    }
+    EXPECT_EQ(h, 5161395261773174949ull);
+    EXPECT_EQ(first.raysCast + other.raysCast, 44265);
+    EXPECT_EQ(first.treesPlaced + other.treesPlaced, 11000);
+    EXPECT_EQ(engine_->Random().Range(0, 1000000), 6578) << "the draws after the forests";
   }
-  EXPECT_EQ(h, 5161395261773174949ull);
-  EXPECT_EQ(Area("Forest", "/Hutan").raysCast + Area("Forest", "/Hutan2").raysCast, 44265);
-  EXPECT_EQ(engine_->Random().Range(0, 1000000), 6578) << "the draws after the forests";
 }
 
 struct ConsoleCase {
