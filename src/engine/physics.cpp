@@ -10,6 +10,7 @@
 
 #include "engine/bvh_cache.h"
 #include "engine/mesh_ray_grid.h"
+#include "engine/pair_cache.h"
 
 namespace muatan {
 
@@ -171,7 +172,8 @@ btDefaultCollisionConstructionInfo PoolSizes() {
 struct Physics::Impl {
   btDefaultCollisionConfiguration config{PoolSizes()};
   btCollisionDispatcher dispatcher{&config};
-  btDbvtBroadphase broadphase;
+  PartnerPairCache pairCache;  // before the broadphase, which uses it to its end
+  btDbvtBroadphase broadphase{&pairCache};
   btSequentialImpulseConstraintSolver solver;
   btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
   uint64_t nextSerial = 0;
