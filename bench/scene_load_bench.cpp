@@ -67,7 +67,9 @@ void BM_ParseMainSceneFilesOnly(benchmark::State& state) {
 BENCHMARK(BM_ParseMainSceneFilesOnly)->UseRealTime();
 
 // The way between the town and the timber map, driven both ways in turn: the frame whose end
-// swaps the maps, as the transfer asks for it (the coming map added, the other unloaded).
+// swaps the maps, as the transfer asks for it (the coming map added, the other unloaded), and the
+// frame after it, whose physics step takes the coming map's colliders in and at whose end the
+// other map is gone. Each map has been loaded once before, as on any way back.
 void BM_MapTransferSwapFrame(benchmark::State& state) {
   Log log;
   PrefStore prefs(log);
@@ -83,9 +85,9 @@ void BM_MapTransferSwapFrame(benchmark::State& state) {
   for (auto _ : state) {
     engine.Scenes().LoadScene(toTown ? "Map Kota" : "Map1", LoadMode::Additive);
     engine.Scenes().UnloadSceneAsync(toTown ? "Map1" : "Map Kota");
-    engine.RunFrame();
+    engine.RunFrames(2);
     state.PauseTiming();
-    engine.RunFrames(2);  // the unload completes
+    engine.RunFrame();
     toTown = !toTown;
     state.ResumeTiming();
   }
