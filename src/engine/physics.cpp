@@ -30,10 +30,6 @@ constexpr int kDynamicGroup = 4;
 constexpr int kKinematicGroup = 8;
 constexpr int kAllGroups = kStillGroup | kTriggerGroup | kDynamicGroup | kKinematicGroup;
 
-// Bullet's quantized tree packs a part number and a triangle number into 31 bits, 10 of them for
-// the part; a mesh of more triangles than the rest can number is handed over in parts.
-constexpr size_t kTrianglesPerPart = size_t{1} << (31 - MAX_NUM_PARTS_IN_BITS);
-constexpr size_t kMaxParts = size_t{1} << MAX_NUM_PARTS_IN_BITS;
 
 bool Live(const SceneNode* node) {
   return node && node->GetScene() && node->ActiveInHierarchy() && !node->PendingRemoval();
@@ -106,15 +102,26 @@ struct ColliderEntry : PhysicsObject {
   Vec3 boxSize, centre;  // box and sphere, as last built (scaled)
   float radius = 0;
   // Meshes: the triangles Bullet reads, the mesh they were made from, the scale last given.
-  std::unique_ptr<btTriangleIndexVertexArray> triangles;
-  std::vector<int> indexCopy;
-  std::vector<btScalar> vertexCopy;
+  MeshTriangles triangles;
   const Mesh* builtFrom = nullptr;
   MeshRef keepMesh;
   Vec3 meshScale;
   // The triangle tree the shape reads: shared through the world's cache, never owned by the shape.
   BvhCache* bvhCache = nullptr;
   std::shared_ptr<btOptimizedBvh> bvh;
+  // The cache's key of the mesh's content (at scale one), worked out once for each mesh given.
+  const Mesh* keyOf = nullptr;
+  BvhCache::Key key;
+  BvhCache::Key KeyAt(const Mesh& mesh, Vec3 scale) {
+    if (keyOf != &mesh) {
+      const float one[3] = {1, 1, 1};
+      key = BvhCache::KeyOf(mesh, one);
+      keyOf = &mesh;
+    }
+    BvhCache::Key k = key;
+    k.scale[0] = scale.x, k.scale[1] = scale.y, k.scale[2] = scale.z;
+    return k;
+  }
   // Meshes: the grid for ray casts, built on the first cast, and the mesh it was made from.
   std::shared_ptr<const MeshRayGrid> grid;  // shared with snapshots cast from other threads
   MeshRef gridMesh;
@@ -272,6 +279,9 @@ void Physics::Attach(MeshCollider& mesh) {
   ColliderEntry& e = impl_->AttachTo(impl_->colliders, impl_->colliderOf, static_cast<Component&>(mesh));
   e.kind = ShapeKind::Mesh;
   e.bvhCache = &impl_->bvhCache;
+  // Its first step will want its tree and its grid: other threads start on them now, while the
+  // rest of its scene loads.
+  if (mesh.mesh && mesh.node) impl_->bvhCache.Prefetch(mesh.mesh, e.KeyAt(*mesh.mesh, mesh.node->LossyScale()));
 }
 void Physics::Attach(RigidBody& body) {
   if (body.node) impl_->AttachTo(impl_->bodies, impl_->bodyOf, body);
@@ -308,47 +318,15 @@ bool RefreshShape(ColliderEntry& e, Vec3 scale) {
     const auto drop = [&] {
       e.shape.reset();
       e.bvh.reset();
-      e.triangles.reset();
+      e.triangles.parts.reset();
       e.builtFrom = nullptr;
       return false;
     };
     if (!c.mesh || c.mesh->indices.size() < 3 || c.mesh->positions.empty() || c.mesh->positions.size() > INT_MAX)
       return drop();
     if (e.builtFrom != c.mesh.get()) {
-      const Mesh& m = *c.mesh;
       e.keepMesh = c.mesh;
-      e.vertexCopy.resize(m.positions.size() * 3);
-      for (size_t i = 0; i < m.positions.size(); ++i) {
-        e.vertexCopy[i * 3] = m.positions[i].x;
-        e.vertexCopy[i * 3 + 1] = m.positions[i].y;
-        e.vertexCopy[i * 3 + 2] = m.positions[i].z;
-      }
-      // Triangles naming a vertex the mesh does not have, or one that is not a number, are left
-      // out, as the ray grid does.
-      auto usable = [&](uint32_t i) {
-        if (i >= m.positions.size()) return false;
-        const Vec3 p = m.positions[i];
-        return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
-      };
-      e.indexCopy.clear();
-      e.indexCopy.reserve(m.indices.size() - m.indices.size() % 3);
-      for (size_t t = 0; t + 2 < m.indices.size(); t += 3) {
-        if (!usable(m.indices[t]) || !usable(m.indices[t + 1]) || !usable(m.indices[t + 2])) continue;
-        for (size_t k = 0; k < 3; ++k) e.indexCopy.push_back(static_cast<int>(m.indices[t + k]));
-      }
-      const size_t tris = e.indexCopy.size() / 3;
-      if (tris == 0 || tris > kTrianglesPerPart * kMaxParts) return drop();
-      e.triangles = std::make_unique<btTriangleIndexVertexArray>();
-      for (size_t first = 0; first < tris; first += kTrianglesPerPart) {
-        btIndexedMesh part;
-        part.m_numTriangles = static_cast<int>(std::min(kTrianglesPerPart, tris - first));
-        part.m_triangleIndexBase = reinterpret_cast<const unsigned char*>(e.indexCopy.data() + first * 3);
-        part.m_triangleIndexStride = 3 * sizeof(int);
-        part.m_numVertices = static_cast<int>(m.positions.size());
-        part.m_vertexBase = reinterpret_cast<const unsigned char*>(e.vertexCopy.data());
-        part.m_vertexStride = 3 * sizeof(btScalar);
-        e.triangles->addIndexedMesh(part, PHY_INTEGER);
-      }
+      if (!e.triangles.From(*c.mesh)) return drop();
       e.builtFrom = c.mesh.get();
       e.shape.reset();  // it reads the triangles just replaced
       e.bvh.reset();
@@ -358,14 +336,19 @@ bool RefreshShape(ColliderEntry& e, Vec3 scale) {
     // one in the constructor and again for any scale but one.
     if (!e.shape || !(e.meshScale == scale)) {
       e.shape.reset();
-      // Scaled before the shape is made, so its box comes from the triangles as they lie, without a tree.
-      e.triangles->setScaling(ToBt(scale));
-      auto shape = std::make_unique<btBvhTriangleMeshShape>(e.triangles.get(), true, false);
-      const float s[3] = {scale.x, scale.y, scale.z};
-      const BvhCache::Key key = BvhCache::KeyOf(e.vertexCopy.data(), e.vertexCopy.size() * sizeof(btScalar),
-                                                e.indexCopy.data(), e.indexCopy.size() * sizeof(int), s);
+      // The box a found tree was built in stands for Bullet's own walk over the triangles; a box
+      // given once stays with the triangles, so another scale starts from fresh ones.
+      if (e.triangles.parts->hasPremadeAabb() && !e.triangles.From(*e.keepMesh)) return drop();
+      const BvhCache::Key key = e.KeyAt(*e.keepMesh, scale);
       BvhCache local;  // an entry made outside a world (none in the game) keeps its own tree
-      e.bvh = (e.bvhCache ? *e.bvhCache : local).TreeFor(key, *shape);
+      BvhCache& cache = e.bvhCache ? *e.bvhCache : local;
+      // Scaled before the shape is made, so its box comes from the triangles as they lie, without a tree.
+      e.triangles.parts->setScaling(ToBt(scale));
+      const BvhCache::Tree* tree = cache.Find(key);
+      if (tree) e.triangles.parts->setPremadeAabb(tree->min, tree->max);
+      auto shape = std::make_unique<btBvhTriangleMeshShape>(e.triangles.parts.get(), true, false);
+      if (!tree) tree = &cache.Add(key, *shape);
+      e.bvh = tree->bvh;
       shape->setOptimizedBvh(e.bvh.get(), ToBt(scale));
       e.shape = std::move(shape);
       e.object.setCollisionShape(e.shape.get());
@@ -780,7 +763,8 @@ bool CastAgainst(ColliderEntry* e, Vec3 origin, Vec3 direction, float maxDistanc
 const MeshRayGrid* GridOf(ColliderEntry* e, const MeshCollider& c) {
   if (!e || !c.mesh) return nullptr;
   if (!e->grid || e->gridMesh != c.mesh) {
-    e->grid = e->bvhCache ? e->bvhCache->GridFor(*c.mesh) : std::make_shared<const MeshRayGrid>(*c.mesh);
+    e->grid = e->bvhCache ? e->bvhCache->GridFor(*c.mesh, e->KeyAt(*c.mesh, {1, 1, 1}))
+                          : std::make_shared<const MeshRayGrid>(*c.mesh);
     e->gridMesh = c.mesh;
   }
   return e->grid->Empty() ? nullptr : e->grid.get();

@@ -189,6 +189,18 @@ TEST_F(RayWorld, TrianglesSeenBeforeBuildNoTree) {
       EXPECT_EQ(bullet.distance, *firstDistance);
     }
   }
+  // A collider whose node is stretched after its tree was found: Bullet's hits follow the new
+  // scale, as the grid's do, back and forth.
+  MeshCollider& again = Collider(HeightField(20, 100, 3));
+  for (Vec3 scale : {Vec3{1, 3, 1}, Vec3{1, 1, 1}, Vec3{0.5f, 2, 1}}) {
+    SCOPED_TRACE(scale.y);
+    again.node->SetLocalScale(scale);
+    RayHit grid, bullet;
+    ASSERT_TRUE(Cast(again, {7, 500, -11}, {0, -1, 0}, 1000, bullet, Method::Bullet));
+    ASSERT_TRUE(Cast(again, {7, 500, -11}, {0, -1, 0}, 1000, grid));
+    EXPECT_NEAR(bullet.distance, grid.distance, 1e-3f);
+  }
+  EXPECT_EQ(engine_->GetPhysics().MeshTreesBuilt(), 5);
   // A scene loaded again in the same world: its ground's tree and grid are found.
   assets_.Scene("Ground", R"({"nodes": [{"path": "/Ground", "scale": [40, 1, 40],
                               "components": {"MeshCollider": {"mesh": "Quad"}}}]})");
@@ -197,7 +209,7 @@ TEST_F(RayWorld, TrianglesSeenBeforeBuildNoTree) {
     engine_->RunFrames(2);
     RayHit hit;
     EXPECT_TRUE(engine_->GetPhysics().RayCast({3, 50, 3}, {0, -1, 0}, 100, hit)) << "load " << load;
-    EXPECT_EQ(engine_->GetPhysics().MeshTreesBuilt(), 4) << "load " << load;
+    EXPECT_EQ(engine_->GetPhysics().MeshTreesBuilt(), 6) << "load " << load;
     EXPECT_EQ(engine_->GetPhysics().MeshGridsBuilt(), 3) << "load " << load;
   }
 }
