@@ -26,12 +26,24 @@ const char* kFiles[] = {"scenes/MainScene.json",    "prefabs/TrukAPF.json",    "
                         "prefabs/ModelGraga.json",  "prefabs/ModelNewMax.json", "prefabs/ModelT300.json",
                         "prefabs/ModelY120.json"};
 
-void BM_LoadMainScene(benchmark::State& state) {
+// The game's scripts and what an engine refers to.
+struct GameScripts {
   Log log;
-  PrefStore prefs(log);
+  PrefStore prefs{log};
   ClassRegistry registry;
-  RegisterAllScripts(registry);
-  Engine engine(log, prefs, registry);
+  std::unique_ptr<Engine> kept;
+  GameScripts() { RegisterAllScripts(registry); }
+  std::unique_ptr<Engine> NewEngine() { return std::make_unique<Engine>(log, prefs, registry); }
+  // One engine kept for the whole benchmark.
+  Engine& Kept() {
+    kept = NewEngine();
+    return *kept;
+  }
+};
+
+void BM_LoadMainScene(benchmark::State& state) {
+  GameScripts game;
+  Engine& engine = game.Kept();
   for (auto _ : state) {
     if (!engine.LoadSceneNow("MainScene")) state.SkipWithError("MainScene did not load");
     engine.RunFrame();
@@ -40,12 +52,9 @@ void BM_LoadMainScene(benchmark::State& state) {
 BENCHMARK(BM_LoadMainScene)->UseRealTime();
 
 void BM_LoadMainSceneCold(benchmark::State& state) {
-  Log log;
-  PrefStore prefs(log);
-  ClassRegistry registry;
-  RegisterAllScripts(registry);
+  GameScripts game;
   for (auto _ : state) {
-    auto engine = std::make_unique<Engine>(log, prefs, registry);
+    auto engine = game.NewEngine();
     if (!engine->LoadSceneNow("MainScene")) state.SkipWithError("MainScene did not load");
     engine->RunFrame();
     state.PauseTiming();
@@ -71,11 +80,8 @@ BENCHMARK(BM_ParseMainSceneFilesOnly)->UseRealTime();
 // frame after it, whose physics step takes the coming map's colliders in and at whose end the
 // other map is gone. Each map has been loaded once before, as on any way back.
 void BM_MapTransferSwapFrame(benchmark::State& state) {
-  Log log;
-  PrefStore prefs(log);
-  ClassRegistry registry;
-  RegisterAllScripts(registry);
-  Engine engine(log, prefs, registry);
+  GameScripts game;
+  Engine& engine = game.Kept();
   if (!engine.LoadSceneNow("MainScene") || !engine.LoadSceneNow("Map1", LoadMode::Additive)) {
     state.SkipWithError("the maps did not load");
     return;
@@ -118,13 +124,11 @@ BENCHMARK(BM_ParseTransferMapFilesOnly)->UseRealTime();
 const char* kMaps[] = {"Map1", "Map2", "Map3"};
 
 void FirstFiveSeconds(benchmark::State& state, bool displayed) {
-  Log log;
-  PrefStore prefs(log);
-  ClassRegistry registry;
-  RegisterAllScripts(registry);
+  GameScripts game;
   const char* map = kMaps[state.range(0)];
   for (auto _ : state) {
-    Engine engine(log, prefs, registry);
+    std::unique_ptr<Engine> made = game.NewEngine();
+    Engine& engine = *made;
     if (!engine.LoadSceneNow("MainScene") || !engine.LoadSceneNow(map, LoadMode::Additive)) {
       state.SkipWithError("the map did not load");
       return;
