@@ -6,9 +6,10 @@
 namespace muatan {
 
 btBroadphasePair* PartnerPairCache::addOverlappingPair(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1) {
-  const bool known = findPair(proxy0, proxy1) != nullptr;
+  // A pair already there is handed back without growing the array: only a new one is counted.
+  const int before = getNumOverlappingPairs();
   btBroadphasePair* pair = btHashedOverlappingPairCache::addOverlappingPair(proxy0, proxy1);
-  if (pair && !known) {
+  if (pair && getNumOverlappingPairs() > before) {
     partners_[proxy0].push_back(proxy1);
     partners_[proxy1].push_back(proxy0);
   }
@@ -29,11 +30,13 @@ void PartnerPairCache::Forget(btBroadphaseProxy* a, btBroadphaseProxy* b) {
 
 void* PartnerPairCache::removeOverlappingPair(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1,
                                               btDispatcher* dispatcher) {
-  if (findPair(proxy0, proxy1)) {
+  const int before = getNumOverlappingPairs();
+  void* userData = btHashedOverlappingPairCache::removeOverlappingPair(proxy0, proxy1, dispatcher);
+  if (getNumOverlappingPairs() < before) {
     Forget(proxy0, proxy1);
     Forget(proxy1, proxy0);
   }
-  return btHashedOverlappingPairCache::removeOverlappingPair(proxy0, proxy1, dispatcher);
+  return userData;
 }
 
 std::vector<int> PartnerPairCache::IndicesOf(btBroadphaseProxy* proxy) {
