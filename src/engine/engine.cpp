@@ -657,8 +657,10 @@ void Engine::EndOfFrame() {
       if (node.parent_ || !node.scene_) return node.DetachFromOwner();
       std::vector<std::unique_ptr<SceneNode>>& list = node.scene_->roots_;
       auto [it, added] = roots.try_emplace(node.scene_);
-      if (added)
+      if (added) {
+        it->second.reserve(list.size());
         for (size_t i = 0; i < list.size(); ++i) it->second[list[i].get()] = i;
+      }
       auto found = it->second.find(&node);
       if (found == it->second.end() || found->second >= list.size() || list[found->second].get() != &node)
         return node.DetachFromOwner();  // the roots changed under the index: the slow way
