@@ -3,13 +3,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <vector>
 
+#include "empty_scene.h"
 #include "engine/engine.h"
 
 namespace muatan {
@@ -44,24 +42,14 @@ struct PlainSpinner final : PlainBase {
 };
 
 void BM_EngineFrame(benchmark::State& state) {
-  Log log;
-  PrefStore prefs(log);
   ClassRegistry registry;
   registry.Add<Spinner>();
-  // An empty scene of its own, so that only the runtime and the benchmark's scripts run.
-  const std::filesystem::path assets =
-      std::filesystem::temp_directory_path() / ("muatan-frame-bench-" + std::to_string(getpid()));
-  std::filesystem::create_directories(assets / "scenes");
-  std::ofstream(assets / "scenes" / "Empty.json") << R"({"nodes": [{"path": "/Root"}]})";
-  EngineConfig config;
-  config.assetDir = assets;
-  Engine engine(log, prefs, registry, config);
-  const bool loaded = engine.LoadSceneNow("Empty");
-  std::filesystem::remove_all(assets);
-  if (!loaded) {
+  bench::EmptySceneEngine world;
+  if (!world.Start(registry)) {
     state.SkipWithError("no scene");
     return;
   }
+  Engine& engine = *world.engine;
   const ClassInfo& cls = *registry.Find("Spinner");
   const int count = static_cast<int>(state.range(0));
   std::vector<NodeRef> nodes;

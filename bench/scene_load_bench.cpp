@@ -1,9 +1,16 @@
 // Loading "MainScene" with its truck templates (build, creation hooks, the first frame that
-// spawns the truck), against parsing the same files alone.
+// spawns the truck), against parsing the same files alone: warm (one engine loading it again and
+// again, its templates kept) and cold (a new engine each time, nothing kept), in wall time. And
+// the frame of a map transfer, where one map leaves and the other comes, against parsing the
+// coming map's files.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <fstream>
+#include <memory>
+#include <vector>
 #include <nlohmann/json.hpp>
 
 #include "app/game.h"
@@ -19,18 +26,43 @@ const char* kFiles[] = {"scenes/MainScene.json",    "prefabs/TrukAPF.json",    "
                         "prefabs/ModelGraga.json",  "prefabs/ModelNewMax.json", "prefabs/ModelT300.json",
                         "prefabs/ModelY120.json"};
 
-void BM_LoadMainScene(benchmark::State& state) {
+// The game's scripts and what an engine refers to.
+struct GameScripts {
   Log log;
-  PrefStore prefs(log);
+  PrefStore prefs{log};
   ClassRegistry registry;
-  RegisterAllScripts(registry);
-  Engine engine(log, prefs, registry);
+  std::unique_ptr<Engine> kept;
+  GameScripts() { RegisterAllScripts(registry); }
+  std::unique_ptr<Engine> NewEngine() { return std::make_unique<Engine>(log, prefs, registry); }
+  // One engine kept for the whole benchmark.
+  Engine& Kept() {
+    kept = NewEngine();
+    return *kept;
+  }
+};
+
+void BM_LoadMainScene(benchmark::State& state) {
+  GameScripts game;
+  Engine& engine = game.Kept();
   for (auto _ : state) {
     if (!engine.LoadSceneNow("MainScene")) state.SkipWithError("MainScene did not load");
     engine.RunFrame();
   }
 }
-BENCHMARK(BM_LoadMainScene);
+BENCHMARK(BM_LoadMainScene)->UseRealTime();
+
+void BM_LoadMainSceneCold(benchmark::State& state) {
+  GameScripts game;
+  for (auto _ : state) {
+    auto engine = game.NewEngine();
+    if (!engine->LoadSceneNow("MainScene")) state.SkipWithError("MainScene did not load");
+    engine->RunFrame();
+    state.PauseTiming();
+    engine.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_LoadMainSceneCold)->UseRealTime();
 
 void BM_ParseMainSceneFilesOnly(benchmark::State& state) {
   for (auto _ : state) {
@@ -41,7 +73,85 @@ void BM_ParseMainSceneFilesOnly(benchmark::State& state) {
     }
   }
 }
-BENCHMARK(BM_ParseMainSceneFilesOnly);
+BENCHMARK(BM_ParseMainSceneFilesOnly)->UseRealTime();
+
+// The way between the town and the timber map, driven both ways in turn: the frame whose end
+// swaps the maps, as the transfer asks for it (the coming map added, the other unloaded), and the
+// frame after it, whose physics step takes the coming map's colliders in and at whose end the
+// other map is gone. Each map has been loaded once before, as on any way back.
+void BM_MapTransferSwapFrame(benchmark::State& state) {
+  GameScripts game;
+  Engine& engine = game.Kept();
+  if (!engine.LoadSceneNow("MainScene") || !engine.LoadSceneNow("Map1", LoadMode::Additive)) {
+    state.SkipWithError("the maps did not load");
+    return;
+  }
+  engine.RunFrames(3);
+  bool toTown = true;
+  for (auto _ : state) {
+    engine.Scenes().LoadScene(toTown ? "Map Kota" : "Map1", LoadMode::Additive);
+    engine.Scenes().UnloadSceneAsync(toTown ? "Map1" : "Map Kota");
+    engine.RunFrames(2);
+    state.PauseTiming();
+    engine.RunFrame();
+    toTown = !toTown;
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_MapTransferSwapFrame)->UseRealTime();
+
+// The coming map's files, parsed, in the same turns as the swap frame.
+void BM_ParseTransferMapFilesOnly(benchmark::State& state) {
+  const std::vector<std::vector<const char*>> maps = {
+      {"scenes/Map Kota.json", "prefabs/TempatKota.json"},
+      {"scenes/Map1.json", "prefabs/TerrainMap1.json", "prefabs/TempatMap1.json", "meshes/TerrainMap1.json"}};
+  size_t turn = 0;
+  for (auto _ : state) {
+    for (const char* f : maps[turn]) {
+      std::ifstream in(kAssets / f);
+      nlohmann::json doc = nlohmann::json::parse(in);
+      benchmark::DoNotOptimize(doc);
+    }
+    turn = 1 - turn;
+  }
+}
+BENCHMARK(BM_ParseTransferMapFilesOnly)->UseRealTime();
+
+// The worst frame of the first five seconds of a drive on each map (300 frames of 1/60 s, the
+// forest growing in them), in engine time: displayed frames, which leave the forest's work to
+// another thread, beside headless frames, which wait for it within the frame as every frame once
+// did. The reported time is the worst frame.
+const char* kMaps[] = {"Map1", "Map2", "Map3"};
+
+void FirstFiveSeconds(benchmark::State& state, bool displayed) {
+  GameScripts game;
+  const char* map = kMaps[state.range(0)];
+  for (auto _ : state) {
+    std::unique_ptr<Engine> made = game.NewEngine();
+    Engine& engine = *made;
+    if (!engine.LoadSceneNow("MainScene") || !engine.LoadSceneNow(map, LoadMode::Additive)) {
+      state.SkipWithError("the map did not load");
+      return;
+    }
+    double worst = 0;
+    for (int frame = 0; frame < 300; ++frame) {
+      const auto start = std::chrono::steady_clock::now();
+      if (displayed) engine.RunFrame(1.0f / 60);
+      else engine.RunFrame();
+      worst = std::max(worst, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    state.SetIterationTime(worst);
+  }
+  state.SetLabel(map);
+}
+void BM_FirstFiveSecondsWorstFrame(benchmark::State& state) { FirstFiveSeconds(state, true); }
+void BM_FirstFiveSecondsWorstFrameGrowingInFrame(benchmark::State& state) { FirstFiveSeconds(state, false); }
+BENCHMARK(BM_FirstFiveSecondsWorstFrame)->DenseRange(0, 2)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstFiveSecondsWorstFrameGrowingInFrame)
+    ->DenseRange(0, 2)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_ReadMainSceneFilesAsNodeData(benchmark::State& state) {
   for (auto _ : state)

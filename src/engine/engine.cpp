@@ -88,10 +88,15 @@ void Engine::RunFrame() {
   if (!mainThread_.WaitForPromised(kPromisedWait))
     log_.Warning("work promised from another thread is still not done after " +
                  std::to_string(kPromisedWait.count() / 1000) + " s; the frame runs without it");
+  frameWaits_ = true;
   AdvanceFrame(time_.step);
 }
 
-void Engine::RunFrame(float measuredSeconds) { AdvanceFrame(EngineTime::ClampFrame(measuredSeconds)); }
+void Engine::RunFrame(float measuredSeconds) {
+  frameWaits_ = false;
+  AdvanceFrame(EngineTime::ClampFrame(measuredSeconds));
+  frameWaits_ = true;
+}
 
 void Engine::AdvanceFrame(float seconds) {
   struct InFrame {
@@ -643,11 +648,41 @@ void Engine::ProcessSceneRequest(const SceneRequest& request) {
 void Engine::EndOfFrame() {
   std::vector<NodeRef> removals;
   removals.swap(removals_);
+  // Each removal would search its scene's roots and close them up, so removing most of a big
+  // scene took time by the square of its size. Many removals instead take roots out through an
+  // index of each scene's roots made once, leaving holes that close at the end. (A node's children
+  // are few, and are walked when their parent goes, so they close at once.)
+  struct Holes {
+    std::unordered_map<Scene*, std::unordered_map<const SceneNode*, size_t>> roots;
+
+    std::unique_ptr<SceneNode> Take(SceneNode& node) {
+      if (node.parent_ || !node.scene_) return node.DetachFromOwner();
+      std::vector<std::unique_ptr<SceneNode>>& list = node.scene_->roots_;
+      auto [it, added] = roots.try_emplace(node.scene_);
+      if (added) {
+        it->second.reserve(list.size());
+        for (size_t i = 0; i < list.size(); ++i) it->second[list[i].get()] = i;
+      }
+      auto found = it->second.find(&node);
+      if (found == it->second.end() || found->second >= list.size() || list[found->second].get() != &node)
+        return node.DetachFromOwner();  // the roots changed under the index: the slow way
+      std::unique_ptr<SceneNode> self = std::move(list[found->second]);
+      it->second.erase(found);
+      return self;
+    }
+    void Close() {
+      for (auto& entry : roots)
+        std::erase_if(entry.first->roots_, [](const std::unique_ptr<SceneNode>& n) { return n == nullptr; });
+    }
+  } holes;
+  const bool many = removals.size() >= 32;
   for (auto& ref : removals) {
     SceneNode* node = ref.Get();
     if (!node) continue;  // already gone with its parent or its scene
-    if (std::unique_ptr<SceneNode> owned = node->DetachFromOwner()) DestroyNow(std::move(owned));
+    if (std::unique_ptr<SceneNode> owned = many ? holes.Take(*node) : node->DetachFromOwner())
+      DestroyNow(std::move(owned));
   }
+  holes.Close();
 
   std::vector<SceneRequest> requests;
   requests.swap(requests_);

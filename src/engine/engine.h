@@ -91,6 +91,9 @@ class Engine : private NodeHost {
   // Runs one displayed frame that took `measuredSeconds` (a front end's clock), clamped to
   // EngineTime::kMaxFrameSeconds; the world still moves in fixed physics steps.
   void RunFrame(float measuredSeconds);
+  // Whether the frame running now waits for work it hands to other threads (a headless frame,
+  // which takes no wall time) or must not (a displayed one).
+  bool FrameWaitsForWork() const { return frameWaits_; }
   void RunFrames(int count);
 
   // Loads a scene at once, outside any frame (the first scene of the game, tests). False, with
@@ -304,6 +307,7 @@ class Engine : private NodeHost {
   // True while a frame runs, and the depth of scene loads under way: the frame's lists or a new
   // scene's roots are being walked, so LoadSceneNow waits for the end of a frame.
   bool inFrame_ = false;
+  bool frameWaits_ = true;
   int loadDepth_ = 0;
   // Keyed by the exact type given to Provide, so Service<S> casts back to that type only.
   std::unordered_map<std::type_index, std::shared_ptr<void>> services_;

@@ -8,8 +8,10 @@
 #include <tuple>
 #include <unordered_map>
 
+#include "physics/bvh_cache.h"
 #include "physics/mesh_ray_grid.h"
 #include "physics/native_body.h"
+#include "physics/pair_cache.h"
 
 namespace muatan {
 
@@ -29,10 +31,6 @@ constexpr int kDynamicGroup = 4;
 constexpr int kKinematicGroup = 8;
 constexpr int kAllGroups = kStillGroup | kTriggerGroup | kDynamicGroup | kKinematicGroup;
 
-// Bullet's quantized tree packs a part number and a triangle number into 31 bits, 10 of them for
-// the part; a mesh of more triangles than the rest can number is handed over in parts.
-constexpr size_t kTrianglesPerPart = size_t{1} << (31 - MAX_NUM_PARTS_IN_BITS);
-constexpr size_t kMaxParts = size_t{1} << MAX_NUM_PARTS_IN_BITS;
 
 bool Live(const SceneNode* node) {
   return node && node->GetScene() && node->ActiveInHierarchy() && !node->PendingRemoval();
@@ -105,14 +103,28 @@ struct ColliderEntry : PhysicsObject {
   Vec3 boxSize, centre;  // box and sphere, as last built (scaled)
   float radius = 0;
   // Meshes: the triangles Bullet reads, the mesh they were made from, the scale last given.
-  std::unique_ptr<btTriangleIndexVertexArray> triangles;
-  std::vector<int> indexCopy;
-  std::vector<btScalar> vertexCopy;
+  MeshTriangles triangles;
   const Mesh* builtFrom = nullptr;
   MeshRef keepMesh;
   Vec3 meshScale;
+  // The triangle tree the shape reads: shared through the world's cache, never owned by the shape.
+  BvhCache* bvhCache = nullptr;
+  std::shared_ptr<btOptimizedBvh> bvh;
+  // The cache's key of the mesh's content (at scale one), worked out once for each mesh given.
+  const Mesh* keyOf = nullptr;
+  BvhCache::Key key;
+  BvhCache::Key KeyAt(const Mesh& mesh, Vec3 scale) {
+    if (keyOf != &mesh) {
+      const float one[3] = {1, 1, 1};
+      key = BvhCache::KeyOf(mesh, one);
+      keyOf = &mesh;
+    }
+    BvhCache::Key k = key;
+    k.scale[0] = scale.x, k.scale[1] = scale.y, k.scale[2] = scale.z;
+    return k;
+  }
   // Meshes: the grid for ray casts, built on the first cast, and the mesh it was made from.
-  std::unique_ptr<MeshRayGrid> grid;
+  std::shared_ptr<const MeshRayGrid> grid;  // shared with snapshots cast from other threads
   MeshRef gridMesh;
 };
 
@@ -168,7 +180,8 @@ btDefaultCollisionConstructionInfo PoolSizes() {
 struct Physics::Impl {
   btDefaultCollisionConfiguration config{PoolSizes()};
   btCollisionDispatcher dispatcher{&config};
-  btDbvtBroadphase broadphase;
+  PartnerPairCache pairCache;  // before the broadphase, which uses it to its end
+  btDbvtBroadphase broadphase{&pairCache};
   btSequentialImpulseConstraintSolver solver;
   btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
   uint64_t nextSerial = 0;
@@ -181,6 +194,7 @@ struct Physics::Impl {
   std::vector<std::pair<uint64_t, uint64_t>> overlapping;  // sorted serial pairs
   std::vector<std::pair<uint64_t, uint64_t>> touching;     // scratch of GatherZones
   double carriedSeconds = 0;
+  BvhCache bvhCache;  // the colliders hold their trees too, so either may go first
   bool stillSolidMoved = false;  // this frame: sleeping bodies near it must wake
 
   ColliderEntry* Find(const Component& c) const {
@@ -262,13 +276,21 @@ void Physics::Attach(SphereCollider& sphere) {
     impl_->AttachTo(impl_->colliders, impl_->colliderOf, static_cast<Component&>(sphere)).kind = ShapeKind::Sphere;
 }
 void Physics::Attach(MeshCollider& mesh) {
-  if (mesh.node) impl_->AttachTo(impl_->colliders, impl_->colliderOf, static_cast<Component&>(mesh)).kind = ShapeKind::Mesh;
+  if (!mesh.node) return;
+  ColliderEntry& e = impl_->AttachTo(impl_->colliders, impl_->colliderOf, static_cast<Component&>(mesh));
+  e.kind = ShapeKind::Mesh;
+  e.bvhCache = &impl_->bvhCache;
+  // Its first step will want its tree and its grid: other threads start on them now, while the
+  // rest of its scene loads.
+  if (mesh.mesh && mesh.node) impl_->bvhCache.Prefetch(mesh.mesh, e.KeyAt(*mesh.mesh, mesh.node->LossyScale()));
 }
 void Physics::Attach(RigidBody& body) {
   if (body.node) impl_->AttachTo(impl_->bodies, impl_->bodyOf, body);
 }
 
 size_t Physics::EntryCount() const { return impl_->colliders.size() + impl_->bodies.size(); }
+int Physics::MeshTreesBuilt() const { return impl_->bvhCache.Built(); }
+int Physics::MeshGridsBuilt() const { return impl_->bvhCache.GridsBuilt(); }
 
 void Physics::Impl::Purge() {
   auto dead = [](const auto& e) { return e->node.Get() == nullptr; };
@@ -296,56 +318,41 @@ bool RefreshShape(ColliderEntry& e, Vec3 scale) {
     e.trigger = c.trigger;
     const auto drop = [&] {
       e.shape.reset();
-      e.triangles.reset();
+      e.bvh.reset();
+      e.triangles.parts.reset();
       e.builtFrom = nullptr;
       return false;
     };
     if (!c.mesh || c.mesh->indices.size() < 3 || c.mesh->positions.empty() || c.mesh->positions.size() > INT_MAX)
       return drop();
     if (e.builtFrom != c.mesh.get()) {
-      const Mesh& m = *c.mesh;
       e.keepMesh = c.mesh;
-      e.vertexCopy.resize(m.positions.size() * 3);
-      for (size_t i = 0; i < m.positions.size(); ++i) {
-        e.vertexCopy[i * 3] = m.positions[i].x;
-        e.vertexCopy[i * 3 + 1] = m.positions[i].y;
-        e.vertexCopy[i * 3 + 2] = m.positions[i].z;
-      }
-      // Triangles naming a vertex the mesh does not have, or one that is not a number, are left
-      // out, as the ray grid does.
-      auto usable = [&](uint32_t i) {
-        if (i >= m.positions.size()) return false;
-        const Vec3 p = m.positions[i];
-        return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
-      };
-      e.indexCopy.clear();
-      e.indexCopy.reserve(m.indices.size() - m.indices.size() % 3);
-      for (size_t t = 0; t + 2 < m.indices.size(); t += 3) {
-        if (!usable(m.indices[t]) || !usable(m.indices[t + 1]) || !usable(m.indices[t + 2])) continue;
-        for (size_t k = 0; k < 3; ++k) e.indexCopy.push_back(static_cast<int>(m.indices[t + k]));
-      }
-      const size_t tris = e.indexCopy.size() / 3;
-      if (tris == 0 || tris > kTrianglesPerPart * kMaxParts) return drop();
-      e.triangles = std::make_unique<btTriangleIndexVertexArray>();
-      for (size_t first = 0; first < tris; first += kTrianglesPerPart) {
-        btIndexedMesh part;
-        part.m_numTriangles = static_cast<int>(std::min(kTrianglesPerPart, tris - first));
-        part.m_triangleIndexBase = reinterpret_cast<const unsigned char*>(e.indexCopy.data() + first * 3);
-        part.m_triangleIndexStride = 3 * sizeof(int);
-        part.m_numVertices = static_cast<int>(m.positions.size());
-        part.m_vertexBase = reinterpret_cast<const unsigned char*>(e.vertexCopy.data());
-        part.m_vertexStride = 3 * sizeof(btScalar);
-        e.triangles->addIndexedMesh(part, PHY_INTEGER);
-      }
-      e.shape = std::make_unique<btBvhTriangleMeshShape>(e.triangles.get(), true);
+      if (!e.triangles.From(*c.mesh)) return drop();
       e.builtFrom = c.mesh.get();
-      e.object.setCollisionShape(e.shape.get());
-      e.shapeChanged = true;
-      e.meshScale = {};
+      e.shape.reset();  // it reads the triangles just replaced
+      e.bvh.reset();
     }
-    // Rescaling a triangle mesh walks all its triangles, so it is done only when the scale changes.
-    if (!(e.meshScale == scale)) {
-      e.shape->setLocalScaling(ToBt(scale));
+    // Rescaling a triangle mesh walks all its triangles and needs another tree, so the shape is
+    // made again only when the scale changes. The tree comes from the cache: Bullet would build
+    // one in the constructor and again for any scale but one.
+    if (!e.shape || !(e.meshScale == scale)) {
+      e.shape.reset();
+      // The box a found tree was built in stands for Bullet's own walk over the triangles; a box
+      // given once stays with the triangles, so another scale starts from fresh ones.
+      if (e.triangles.parts->hasPremadeAabb() && !e.triangles.From(*e.keepMesh)) return drop();
+      const BvhCache::Key key = e.KeyAt(*e.keepMesh, scale);
+      BvhCache local;  // an entry made outside a world (none in the game) keeps its own tree
+      BvhCache& cache = e.bvhCache ? *e.bvhCache : local;
+      // Scaled before the shape is made, so its box comes from the triangles as they lie, without a tree.
+      e.triangles.parts->setScaling(ToBt(scale));
+      const BvhCache::Tree* tree = cache.Find(key);
+      if (tree) e.triangles.parts->setPremadeAabb(tree->min, tree->max);
+      auto shape = std::make_unique<btBvhTriangleMeshShape>(e.triangles.parts.get(), true, false);
+      if (!tree) tree = &cache.Add(key, *shape);
+      e.bvh = tree->bvh;
+      shape->setOptimizedBvh(e.bvh.get(), ToBt(scale));
+      e.shape = std::move(shape);
+      e.object.setCollisionShape(e.shape.get());
       e.meshScale = scale;
       e.shapeChanged = true;
     }
@@ -763,7 +770,8 @@ bool CastAgainst(ColliderEntry* e, Vec3 origin, Vec3 direction, float maxDistanc
 const MeshRayGrid* GridOf(ColliderEntry* e, const MeshCollider& c) {
   if (!e || !c.mesh) return nullptr;
   if (!e->grid || e->gridMesh != c.mesh) {
-    e->grid = std::make_unique<MeshRayGrid>(*c.mesh);
+    e->grid = e->bvhCache ? e->bvhCache->GridFor(*c.mesh, e->KeyAt(*c.mesh, {1, 1, 1}))
+                          : std::make_shared<const MeshRayGrid>(*c.mesh);
     e->gridMesh = c.mesh;
   }
   return e->grid->Empty() ? nullptr : e->grid.get();
@@ -795,31 +803,41 @@ bool PlacementOf(const SceneNode& node, Placement& p) {
 
 Vec3 Divide(Vec3 a, Vec3 b) { return {a.x / b.x, a.y / b.y, a.z / b.z}; }
 
-bool CastGrid(ColliderEntry* e, const MeshCollider& c, Vec3 origin, Vec3 direction, float maxDistance, RayHit& hit) {
-  if (!c.node) return false;
-  const float length2 = Dot(direction, direction);
-  if (!(length2 > 0) || !(maxDistance > 0)) return false;
-  const MeshRayGrid* grid = GridOf(e, c);
-  if (!grid) return false;
-  const Vec3 dir = length2 == 1 ? direction : direction / std::sqrt(length2);
-  const SceneNode& node = *c.node;
-  // A collider at the root, turned and scaled not at all (ground, mostly): only a shift.
+// Where a collider's grid lies: a shift alone for one at the root, turned and scaled not at all
+// (ground, mostly), its full placement otherwise. False when the node flattens it to nothing.
+bool PlaceGrid(const SceneNode& node, MeshRaySnapshot::Where& w) {
   if (!node.Parent()) {
     const Quat q = node.LocalRotation();
     const Vec3 s = node.LocalScale();
     if (q.x == 0 && q.y == 0 && q.z == 0 && s.x == 1 && s.y == 1 && s.z == 1) {
-      const Vec3 shift = node.LocalPosition();
-      MeshRayHit local;
-      if (!grid->Cast(origin - shift, dir, maxDistance, local)) return false;
-      hit.point = local.point + shift;
-      hit.normal = local.normal;
-      hit.distance = local.t;
-      hit.node = e->node;
+      w.shiftOnly = true;
+      w.position = node.LocalPosition();
       return true;
     }
   }
   Placement p;
   if (!PlacementOf(node, p)) return false;
+  w.shiftOnly = false;
+  w.position = p.position;
+  w.rotation = p.rotation;
+  w.scale = p.scale;
+  w.rotated = p.rotated;
+  w.scaled = p.scaled;
+  return true;
+}
+
+// `dir` is of length one; hit.node is left as it was.
+bool CastPlaced(const MeshRayGrid& grid, const MeshRaySnapshot::Where& p, Vec3 origin, Vec3 dir, float maxDistance,
+                RayHit& hit) {
+  if (p.shiftOnly) {
+    const Vec3 shift = p.position;
+    MeshRayHit local;
+    if (!grid.Cast(origin - shift, dir, maxDistance, local)) return false;
+    hit.point = local.point + shift;
+    hit.normal = local.normal;
+    hit.distance = local.t;
+    return true;
+  }
   // Into mesh space; the ray parameter keeps its meaning there, so distances need no conversion.
   Vec3 localOrigin = origin - p.position, localDir = dir;
   if (p.rotated) {
@@ -832,7 +850,7 @@ bool CastGrid(ColliderEntry* e, const MeshCollider& c, Vec3 origin, Vec3 directi
     localDir = Divide(localDir, p.scale);
   }
   MeshRayHit local;
-  if (!grid->Cast(localOrigin, localDir, maxDistance, local)) return false;
+  if (!grid.Cast(localOrigin, localDir, maxDistance, local)) return false;
   Vec3 point = local.point, normal = local.normal;
   if (p.scaled) {
     point = Scale(point, p.scale);
@@ -849,6 +867,25 @@ bool CastGrid(ColliderEntry* e, const MeshCollider& c, Vec3 origin, Vec3 directi
   }
   hit.normal = normal;
   hit.distance = local.t;
+  return true;
+}
+
+// The ray's direction made of length one; false for a ray that cannot hit anything.
+bool UnitRay(Vec3 direction, float maxDistance, Vec3& dir) {
+  const float length2 = Dot(direction, direction);
+  if (!(length2 > 0) || !(maxDistance > 0)) return false;
+  dir = length2 == 1 ? direction : direction / std::sqrt(length2);
+  return true;
+}
+
+bool CastGrid(ColliderEntry* e, const MeshCollider& c, Vec3 origin, Vec3 direction, float maxDistance, RayHit& hit) {
+  if (!c.node) return false;
+  Vec3 dir;
+  if (!UnitRay(direction, maxDistance, dir)) return false;
+  const MeshRayGrid* grid = GridOf(e, c);
+  if (!grid) return false;
+  MeshRaySnapshot::Where where;
+  if (!PlaceGrid(*c.node, where) || !CastPlaced(*grid, where, origin, dir, maxDistance, hit)) return false;
   hit.node = e->node;
   return true;
 }
@@ -988,6 +1025,19 @@ bool Physics::WorldBounds(const MeshCollider& c, Bounds& bounds) const {
   bounds.centre = (wlo + whi) * 0.5f;
   bounds.extents = (whi - wlo) * 0.5f;
   return true;
+}
+
+MeshRaySnapshot Physics::RaySnapshot(const MeshCollider& c) const {
+  MeshRaySnapshot snapshot;
+  ColliderEntry* e = impl_->Find(c);
+  if (!e || !c.node || !GridOf(e, c) || !PlaceGrid(*c.node, snapshot.where_)) return snapshot;
+  snapshot.grid_ = e->grid;
+  return snapshot;
+}
+
+bool MeshRaySnapshot::Cast(Vec3 origin, Vec3 direction, float maxDistance, RayHit& hit) const {
+  Vec3 dir;
+  return grid_ && UnitRay(direction, maxDistance, dir) && CastPlaced(*grid_, where_, origin, dir, maxDistance, hit);
 }
 
 bool Physics::RayCast(const BoxCollider& c, Vec3 origin, Vec3 direction, float maxDistance, RayHit& hit) const {

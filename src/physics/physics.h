@@ -58,6 +58,30 @@ struct ZoneEntry {
   NodeRef a, b;
 };
 
+class MeshRayGrid;
+
+// A mesh collider's ray casts as they stand, for another thread: the grid is shared (it never
+// changes once built) and the node's placement copied, so casts agree with Physics::RayCast on
+// the collider as it was then (hit.node left empty). Empty when the collider has nothing to hit.
+class MeshRaySnapshot {
+ public:
+  bool Cast(Vec3 origin, Vec3 direction, float maxDistance, RayHit& hit) const;
+  bool Empty() const { return !grid_; }
+
+  struct Where {
+    bool shiftOnly = true;
+    Vec3 position;
+    Quat rotation;
+    Vec3 scale{1, 1, 1};
+    bool rotated = false, scaled = false;
+  };
+
+ private:
+  friend class Physics;
+  std::shared_ptr<const MeshRayGrid> grid_;
+  Where where_;
+};
+
 class Physics {
  public:
   static constexpr float kFixedStepSeconds = 1.0f / 60.0f;
@@ -119,6 +143,8 @@ class Physics {
   bool RayCast(const MeshCollider& collider, Vec3 origin, Vec3 direction, float maxDistance, RayHit& hit,
                MeshRayMethod method = MeshRayMethod::Grid) const;
   bool RayCast(const BoxCollider& collider, Vec3 origin, Vec3 direction, float maxDistance, RayHit& hit) const;
+  // The collider's grid and placement as they are now, to cast from another thread.
+  MeshRaySnapshot RaySnapshot(const MeshCollider& collider) const;
 
   // The world-space box around the collider's triangles as its node places them; false when the
   // collider has no mesh or no triangle that can be hit.
@@ -126,6 +152,11 @@ class Physics {
 
   // Components taken in whose nodes still exist, or whose entries the next step will free.
   size_t EntryCount() const;
+  // Triangle trees this world has built for still mesh colliders: a mesh seen before (the same
+  // triangles at the same scale, in any load of this world) builds none.
+  int MeshTreesBuilt() const;
+  // Ray grids built for mesh colliders, the same way: one for each mesh's positions and indices.
+  int MeshGridsBuilt() const;
 
   // For code built on Bullet's own classes (a vehicle): the world, and a body's live object
   // (nullptr until the body is first in the world; made anew when its settings, colliders or

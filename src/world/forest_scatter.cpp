@@ -1,6 +1,8 @@
 #include "world/forest_scatter.h"
 
 #include <algorithm>
+#include <chrono>
+#include <future>
 #include <limits>
 
 #include "engine/engine.h"
@@ -42,74 +44,20 @@ void ForestScatter::OnCreate() {
   StartRoutine(generate());
 }
 
-TimedRoutine ForestScatter::generate() {
-  co_await WaitSeconds{1};
-  GenerateForestScatter();
-}
+namespace {
 
-TreeQuad& ForestScatter::AddTreeQuad(float x, float y, float z) { return quads.emplace_back(x, y, z); }
+// What building a chunk's mesh reads of the area.
+struct TreeLook {
+  Vec3 corners[4];
+  Vec2 cornerUvs[4];
+  float shading = 0;
+  std::vector<float> cells;
+};
 
-void ForestScatter::GenerateForestScatter() {
-  quads.clear();
-  quads.shrink_to_fit();
-  treesPlaced = 0;
-  raysCast = 0;
-  Engine& engine = GetEngine();
-  const MeshCollider& collider = meshCollider.Checked();
-  Physics& physics = engine.GetPhysics();
-  RandomSource& random = engine.Random();
-
-  // A collider with nothing to hit has no box; its rays all miss, and the miss bound ends it.
-  Bounds box;
-  physics.WorldBounds(collider, box);
-  const Vec3 min = box.Min(), max = box.Max();
-  const float width = max.x - min.x;  // serves for z too
-
-  int remaining = treesCount;
-  int missesInARow = 0;
-  auto startChunk = [&] { quads.reserve(static_cast<size_t>(std::min(remaining, kTreesPerChunk))); };
-  if (remaining >= 1) startChunk();
-  while (remaining >= 1) {
-    if (missesInARow >= kMaxMissesInARow) {
-      engine.GetLog().Warning("ForestScatter " + Node().Name() + ": no ray hit the collider " +
-                              std::to_string(kMaxMissesInARow) + " times in a row; keeping the " +
-                              std::to_string(treesPlaced) + " trees placed");
-      break;
-    }
-    const float r1 = random.Value();
-    const float r2 = random.Value();
-    const float x = min.x - width + width * stepInc * r1;
-    const float z = min.z - width + width * stepInc * r2;
-    RayHit hit;
-    if (raysCast < std::numeric_limits<int>::max()) ++raysCast;
-    if (!physics.RayCast(collider, {x, kRayHeight, z}, {0, -1, 0}, kRayLength, hit)) {
-      ++missesInARow;
-      continue;
-    }
-    missesInARow = 0;
-    AddTreeQuad(x, hit.point.y, z).scale = eachTreeBaseSize * 0.5f;
-    ++treesPlaced;
-    --remaining;
-    if (quads.size() == kTreesPerChunk) {
-      BuildMesh();
-      quads.clear();
-      quads.shrink_to_fit();
-      if (remaining >= 1) startChunk();
-    }
-  }
-  if (!quads.empty()) {
-    BuildMesh();
-    quads.clear();
-  }
-  quads.shrink_to_fit();
-}
-
-void ForestScatter::BuildMesh() {
+// The chunk mesh of `quads` (whose bases it lifts to the trees' centres), drawing three numbers a
+// tree from `random`.
+MeshRef MakeChunk(std::vector<TreeQuad>& quads, const TreeLook& look, RandomSource& random) {
   const size_t n = quads.size();
-  if (n == 0) return;
-  Engine& engine = GetEngine();
-  RandomSource& random = engine.Random();
-
   // Built straight into the mesh the chunk node keeps: each array sized once, nothing copied.
   auto mesh = std::make_shared<Mesh>();
   mesh->name = "GenerateTrees";
@@ -124,9 +72,9 @@ void ForestScatter::BuildMesh() {
   Vec2* cells = mesh->uv1.data();
   uint32_t* indices = mesh->indices.data();
 
-  const Vec3 corners[4] = {qv0, qv1, qv2, qv3};
-  const Vec2 cornerUvs[4] = {uv0, uv1, uv2, uv3};
-  const float d = eachTreeShadingRandomize;
+  const Vec3* corners = look.corners;
+  const Vec2* cornerUvs = look.cornerUvs;
+  const float d = look.shading;
   Vec3 min = quads.front().pos, max = min;
   for (size_t i = 0; i < n; ++i) {
     TreeQuad& tree = quads[i];
@@ -138,13 +86,13 @@ void ForestScatter::BuildMesh() {
       uvs[4 * i + c] = cornerUvs[c];
     }
     // qv0 is a bottom corner, so this lifts the quad until its lower edge rests on the ground.
-    tree.pos.y = tree.pos.y - qv0.y * s;
+    tree.pos.y = tree.pos.y - corners[0].y * s;
     const uint32_t v = static_cast<uint32_t>(4 * i);
     uint32_t* tri = indices + 6 * i;
     tri[0] = v, tri[1] = v + 1, tri[2] = v + 2, tri[3] = v + 2, tri[4] = v + 3, tri[5] = v;
     for (int c = 0; c < 4; ++c) positions[4 * i + c] = tree.pos;
-    const float u = trRand[static_cast<size_t>(random.Range(0, 4))];
-    const float w = trRand[static_cast<size_t>(random.Range(0, 4))];
+    const float u = look.cells.at(static_cast<size_t>(random.Range(0, 4)));
+    const float w = look.cells.at(static_cast<size_t>(random.Range(0, 4)));
     for (int c = 0; c < 4; ++c) cells[4 * i + c] = {u, w};
     min = Min(min, base);
     max = Max(max, base);
@@ -152,7 +100,148 @@ void ForestScatter::BuildMesh() {
   // The bounds span the trees' base points, as the quads' size is left to the shader.
   mesh->bounds.centre = (max + min) * 0.5f;
   mesh->bounds.extents = (max - min) * 0.5f;
+  return mesh;
+}
 
+}  // namespace
+
+// One area's growth: what it reads, copied when it starts, and what it makes. Touches nothing
+// of the engine's, so it may run on any thread.
+class ForestGrowth {
+ public:
+  MeshRaySnapshot rays;
+  Bounds box;
+  RandomSource random;  // the engine's when the growth starts; where the forest left it after
+  int treesCount = 0;
+  float stepInc = 0;
+  float treeScale = 0;
+  TreeLook look;
+
+  std::vector<MeshRef> chunks;
+  int treesPlaced = 0;
+  int raysCast = 0;
+  bool gaveUp = false;
+
+  std::future<void> done;  // when it runs on another thread
+
+  void Run() {
+    const Vec3 min = box.Min(), max = box.Max();
+    const float width = max.x - min.x;  // serves for z too
+    std::vector<TreeQuad> quads;
+    int remaining = treesCount;
+    int missesInARow = 0;
+    auto startChunk = [&] {
+      quads.reserve(static_cast<size_t>(std::min(remaining, ForestScatter::kTreesPerChunk)));
+    };
+    if (remaining >= 1) startChunk();
+    while (remaining >= 1) {
+      if (missesInARow >= ForestScatter::kMaxMissesInARow) {
+        gaveUp = true;
+        break;
+      }
+      const float r1 = random.Value();
+      const float r2 = random.Value();
+      const float x = min.x - width + width * stepInc * r1;
+      const float z = min.z - width + width * stepInc * r2;
+      RayHit hit;
+      if (raysCast < std::numeric_limits<int>::max()) ++raysCast;
+      if (!rays.Cast({x, ForestScatter::kRayHeight, z}, {0, -1, 0}, ForestScatter::kRayLength, hit)) {
+        ++missesInARow;
+        continue;
+      }
+      missesInARow = 0;
+      quads.emplace_back(x, hit.point.y, z).scale = treeScale;
+      ++treesPlaced;
+      --remaining;
+      if (quads.size() == static_cast<size_t>(ForestScatter::kTreesPerChunk)) {
+        chunks.push_back(MakeChunk(quads, look, random));
+        quads.clear();
+        quads.shrink_to_fit();
+        if (remaining >= 1) startChunk();
+      }
+    }
+    if (!quads.empty()) chunks.push_back(MakeChunk(quads, look, random));
+  }
+};
+
+std::shared_ptr<ForestGrowth> ForestScatter::StartGrowth() {
+  quads.clear();
+  quads.shrink_to_fit();
+  treesPlaced = 0;
+  raysCast = 0;
+  Engine& engine = GetEngine();
+  const MeshCollider& collider = meshCollider.Checked();
+  auto growth = std::make_shared<ForestGrowth>();
+  // A collider with nothing to hit has no box; its rays all miss, and the miss bound ends it.
+  engine.GetPhysics().WorldBounds(collider, growth->box);
+  growth->rays = engine.GetPhysics().RaySnapshot(collider);
+  growth->random = engine.Random();
+  growth->treesCount = treesCount;
+  growth->stepInc = stepInc;
+  growth->treeScale = eachTreeBaseSize * 0.5f;
+  growth->look = {{qv0, qv1, qv2, qv3}, {uv0, uv1, uv2, uv3}, eachTreeShadingRandomize, trRand};
+  return growth;
+}
+
+void ForestScatter::FinishGrowth(ForestGrowth& growth) {
+  GetEngine().Random() = growth.random;
+  treesPlaced = growth.treesPlaced;
+  raysCast = growth.raysCast;
+  if (growth.gaveUp)
+    GetEngine().GetLog().Warning("ForestScatter " + Node().Name() + ": no ray hit the collider " +
+                                 std::to_string(kMaxMissesInARow) + " times in a row; keeping the " +
+                                 std::to_string(treesPlaced) + " trees placed");
+  for (MeshRef& mesh : growth.chunks) AddChunk(std::move(mesh));
+  growth.chunks.clear();
+}
+
+TimedRoutine ForestScatter::generate() {
+  co_await WaitSeconds{1};
+  Engine& engine = GetEngine();
+  if (engine.FrameWaitsForWork()) {
+    GenerateForestScatter();
+    co_return;
+  }
+  // One area at a time, each from the random source where the last one left it.
+  const ClassInfo& cls = Class();
+  auto anotherGrowing = [&] {
+    for (SceneScript* s : engine.ScriptsOf(cls))
+      if (s != this && static_cast<ForestScatter*>(s)->Growing()) return true;
+    return false;
+  };
+  while (anotherGrowing()) co_await NextFrame{};
+  // Gone with the routine when the area is hidden or removed: the others then go on.
+  struct Clear {
+    Ref<ForestScatter> area;
+    ~Clear() {
+      if (ForestScatter* a = area.Get()) a->growth_.reset();
+    }
+  } clear{SelfRef<ForestScatter>()};
+  growth_ = StartGrowth();
+  ForestGrowth* growth = growth_.get();
+  // The worker owns a share of the growth: a routine ended early leaves it to finish alone.
+  growth->done = std::async(std::launch::async, [keep = growth_] { keep->Run(); });
+  while (growth->done.wait_for(std::chrono::seconds(0)) != std::future_status::ready) co_await NextFrame{};
+  growth->done.get();
+  FinishGrowth(*growth);
+}
+
+TreeQuad& ForestScatter::AddTreeQuad(float x, float y, float z) { return quads.emplace_back(x, y, z); }
+
+void ForestScatter::GenerateForestScatter() {
+  std::shared_ptr<ForestGrowth> growth = StartGrowth();
+  growth->Run();
+  FinishGrowth(*growth);
+}
+
+void ForestScatter::BuildMesh() {
+  if (quads.empty()) return;
+  AddChunk(MakeChunk(quads, {{qv0, qv1, qv2, qv3}, {uv0, uv1, uv2, uv3}, eachTreeShadingRandomize, trRand},
+                     GetEngine().Random()));
+}
+
+void ForestScatter::AddChunk(MeshRef mesh) {
+  Engine& engine = GetEngine();
   // The vertex positions are world positions, so the node sits at the root with no placement. It
   // goes into the area's own scene so that the trees leave with their map.
   SceneNode* chunk = engine.CreateNode("GenerateTrees", Node().GetScene()).Get();

@@ -5,6 +5,13 @@
 // meshes of at most kTreesPerChunk trees, each on a node "GenerateTrees" of its own drawn with
 // the area's tree material. Then the area's own renderer is switched off.
 //
+// The rays and the meshes are worked out on another thread from a copy of the engine's random
+// source, so a displayed frame never waits for them: the trees come a few frames later, the very
+// trees the same draws give, and the engine's random source then goes on from where the forest
+// left it. Areas grow one after another, in the order their second ends, so each draws where the
+// last stopped. A headless frame waits for the trees, so they stand at the end of the frame
+// whose second ends, on any machine.
+//
 // Tree mesh layout (read by the shader "Custom/ForestScatter", assets/shaders/forest_scatter.*):
 // tree i owns vertices 4i..4i+3, one per corner in the order of qv0..qv3, and the triangles
 // (4i, 4i+1, 4i+2), (4i+2, 4i+3, 4i).
@@ -13,6 +20,7 @@
 //   uv0       the corner's texture coordinate, uv0..uv3: one cell of a 4 x 4 atlas
 //   uv1       the tree's atlas cell offset, the same on all four corners
 
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -23,6 +31,7 @@
 namespace muatan {
 
 class Engine;
+class ForestGrowth;
 
 // One tree waiting to be built into a mesh.
 class TreeQuad {
@@ -74,10 +83,19 @@ class ForestScatter : public SceneScript {
 
   void OnCreate() override;
   TimedRoutine generate();
+  // Places and builds every tree now, on this thread.
   void GenerateForestScatter();
   void BuildMesh();
   // Constructs a tree and appends it to `quads`.
   TreeQuad& AddTreeQuad(float x, float y, float z);
+  // Whether trees are being worked out on another thread now.
+  bool Growing() const { return growth_ != nullptr; }
+
+ private:
+  std::shared_ptr<ForestGrowth> StartGrowth();
+  void FinishGrowth(ForestGrowth& growth);
+  void AddChunk(MeshRef mesh);
+  std::shared_ptr<ForestGrowth> growth_;
 };
 
 }  // namespace muatan

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+#include <vector>
+
 #include "support/test_world.h"
 
 namespace muatan {
@@ -452,6 +456,64 @@ TEST_F(EngineTest, SoundsMarkedToPlayStartWhenTheirNodeIsFirstActive) {
   EXPECT_FALSE(world.Node("S", "/Quiet").Get<AudioSource>()->playing);
   world.Node("S", "/Later").SetActive(true);
   EXPECT_TRUE(world.Node("S", "/Later").Get<AudioSource>()->playing);
+}
+
+// Removals of one frame, few or many (many go through an index of each list), whatever their
+// order against their parents': the rest keeps its order, and a child goes with its parent.
+struct RemovalCase {
+  const char* why;
+  int roots;
+  std::vector<std::string> removed;  // in the order asked
+  size_t roots_left;
+};
+
+TEST(RemovalTest, NodesRemovedInOneFrameLeaveTheRestInOrder) {
+  auto everyOther = [](int n) {
+    std::vector<std::string> out;
+    for (int i = 0; i < n; i += 2) out.push_back("R" + std::to_string(i));
+    return out;
+  };
+  std::vector<std::string> many = everyOther(80);  // 40 roots
+  for (const char* extra : {"R1/C0", "R3", "R3/C1", "R5/C0", "R5/C1", "R5"}) many.push_back(extra);
+  std::vector<std::string> manyChildrenFirst = {"R7/C0", "R7"};
+  for (const std::string& r : everyOther(80)) manyChildrenFirst.push_back(r);
+  const RemovalCase cases[] = {
+      {"a few roots and a child", 6, {"R1", "R2/C0", "R4"}, 4},
+      {"many roots, with children alone and children and their parents", 80, many, 38},
+      {"many, a child asked before its parent", 80, manyChildrenFirst, 39},
+  };
+  for (const RemovalCase& rc : cases) {
+    SCOPED_TRACE(rc.why);
+    TestWorld w;
+    w.assets.Scene("S", R"({"nodes": [{"path": "/Start"}]})");
+    Engine& e = w.Start();
+    ASSERT_TRUE(e.LoadSceneNow("S"));
+    e.Destroy(w.Node("S", "/Start"));
+    e.RunFrame();
+    for (int i = 0; i < rc.roots; ++i) {
+      SceneNode& root = *e.CreateNode("R" + std::to_string(i));
+      for (int c = 0; c < 2; ++c) e.CreateNode("C" + std::to_string(c))->SetParent(&root);
+    }
+    std::set<std::string> gone(rc.removed.begin(), rc.removed.end());
+    for (const std::string& path : rc.removed) e.Destroy(w.Node("S", "/" + path));
+    e.RunFrame();
+    const auto& roots = e.FindScene("S")->Roots();
+    ASSERT_EQ(roots.size(), rc.roots_left);
+    int last = -1;
+    for (const auto& root : roots) {
+      ASSERT_NE(root, nullptr);
+      const int index = std::stoi(root->Name().substr(1));
+      EXPECT_GT(index, last) << "the roots keep their order";
+      last = index;
+      EXPECT_FALSE(gone.contains(root->Name()));
+      std::vector<std::string> children;
+      for (const auto& child : root->Children()) children.push_back(child->Name());
+      std::vector<std::string> expected;
+      for (const char* c : {"C0", "C1"})
+        if (!gone.contains(root->Name() + "/" + c)) expected.push_back(c);
+      EXPECT_EQ(children, expected) << root->Name();
+    }
+  }
 }
 
 TEST(TransformTest, SetParentKeepsTheWorldPose) {

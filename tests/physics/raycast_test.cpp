@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 
 #include "physics/mesh_ray_grid.h"
@@ -144,6 +145,64 @@ TEST_F(RayWorld, GridAgreesWithBulletOnRandomRays) {
       EXPECT_GT(hits, rays / 10);
       EXPECT_LE(disagreements, rays / 500);
     }
+  }
+}
+
+// Bullet's trees are built once for each set of triangles and scale, the ray grids once for each
+// mesh: a collider made again from the same triangles (a map loaded again makes its meshes anew)
+// builds neither, and still hits the same.
+struct TreeCase {
+  const char* why;
+  uint32_t seed;
+  Vec3 scale;
+  int built, grids;  // trees and grids built so far, after this collider
+};
+
+TEST_F(RayWorld, TrianglesSeenBeforeBuildNoTree) {
+  const TreeCase cases[] = {
+      {"the first ground", 3, {1, 1, 1}, 1, 1},
+      {"the same ground made again", 3, {1, 1, 1}, 1, 1},
+      {"the same ground stretched: the grid is the mesh's own", 3, {2, 1, 3}, 2, 1},
+      {"stretched again, the same way", 3, {2, 1, 3}, 2, 1},
+      {"other ground", 4, {1, 1, 1}, 3, 2},
+  };
+  std::optional<float> firstDistance;
+  for (const TreeCase& tc : cases) {
+    SCOPED_TRACE(tc.why);
+    MeshCollider& c = Collider(HeightField(20, 100, tc.seed), {}, {}, tc.scale);
+    RayHit grid, bullet;
+    ASSERT_TRUE(Cast(c, {7, 500, -11}, {0, -1, 0}, 1000, bullet, Method::Bullet));
+    ASSERT_TRUE(Cast(c, {7, 500, -11}, {0, -1, 0}, 1000, grid));
+    EXPECT_NEAR(bullet.distance, grid.distance, 1e-3f);
+    EXPECT_EQ(engine_->GetPhysics().MeshTreesBuilt(), tc.built);
+    EXPECT_EQ(engine_->GetPhysics().MeshGridsBuilt(), tc.grids);
+    if (tc.seed == 3 && tc.scale == Vec3{1, 1, 1}) {
+      if (!firstDistance) firstDistance = bullet.distance;
+      EXPECT_EQ(bullet.distance, *firstDistance);
+    }
+  }
+  // A collider whose node is stretched after its tree was found: Bullet's hits follow the new
+  // scale, as the grid's do, back and forth.
+  MeshCollider& again = Collider(HeightField(20, 100, 3));
+  for (Vec3 scale : {Vec3{1, 3, 1}, Vec3{1, 1, 1}, Vec3{0.5f, 2, 1}}) {
+    SCOPED_TRACE(scale.y);
+    again.node->SetLocalScale(scale);
+    RayHit grid, bullet;
+    ASSERT_TRUE(Cast(again, {7, 500, -11}, {0, -1, 0}, 1000, bullet, Method::Bullet));
+    ASSERT_TRUE(Cast(again, {7, 500, -11}, {0, -1, 0}, 1000, grid));
+    EXPECT_NEAR(bullet.distance, grid.distance, 1e-3f);
+  }
+  EXPECT_EQ(engine_->GetPhysics().MeshTreesBuilt(), 5);
+  // A scene loaded again in the same world: its ground's tree and grid are found.
+  w_.assets.Scene("Ground", R"({"nodes": [{"path": "/Ground", "scale": [40, 1, 40],
+                              "components": {"MeshCollider": {"mesh": "Quad"}}}]})");
+  for (int load = 0; load < 2; ++load) {
+    ASSERT_TRUE(engine_->LoadSceneNow("Ground"));
+    engine_->RunFrames(2);
+    RayHit hit;
+    EXPECT_TRUE(engine_->GetPhysics().RayCast({3, 50, 3}, {0, -1, 0}, 100, hit)) << "load " << load;
+    EXPECT_EQ(engine_->GetPhysics().MeshTreesBuilt(), 6) << "load " << load;
+    EXPECT_EQ(engine_->GetPhysics().MeshGridsBuilt(), 3) << "load " << load;
   }
 }
 

@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "console/console.h"
 #include "app/game.h"
@@ -373,6 +375,57 @@ TEST_F(ForestWorld, TheSameSeedGrowsTheSameForest) {
     } else {
       EXPECT_EQ(m.positions, first);
     }
+  }
+}
+
+// The trees a seed grows, held to those the game grew before placement left the frame: two areas
+// (the second draws where the first stopped), a chunk boundary, misses, and the draws after them.
+uint64_t HashFloats(uint64_t h, const float* f, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    uint32_t bits;
+    std::memcpy(&bits, &f[i], sizeof bits);
+    h = (h ^ bits) * 1099511628211ull;
+  }
+  return h;
+}
+
+TEST_F(ForestWorld, ASeedGrowsTheTreesItAlwaysGrew) {
+  json second = AreaNode("/Hutan2", {{"treesCount", 300}, {"eachTreeBaseSize", 2}}, 4);
+  second["position"] = {30, 4, -20};
+  WriteScene("Forest", {AreaNode("/Hutan", {{"treesCount", 10700}}), second});
+  for (bool displayed : {false, true}) {
+    SCOPED_TRACE(displayed ? "displayed frames: the trees are worked out on another thread" : "headless frames");
+    ASSERT_TRUE(engine_->LoadSceneNow("Forest"));
+    engine_->Random().Seed(42);
+    ForestScatter& first = Area("Forest", "/Hutan");
+    ForestScatter& other = Area("Forest", "/Hutan2");
+    if (displayed) {
+      bool started = false;
+      for (int frame = 0; frame < 1000000 && (!started || first.Growing() || other.Growing()); ++frame) {
+        engine_->RunFrame(1.0f / 60);
+        if (!started && first.Growing()) {
+          started = true;
+          EXPECT_TRUE(Chunks("Forest").empty()) << "the frame that starts the growth does not wait for it";
+          EXPECT_FALSE(other.Growing()) << "one area at a time";
+        }
+        if (started) std::this_thread::yield();
+      }
+      EXPECT_TRUE(started);
+    } else {
+      engine_->RunFrames(60);
+    }
+    std::vector<const Mesh*> chunks = Chunks("Forest");
+    ASSERT_EQ(chunks.size(), 3u);
+    uint64_t h = 14695981039346656037ull;
+    for (const Mesh* m : chunks) {
+      h = HashFloats(h, &m->positions[0].x, 3 * m->positions.size());
+      h = HashFloats(h, &m->normals[0].x, 3 * m->normals.size());
+      h = HashFloats(h, &m->uv1[0].x, 2 * m->uv1.size());
+    }
+    EXPECT_EQ(h, 5161395261773174949ull);
+    EXPECT_EQ(first.raysCast + other.raysCast, 44265);
+    EXPECT_EQ(first.treesPlaced + other.treesPlaced, 11000);
+    EXPECT_EQ(engine_->Random().Range(0, 1000000), 6578) << "the draws after the forests";
   }
 }
 
