@@ -1,6 +1,7 @@
 #include "world/forest_scatter.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <limits>
@@ -122,7 +123,8 @@ class ForestGrowth {
   int raysCast = 0;
   bool gaveUp = false;
 
-  std::future<void> done;  // when it runs on another thread
+  // Set when the area goes before its growth is done: the worker stops at its next tree.
+  std::atomic<bool> stop{false};
 
   void Run() {
     const Vec3 min = box.Min(), max = box.Max();
@@ -135,6 +137,7 @@ class ForestGrowth {
     };
     if (remaining >= 1) startChunk();
     while (remaining >= 1) {
+      if (stop.load(std::memory_order_relaxed)) return;
       if (missesInARow >= ForestScatter::kMaxMissesInARow) {
         gaveUp = true;
         break;
@@ -218,12 +221,21 @@ TimedRoutine ForestScatter::generate() {
     }
   } clear{SelfRef<ForestScatter>()};
   growth_ = StartGrowth();
-  ForestGrowth* growth = growth_.get();
-  // The worker owns a share of the growth: a routine ended early leaves it to finish alone.
-  growth->done = std::async(std::launch::async, [keep = growth_] { keep->Run(); });
-  while (growth->done.wait_for(std::chrono::seconds(0)) != std::future_status::ready) co_await NextFrame{};
-  growth->done.get();
-  FinishGrowth(*growth);
+  // The worker's future lives here, not in the growth (which it would keep alive for ever); a
+  // routine ended early stops the worker and waits for it, so nothing outlives the area.
+  struct Worker {
+    std::shared_ptr<ForestGrowth> growth;
+    std::future<void> done;
+    ~Worker() {
+      if (!done.valid()) return;
+      growth->stop = true;
+      done.wait();
+    }
+  } worker{growth_, {}};
+  worker.done = std::async(std::launch::async, [growth = worker.growth.get()] { growth->Run(); });
+  while (worker.done.wait_for(std::chrono::seconds(0)) != std::future_status::ready) co_await NextFrame{};
+  worker.done.get();
+  FinishGrowth(*worker.growth);
 }
 
 TreeQuad& ForestScatter::AddTreeQuad(float x, float y, float z) { return quads.emplace_back(x, y, z); }
