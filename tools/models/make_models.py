@@ -577,19 +577,21 @@ def buildings():
         shapes.box(part(look.Beton), (0, 2.9, 0.2), (3.0, 0.2, 3.4))
         shapes.box(part(look.Beton), (0, 3.05, 0.2), (2.8, 0.1, 3.2), skip=("-y",))
         shapes.box(part(look.Kusen), (0.55, 1.08, 1.22), (0.9, 1.85, 0.05), skip=("-z",))
-        shapes.box(part(look.Logam), (0.22, 1.05, 1.26), (0.06, 0.06, 0.05), skip=("-z",))
+        shapes.box(part(look.Beton), (0.22, 1.05, 1.26), (0.06, 0.06, 0.05), skip=("-z",))
         for centre, frame, pane in ((( -0.55, 1.65, 1.22), (0.9, 0.8, 0.05), (0.76, 0.66, 0.06)),
                                     ((1.22, 1.65, 0), (0.05, 0.8, 1.3), (0.06, 0.66, 1.16)),
                                     ((-1.22, 1.65, 0), (0.05, 0.8, 1.3), (0.06, 0.66, 1.16))):
-            shapes.box(part(look.Kusen), centre, frame)
-            shapes.box(part(look.Logam), centre, pane)
+            # Dark panes in a light surround: two materials, so the booth costs the yard one
+            # call more than a plain box.
+            shapes.box(part(look.Beton), centre, frame)
+            shapes.box(part(look.Kusen), centre, pane)
         # The yard's barrier beside it, its arm raised: the way out stays open.
         shapes.box(part(look.Beton), (1.75, 0.55, 0.9), (0.3, 1.1, 0.3), skip=("-y",))
         a = 1.2
         axes = [(math.cos(a), math.sin(a), 0), (-math.sin(a), math.cos(a), 0), (0, 0, 1)]
         for k in range(4):
             d = 0.2 + 0.8 * k + 0.4
-            look_k = look.Kusen if k % 2 else look.Logam
+            look_k = look.Kusen if k % 2 else look.Beton
             trucks.obox(part(look_k), (1.75 + d * math.cos(a), 1.15 + d * math.sin(a), 0.9), axes, (0.8, 0.1, 0.1))
         # Solid out to the roof's edge: a truck's cab meets the overhang before the wall; the
         # barrier's post is solid too.
