@@ -17,6 +17,9 @@
 #include "scene/assets.h"
 #include "engine/engine.h"
 #include "scene/gltf_model.h"
+#include "scene/light_source.h"
+#include "scene/mesh_renderer.h"
+#include "scene/render_assets.h"
 #include "physics/physics.h"
 #include "scene/scene_file.h"
 #include "vehicle/truck_recovery.h"
@@ -138,12 +141,18 @@ TEST(GameAssets, EveryMeshMaterialAndPictureThatAFileNamesResolves) {
 
 TEST(GameAssets, ModelPartsKeepTheTriangleBudget) {
   // A building, a yard piece, a cargo load or a marker: each part a scene places.
-  constexpr size_t kBuildingTriangles = 2000;
+  // A map's roads with their verges, drawn in one call, the length of a whole map.
+  constexpr size_t kBuildingTriangles = 2000, kRoadTriangles = 6000;
   Log log;
   Assets assets(kAssets, log);
   for (const auto& e : fs::directory_iterator(kAssets / "models")) {
     const std::string file = "models/" + e.path().filename().string();
-    if (file.starts_with("models/jalan_")) continue;  // roads and the maps' fences are ground, not buildings
+    if (file.starts_with("models/jalan_")) {  // the maps' fences are ground, not buildings
+      MeshRef road = assets.Mesh(file + "#Jalan");
+      ASSERT_TRUE(road) << file;
+      EXPECT_LE(road->indices.size() / 3, kRoadTriangles) << file;
+      continue;
+    }
     std::shared_ptr<const GlbModel> model = assets.Model(file);
     for (size_t i = 0; i < model->nodes.size(); ++i) {
       if (model->nodes[i].parts.empty()) continue;  // a group, not a part of its own
@@ -549,6 +558,33 @@ TEST_P(MapPictures, TheDrawnOnesKeepAPhonesTextureMemory) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Maps, MapPictures, ::testing::Values("Map1", "Map2", "Map Kota", "Map3"));
+
+class MapLamps : public ::testing::TestWithParam<const char*> {};
+
+// Each night light of a street lamp hangs at a lamp's glowing head: under it or within it, not
+// beside the pole or out in the road.
+TEST_P(MapLamps, EachNightLightHangsAtALampsHead) {
+  Game game;
+  ASSERT_TRUE(game.engine->LoadSceneNow(GetParam()));
+  const Scene& scene = *game.engine->FindScene(GetParam());
+  std::vector<Bounds> heads;
+  std::vector<const SceneNode*> lights;
+  WalkScene(scene, [&](SceneNode& n) {
+    if (const auto* r = n.Get<MeshRenderer>(); r && r->mesh && r->Material() && r->Material()->name == "LampGlow")
+      heads.push_back(WorldBox(n, r->mesh->bounds.centre, r->mesh->bounds.extents));
+    if (n.Get<LightSource>() && n.Path().find("/LampuMalam/") != std::string::npos) lights.push_back(&n);
+  });
+  ASSERT_FALSE(lights.empty());
+  for (const SceneNode* light : lights) {
+    const Vec3 p = light->Position();
+    const bool hung = std::any_of(heads.begin(), heads.end(), [&](const Bounds& h) {
+      return std::hypot(p.x - h.centre.x, p.z - h.centre.z) < 0.5f && p.y > h.Min().y - 0.6f && p.y < h.Max().y + 0.1f;
+    });
+    EXPECT_TRUE(hung) << light->Path() << " hangs at no lamp's head";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Maps, MapLamps, ::testing::Values("MainScene", "Map Kota", "Map3"));
 
 }  // namespace
 }  // namespace muatan

@@ -24,6 +24,13 @@ from glb import Glb, Part  # noqa: E402
 ASSETS = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets")
 ROAD_WIDTH = 8.0
 ROAD_LIFT = 0.06
+# Each road's verge: a shoulder of packed gravel this wide beyond either edge, tucked a little under
+# the road and lying between it and the grass, so the three never share a depth.
+VERGE_M = 1.5
+VERGE_TUCK_M = 0.15
+VERGE_LIFT = 0.03
+# The road's picture holds the asphalt on its left half and the verge's gravel on its right.
+ASPHALT_U, VERGE_U = (0.0, 0.5), (0.52, 0.98)
 # The fence round each map's edge: a post every this many metres, and the wall behind it this high.
 EDGE_POST_M = 10.0
 EDGE_WALL_M = 2.2
@@ -42,6 +49,23 @@ def noise(rng, size, scale):
 
 def picture(base, rng, size, grain):
     img = np.ones((size, size, 3)) * np.array(base, float) + noise(rng, size, grain)
+    return np.clip(img, 0, 255).astype(np.uint8)
+
+
+def asphalt_and_verge():
+    """The road's one picture: the asphalt beside the verge's gravel, so a road and its verges
+    draw together."""
+    return np.concatenate([asphalt(), verge()], axis=1)
+
+
+def verge():
+    """Packed gravel and dirt: brown-grey with lighter stones and darker pits."""
+    rng = np.random.default_rng(22)
+    img = picture((132, 116, 94), rng, 256, 12).astype(float)
+    stones = rng.random((256, 256)) < 0.05
+    img[stones] += 34
+    pits = rng.random((256, 256)) < 0.04
+    img[pits] -= 30
     return np.clip(img, 0, 255).astype(np.uint8)
 
 
@@ -149,7 +173,7 @@ class Looks:
 
     def __getattr__(self, name):
         made = {
-            "Aspal": lambda: self.glb.material("Aspal", texture=asphalt()),
+            "Aspal": lambda: self.glb.material("Aspal", texture=asphalt_and_verge()),
             "Kulit": lambda: self.glb.material("KulitKayu", texture=bark()),
             "Potong": lambda: self.glb.material("KayuPotong", texture=sawn_wood()),
             "UjungKayu": lambda: self.glb.material("UjungKayu", colour=(0.78, 0.62, 0.42, 1)),
@@ -547,10 +571,32 @@ def buildings():
 
     def guard_post(part, solids):
         # The yard keeper's booth: concrete walls under a flat roof that overhangs the door.
+        # Its front (+z) has the door and a window; the sides a window each, for watching the yard.
+        shapes.box(part(look.Beton), (0, 0.08, 0), (2.7, 0.16, 2.7), skip=("-y",))
         shapes.box(part(look.Beton), (0, 1.4, 0), (2.4, 2.8, 2.4), skip=("-y",))
         shapes.box(part(look.Beton), (0, 2.9, 0.2), (3.0, 0.2, 3.4))
-        # Solid out to the roof's edge: a truck's cab meets the overhang before the wall.
+        shapes.box(part(look.Beton), (0, 3.05, 0.2), (2.8, 0.1, 3.2), skip=("-y",))
+        shapes.box(part(look.Kusen), (0.55, 1.08, 1.22), (0.9, 1.85, 0.05), skip=("-z",))
+        shapes.box(part(look.Beton), (0.22, 1.05, 1.26), (0.06, 0.06, 0.05), skip=("-z",))
+        for centre, frame, pane in ((( -0.55, 1.65, 1.22), (0.9, 0.8, 0.05), (0.76, 0.66, 0.06)),
+                                    ((1.22, 1.65, 0), (0.05, 0.8, 1.3), (0.06, 0.66, 1.16)),
+                                    ((-1.22, 1.65, 0), (0.05, 0.8, 1.3), (0.06, 0.66, 1.16))):
+            # Dark panes in a light surround: two materials, so the booth costs the yard one
+            # call more than a plain box.
+            shapes.box(part(look.Beton), centre, frame)
+            shapes.box(part(look.Kusen), centre, pane)
+        # The yard's barrier beside it, its arm raised: the way out stays open.
+        shapes.box(part(look.Beton), (1.75, 0.55, 0.9), (0.3, 1.1, 0.3), skip=("-y",))
+        a = 1.2
+        axes = [(math.cos(a), math.sin(a), 0), (-math.sin(a), math.cos(a), 0), (0, 0, 1)]
+        for k in range(4):
+            d = 0.2 + 0.8 * k + 0.4
+            look_k = look.Kusen if k % 2 else look.Beton
+            trucks.obox(part(look_k), (1.75 + d * math.cos(a), 1.15 + d * math.sin(a), 0.9), axes, (0.8, 0.1, 0.1))
+        # Solid out to the roof's edge: a truck's cab meets the overhang before the wall; the
+        # barrier's post is solid too.
         solids.append(((0, 1.5, 0.2), (3.0, 3.0, 3.4)))
+        solids.append(((1.75, 0.55, 0.9), (0.3, 1.1, 0.3)))
 
     def drums(part, solids):
         for k, (x, z) in enumerate(((0, 0), (0.62, 0.1), (0.3, 0.6), (-0.5, 0.5))):
@@ -719,10 +765,18 @@ def roads(file, lines, ground, edge):
     """The roads of a map and the fence round its edge, `edge` metres from the centre."""
     g = Glb()
     look = Looks(g)
-    p = {look.Aspal: Part()}
+    # Drawn: the roads and their verges, one material. Solid: the roads alone; the verge lies on
+    # the ground, which is solid already, so a wheel rolls off it without a step.
+    drawn, solid = Part(), Part()
     for pts in lines:
-        shapes.strip(p[look.Aspal], pts, ROAD_WIDTH, ground, lift=ROAD_LIFT)
-    g.node("Jalan", g.mesh("Jalan", p))
+        for part in (drawn, solid):
+            shapes.strip(part, pts, ROAD_WIDTH, ground, lift=ROAD_LIFT, u_range=ASPHALT_U)
+    for pts in lines:
+        for side in (-1, 1):
+            shapes.strip(drawn, pts, VERGE_M + VERGE_TUCK_M, ground, lift=VERGE_LIFT, u_range=VERGE_U,
+                         offset=side * (ROAD_WIDTH / 2 + (VERGE_M - VERGE_TUCK_M) / 2))
+    g.node("Jalan", g.mesh("Jalan", {look.Aspal: drawn}))
+    g.node("JalanPadat", g.mesh("JalanPadat", {look.Aspal: solid}))
     drawn, wall = {look.Pagar: Part()}, Part()
     edge_fence(drawn[look.Pagar], wall, edge, ground)
     g.node("PagarTepi", g.mesh("PagarTepi", drawn))
@@ -783,7 +837,7 @@ class Placer:
     def road(self, model, lines, ground):
         self.nodes.append({"path": f"/{self.root}/Jalan", "components": {
             "MeshRenderer": {"mesh": f"models/{model}#Jalan", "castShadows": False},
-            "MeshCollider": {"mesh": f"models/{model}#Jalan"}}})
+            "MeshCollider": {"mesh": f"models/{model}#JalanPadat"}}})
         for k, points in enumerate(road_points(lines, ground)):
             self.nodes.append({"path": f"/{self.root}/Jalan/Ruas{k}", "scripts": [
                 {"class": "RuasJalan", "fields": {"titik": points}}]})

@@ -131,9 +131,10 @@ def extrude(part, outline, depth, centre=(0, 0, 0)):
         part.add(pos, [nrm] * 4, [(0, 0), (1, 0), (1, 1), (0, 1)], [(0, 0), (1, 0), (1, 1), (0, 1)], [0, 1, 2, 0, 2, 3])
 
 
-def strip(part, points, width, height_at, lift=0.06, tile=8.0):
+def strip(part, points, width, height_at, lift=0.06, tile=8.0, offset=0.0, u_range=(0.0, 1.0)):
     """A flat band of `width` along a polyline of (x, z) points, each vertex `lift` above the
-    ground that `height_at(x, z)` gives."""
+    ground that `height_at(x, z)` gives; its middle `offset` metres to the left of the line, its
+    picture's across-coordinate running over `u_range` (a region of a shared picture)."""
     pts = np.asarray(points, float)
     pos, nrm, uv0, uv1 = [], [], [], []
     travelled = 0.0
@@ -147,10 +148,10 @@ def strip(part, points, width, height_at, lift=0.06, tile=8.0):
         if i > 0:
             travelled += float(np.linalg.norm(p - pts[i - 1]))
         for s in (-0.5, 0.5):
-            q = p + left * width * s
+            q = p + left * (offset + width * s)
             pos.append((q[0], height_at(q[0], q[1]) + lift, q[1]))
             nrm.append((0, 1, 0))
-            uv0.append((s + 0.5, travelled / tile))
+            uv0.append((u_range[0] + (s + 0.5) * (u_range[1] - u_range[0]), travelled / tile))
             uv1.append((s + 0.5, travelled / total))
     idx = []
     for i in range(len(pts) - 1):
