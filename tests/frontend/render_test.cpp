@@ -46,16 +46,23 @@ class RenderTest : public ::testing::Test {
     ASSERT_EQ(console.RunScript(in, err), 0) << err.str();
   }
   // The timber map at a time of a dry first drive, with its forests grown.
+  // The loading screen shows its advert only if the network has one ready by then, which a busy
+  // machine decides: waiting for the advert and closing it leaves every run the same view.
+  static std::string ToTheMap(const std::string& mission) {
+    return "frames 1\n"
+           "until ad ready within 600\n"
+           "seed 1\n"
+           "pref set-string Loading game\n"
+           "pref set-string PilihMisi " + mission + "\n"
+           "load LoadingScene\n"
+           "until active-scene MainScene within 200\n"
+           "ad close\n";
+  }
   void DriveTo(const std::string& time) {
-    Play(
-        "seed 1\n"
-        "pref set-string Loading game\n"
-        "pref set-string PilihMisi kayu\n"
-        "load LoadingScene\n"
-        "until active-scene MainScene within 200\n"
-        "expect scene Map1 loaded\n"
-        "until clock " + time + " within 400000\n"
-        "frames 1\n");
+    Play(ToTheMap("kayu") +
+         "expect scene Map1 loaded\n"
+         "until clock " + time + " within 400000\n"
+         "frames 1\n");
   }
   void DriveToNoon() { DriveTo("12:00"); }
   // The node tagged Player in the loaded scenes (the driven truck), or none.
@@ -855,8 +862,7 @@ class RoadViewTest : public RenderTest, public ::testing::WithParamInterface<Roa
 
 TEST_P(RoadViewTest, LooksLikeItsReference) {
   const RoadView& c = GetParam();
-  Play(std::string("seed 1\npref set-string Loading game\npref set-string PilihMisi ") + c.mission +
-       "\nload LoadingScene\nuntil active-scene MainScene within 200\n" + c.then + "until clock 12:00 within 400000\nframes 1\n");
+  Play(ToTheMap(c.mission) + c.then + "until clock 12:00 within 400000\nframes 1\n");
   Engine& engine = game.GetEngine();
   const MeshRef road = engine.GetAssets().Mesh(c.road);
   ASSERT_TRUE(road && !road->positions.empty());
