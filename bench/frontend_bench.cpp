@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 #include <sstream>
@@ -22,6 +23,8 @@
 
 #include "app/game.h"
 #include "frontend/frontend.h"
+#include "frontend/gl_surface.h"
+#include "frontend/gl_util.h"
 #include "frontend/world_renderer.h"
 
 namespace muatan {
@@ -191,6 +194,42 @@ void BM_ClearOnly(benchmark::State& state) {
   state.SetLabel("clear and finish alone");
 }
 BENCHMARK(BM_ClearOnly)->Unit(benchmark::kMillisecond);
+
+// A square RGBA picture's smaller levels, made on the CPU (argument 1) against the driver's own
+// pass (0) once that pass is built; the driver's first use of it for a format or an odd size
+// costs tens of milliseconds more, which start-up no longer pays.
+void BM_MipmapLevels(benchmark::State& state) {
+  const bool ours = state.range(0) != 0;
+  const int size = static_cast<int>(state.range(1));
+  std::string error;
+  auto surface = GlSurface::OpenOffscreen(64, 64, error);
+  if (!surface) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  surface->Bind();
+  std::vector<uint8_t> texels(static_cast<size_t>(size) * static_cast<size_t>(size) * 4);
+  uint32_t seed = 5;
+  for (uint8_t& t : texels) t = static_cast<uint8_t>((seed = seed * 1664525u + 1013904223u) >> 24);
+  GLuint texture = 0;
+  glGenTextures(1, &texture);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  auto upload = [&] {
+    if (ours) {
+      UploadMipmapped(GL_RGBA8, GL_RGBA, 4, size, size, texels);
+    } else {
+      glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size, size, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+      glGenerateMipmap(GL_TEXTURE_2D);
+    }
+    glFinish();
+  };
+  upload();
+  for (auto _ : state) upload();
+  glDeleteTextures(1, &texture);
+  state.SetLabel(ours ? "levels made on the CPU" : "the driver's mipmap pass, already built");
+}
+BENCHMARK(BM_MipmapLevels)->ArgsProduct({{0, 1}, {256, 512, 1024}})->Unit(benchmark::kMillisecond);
 
 // ---- start-up: the children ----
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <fstream>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 namespace muatan {
@@ -159,6 +160,59 @@ GLuint LoadProgram(const std::filesystem::path& vertexFile, const std::filesyste
   return program;
 }
 
+namespace {
+// Where each texel of a level `to` wide samples the level `from` wide: the two texels either side
+// of its centre and the weight of the second, the edge clamped.
+struct Tap {
+  int first, second;
+  int weight;  // of the second, in 256ths
+};
+// Two 8-bit values blended as the driver blends them, the step rounded to the nearest.
+int Lerp(int a, int b, int weight) { return a + (((b - a) * weight + 128) >> 8); }
+std::vector<Tap> TapsAcross(int from, int to) {
+  std::vector<Tap> taps(static_cast<size_t>(to));
+  const float scale = static_cast<float>(from) / static_cast<float>(to);
+  for (int i = 0; i < to; ++i) {
+    const float u = (static_cast<float>(i) + 0.5f) * scale - 0.5f;
+    const float base = std::floor(u);
+    const int a = static_cast<int>(base);
+    taps[static_cast<size_t>(i)] = {std::clamp(a, 0, from - 1), std::clamp(a + 1, 0, from - 1), static_cast<int>((u - base) * 256 + 0.5f)};
+  }
+  return taps;
+}
+}  // namespace
+
+void UploadMipmapped(GLenum internalFormat, GLenum format, int channels, int width, int height, std::vector<uint8_t> texels) {
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(internalFormat), width, height, 0, format, GL_UNSIGNED_BYTE, texels.data());
+  const size_t c = static_cast<size_t>(channels);
+  std::vector<uint8_t> next;
+  for (int level = 1; width > 1 || height > 1; ++level) {
+    const int w = std::max(1, width / 2), h = std::max(1, height / 2);
+    const std::vector<Tap> across = TapsAcross(width, w), down = TapsAcross(height, h);
+    next.assign(static_cast<size_t>(w) * static_cast<size_t>(h) * c, 0);
+    const size_t row = static_cast<size_t>(width) * c;
+    for (int y = 0; y < h; ++y) {
+      const Tap& ty = down[static_cast<size_t>(y)];
+      const uint8_t* top = &texels[static_cast<size_t>(ty.first) * row];
+      const uint8_t* bottom = &texels[static_cast<size_t>(ty.second) * row];
+      uint8_t* out = &next[static_cast<size_t>(y) * static_cast<size_t>(w) * c];
+      for (int x = 0; x < w; ++x) {
+        const Tap& tx = across[static_cast<size_t>(x)];
+        const size_t l = static_cast<size_t>(tx.first) * c, r = static_cast<size_t>(tx.second) * c;
+        for (size_t k = 0; k < c; ++k) {
+          const int upper = Lerp(top[l + k], top[r + k], tx.weight), lower = Lerp(bottom[l + k], bottom[r + k], tx.weight);
+          out[static_cast<size_t>(x) * c + k] = static_cast<uint8_t>(Lerp(upper, lower, ty.weight));
+        }
+      }
+    }
+    glTexImage2D(GL_TEXTURE_2D, level, static_cast<GLint>(internalFormat), w, h, 0, format, GL_UNSIGNED_BYTE, next.data());
+    texels.swap(next);
+    width = w;
+    height = h;
+  }
+}
+
 GLuint UploadTexture(const ImageTexture& picture) {
   GLuint texture = 0;
   glGenTextures(1, &texture);
@@ -168,9 +222,7 @@ GLuint UploadTexture(const ImageTexture& picture) {
   std::vector<uint8_t> bottomUp(picture.rgba.size());
   for (int y = 0; y < picture.height; ++y)
     std::copy_n(&picture.rgba[static_cast<size_t>(picture.height - 1 - y) * row], row, &bottomUp[static_cast<size_t>(y) * row]);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, picture.width, picture.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
-  glGenerateMipmap(GL_TEXTURE_2D);
+  UploadMipmapped(GL_RGBA8, GL_RGBA, 4, picture.width, picture.height, std::move(bottomUp));
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);

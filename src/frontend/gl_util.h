@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/math.h"
 #include "scene/components.h"
@@ -39,5 +40,11 @@ GLuint LoadProgram(const std::filesystem::path& vertexFile, const std::filesyste
 
 // An RGBA8 texture with mipmaps, repeating.
 GLuint UploadTexture(const ImageTexture& picture);
+// Uploads `texels` (`channels` bytes a texel, rows packed) as level 0 of the bound 2D texture and
+// every smaller level made from it here, each texel the linear sample of the level above at its
+// centre, as the driver's own mipmap pass makes them. A software driver builds a program for that
+// pass the first time it meets a format or an odd size, tens of milliseconds each, which at
+// start-up was most of the first menu frame.
+void UploadMipmapped(GLenum internalFormat, GLenum format, int channels, int width, int height, std::vector<uint8_t> texels);
 
 }  // namespace muatan

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -18,10 +19,13 @@
 #include <functional>
 #include <optional>
 #include <sstream>
+#include <vector>
 
 #include "app/game.h"
 #include "scene/gltf_model.h"
 #include "frontend/frontend.h"
+#include "frontend/gl_util.h"
+#include "frontend/gl_surface.h"
 #include "frontend/inspector.h"
 #include "media/picture_difference.h"
 #include "frontend/world_renderer.h"
@@ -990,6 +994,54 @@ TEST_F(RenderTest, RenderQualityCommandSetsTheLevel) {
 // A program the driver refuses: without the world's own the renderer cannot start and says why;
 // without the trees' or the shadows' one the rest of the view is drawn, and the log says what is
 // missing, once the frame first needs it.
+// The levels made on the CPU are the driver's own (this one's exactly; a step of rounding is let
+// pass for others), for even and odd sizes, a strip and one channel or four.
+TEST(MipmapLevels, MatchWhatTheDriverMakes) {
+  struct Case {
+    GLenum internalFormat, format;
+    int channels, width, height;
+  } cases[] = {
+      {GL_RGBA8, GL_RGBA, 4, 256, 64}, {GL_RGBA8, GL_RGBA, 4, 256, 75}, {GL_RGBA8, GL_RGBA, 4, 7, 1},
+      {GL_R8, GL_RED, 1, 64, 64},      {GL_R8, GL_RED, 1, 33, 17},      {GL_RGBA8, GL_RGBA, 4, 1, 1},
+  };
+  std::string error;
+  auto surface = GlSurface::OpenOffscreen(64, 64, error);
+  ASSERT_TRUE(surface) << error;
+  surface->Bind();
+  uint32_t state = 7;
+  for (const Case& c : cases) {
+    std::vector<uint8_t> texels(static_cast<size_t>(c.width * c.height * c.channels));
+    for (uint8_t& t : texels) t = static_cast<uint8_t>((state = state * 1664525u + 1013904223u) >> 24);
+    GLuint ours = 0, theirs = 0;
+    glGenTextures(1, &ours);
+    glGenTextures(1, &theirs);
+    glBindTexture(GL_TEXTURE_2D, theirs);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(c.internalFormat), c.width, c.height, 0, c.format, GL_UNSIGNED_BYTE, texels.data());
+    glGenerateMipmap(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, ours);
+    UploadMipmapped(c.internalFormat, c.format, c.channels, c.width, c.height, texels);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    int w = c.width, h = c.height;
+    for (int level = 0;; ++level) {
+      std::vector<uint8_t> a(static_cast<size_t>(w * h * c.channels)), b(a.size());
+      glBindTexture(GL_TEXTURE_2D, ours);
+      glGetTexImage(GL_TEXTURE_2D, level, c.format, GL_UNSIGNED_BYTE, a.data());
+      glBindTexture(GL_TEXTURE_2D, theirs);
+      glGetTexImage(GL_TEXTURE_2D, level, c.format, GL_UNSIGNED_BYTE, b.data());
+      int largest = 0;
+      for (size_t i = 0; i < a.size(); ++i) largest = std::max(largest, std::abs(a[i] - b[i]));
+      EXPECT_LE(largest, 1) << c.width << "x" << c.height << " with " << c.channels << " channels, level " << level;
+      if (w == 1 && h == 1) break;
+      w = std::max(1, w / 2);
+      h = std::max(1, h / 2);
+    }
+    glDeleteTextures(1, &ours);
+    glDeleteTextures(1, &theirs);
+  }
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 TEST(RendererPrograms, ABrokenShaderLeavesOnlyWhatNeedsItUndrawn) {
   struct Case {
     const char* file;
