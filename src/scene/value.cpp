@@ -1,6 +1,37 @@
 #include "scene/value.h"
 
+#include <algorithm>
+
 namespace muatan {
+
+namespace {
+bool NameBefore(const std::pair<std::string, Value>& m, std::string_view name) { return m.first < name; }
+}  // namespace
+
+Value Value::Record(Members members) {
+  Value v;
+  v.kind_ = Kind::Record;
+  std::stable_sort(members.begin(), members.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  // Of a run of equal names the last stays.
+  for (auto& m : members) {
+    if (!v.members_.empty() && v.members_.back().first == m.first) v.members_.back().second = std::move(m.second);
+    else v.members_.push_back(std::move(m));
+  }
+  return v;
+}
+
+const Value* Value::Find(std::string_view name) const {
+  if (kind_ != Kind::Record) return nullptr;
+  auto it = std::lower_bound(members_.begin(), members_.end(), name, NameBefore);
+  return it != members_.end() && it->first == name ? &it->second : nullptr;
+}
+
+void Value::Set(std::string name, Value value) {
+  if (kind_ != Kind::Record) *this = Record();
+  auto it = std::lower_bound(members_.begin(), members_.end(), std::string_view(name), NameBefore);
+  if (it != members_.end() && it->first == name) it->second = std::move(value);
+  else members_.insert(it, {std::move(name), std::move(value)});
+}
 
 bool Value::operator==(const Value& o) const {
   if (kind_ != o.kind_) return false;

@@ -1,10 +1,12 @@
 #pragma once
 // The engine's own value: what a script field or a component property is set from and read back
-// as. Scene files, prefabs and the console's words become values at their edge (value_json.h,
-// console/console_values.h); fields and properties see nothing else.
+// as. Data files (scenes, prefabs, materials, ground meshes, vehicle settings) and the console's
+// words become values at their edge (data_file.h, console/console_values.h); fields, properties
+// and every folder above the scene see nothing else.
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -14,7 +16,9 @@ namespace muatan {
 
 class Value {
  public:
-  // Record: a file's object, which no field reads; it is kept so a message can quote it.
+  // Record: a file's object, its members kept sorted by name with one member per name (a name
+  // written twice keeps its last value), so walking one visits the names in the same order
+  // whatever order the file wrote them in.
   enum class Kind { None, Bool, Int, Unsigned, Float, Text, Vec2, Vec3, Quat, Colour, Node, List, Record };
   using Entries = std::vector<Value>;
   using Members = std::vector<std::pair<std::string, Value>>;
@@ -51,12 +55,8 @@ class Value {
     v.entries_ = std::move(entries);
     return v;
   }
-  static Value Record(Members members) {
-    Value v;
-    v.kind_ = Kind::Record;
-    v.members_ = std::move(members);
-    return v;
-  }
+  // Members in any order; a name given twice keeps the later value.
+  static Value Record(Members members = {});
 
   Kind kind() const { return kind_; }
   bool IsNone() const { return kind_ == Kind::None; }
@@ -65,6 +65,7 @@ class Value {
   bool IsNumber() const { return IsInteger() || kind_ == Kind::Float; }
   bool IsText() const { return kind_ == Kind::Text; }
   bool IsList() const { return kind_ == Kind::List; }
+  bool IsRecord() const { return kind_ == Kind::Record; }
 
   bool AsBool() const { return b_; }
   int64_t AsInt() const { return i_; }
@@ -81,7 +82,14 @@ class Value {
   Colour AsColour() const { return colour_; }
   const Entries& AsList() const { return entries_; }
   Entries& AsList() { return entries_; }
+  // A record's members, sorted by name.
   const Members& AsRecord() const { return members_; }
+  // The record's member `name`, or null (also when this is not a record).
+  const Value* Find(std::string_view name) const;
+  bool Has(std::string_view name) const { return Find(name) != nullptr; }
+  // Sets the member `name` of a record, adding it in its place; a value that is not a record
+  // becomes an empty one first.
+  void Set(std::string name, Value value);
 
   // Same kind and same contents.
   bool operator==(const Value& o) const;

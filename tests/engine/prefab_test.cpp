@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
 
 #include "engine/engine.h"
 #include "scene/scene_file.h"
@@ -222,15 +221,13 @@ TEST_F(PrefabTest, DeepNestingIsRefusedBeforeAnythingCopiesIt) {
   // A file that stays within the limit loads.
   EXPECT_TRUE(Load(R"({"path": "/A", "scripts": [{"class": "Holder", "fields": {"name": "x"}}]})")) << LastLine();
 
-  // A document built in memory is bounded the same way.
-  nlohmann::json value = 1;
-  for (int i = 0; i < 90000; ++i) {
-    nlohmann::json wrap = nlohmann::json::array();
-    wrap.push_back(std::move(value));
-    value = std::move(wrap);
-  }
-  nlohmann::json doc = {{"nodes", nlohmann::json::array({{{"path", "/A"}}})}};
-  doc["nodes"][0]["components"]["FillImage"]["fill"] = std::move(value);
+  // A document built in memory is bounded the same way (a thousand levels: values built in code
+  // are freed by recursion, as files never nest that deep).
+  Value value = 1;
+  for (int i = 0; i < 1000; ++i) value = Value::List({std::move(value)});
+  const Value doc = Value::Record(
+      {{"nodes", Value::List({Value::Record({{"path", "/A"},
+                                             {"components", Value::Record({{"FillImage", Value::Record({{"fill", value}})}})}})})}});
   try {
     ParseNodeFile(doc, "memory");
     ADD_FAILURE() << "a deep document was taken";
