@@ -1,5 +1,6 @@
 #include "scene/data_file.h"
 
+#include <cstdint>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -12,21 +13,23 @@ namespace {
 
 using nlohmann::json;
 
-// Builds the document from the parser's events, refusing nesting beyond kMaxDataDepth before it
-// is built, and knows where in the document it is for the error message.
+// Builds the document's values from the parser's events, refusing nesting beyond kMaxDataDepth
+// before it is built, and knows where in the document it is for the error message. Each open list
+// or object is built in its own frame and becomes a value when it closes.
 class BoundedReader {
  public:
-  explicit BoundedReader(json& root) : root_(root) {}
-
-  bool null() { return Put(nullptr); }
-  bool boolean(bool v) { return Put(v); }
-  bool number_integer(json::number_integer_t v) { return Put(v); }
-  bool number_unsigned(json::number_unsigned_t v) { return Put(v); }
-  bool number_float(json::number_float_t v, const std::string&) { return Put(v); }
-  bool string(std::string& v) { return Put(std::move(v)); }
-  bool binary(json::binary_t& v) { return Put(std::move(v)); }
-  bool start_object(std::size_t) { return Open(json::object()); }
-  bool start_array(std::size_t) { return Open(json::array()); }
+  bool null() { return Put(Value()); }
+  bool boolean(bool v) { return Put(Value(v)); }
+  bool number_integer(json::number_integer_t v) { return Put(Value(static_cast<int64_t>(v))); }
+  bool number_unsigned(json::number_unsigned_t v) {
+    if (v <= static_cast<uint64_t>(INT64_MAX)) return Put(Value(static_cast<int64_t>(v)));
+    return Put(Value::Unsigned(v));
+  }
+  bool number_float(json::number_float_t v, const std::string&) { return Put(Value(static_cast<double>(v))); }
+  bool string(std::string& v) { return Put(Value(std::move(v))); }
+  bool binary(json::binary_t&) { return Put(Value()); }  // not in JSON text
+  bool start_object(std::size_t) { return Open(true); }
+  bool start_array(std::size_t) { return Open(false); }
   bool end_object() { return Close(); }
   bool end_array() { return Close(); }
   bool key(std::string& k) {
@@ -40,6 +43,8 @@ class BoundedReader {
     return false;
   }
 
+  // The whole document, once the parser has finished.
+  Value Take() { return std::move(root_); }
   const std::string& Error() const { return error_; }
   // The parser's own words for a syntax error; otherwise Error().
   const std::string& ParserError() const { return parserError_.empty() ? error_ : parserError_; }
@@ -51,13 +56,15 @@ class BoundedReader {
       const Frame& f = frames_[i];
       const bool last = i + 1 == frames_.size();
       std::string part;
-      if (f.value->is_array()) {
-        size_t index = f.value->size() - (last ? 0 : 1);
-        if (i == 1 && frames_[0].key == "nodes" && index < f.value->size() && (*f.value)[index].is_object() &&
-            (*f.value)[index].contains("path") && (*f.value)[index]["path"].is_string()) {
-          node = "node " + (*f.value)[index]["path"].get<std::string>();
-          where.clear();
-          continue;
+      if (!f.object) {
+        // The entry being read: past the last one closed.
+        const size_t index = f.entries.size();
+        if (i == 1 && frames_[0].key == "nodes" && !last && frames_[i + 1].object) {
+          if (const std::string* path = frames_[i + 1].Text("path")) {
+            node = "node " + *path;
+            where.clear();
+            continue;
+          }
         }
         part = "[" + std::to_string(index) + "]";
       } else {
@@ -76,75 +83,44 @@ class BoundedReader {
 
  private:
   struct Frame {
-    json* value;
-    std::string key;
+    bool object = false;
+    std::string key;        // an object's member being read
+    Value::Entries entries;  // a list's entries so far
+    Value::Members members;  // an object's members so far, in file order
+    // The text of the member `name` read so far (the last, when written twice).
+    const std::string* Text(std::string_view name) const {
+      for (auto it = members.rbegin(); it != members.rend(); ++it)
+        if (it->first == name) return it->second.IsText() ? &it->second.AsText() : nullptr;
+      return nullptr;
+    }
   };
 
-  template <class V>
-  json* Slot(V&& v) {
-    if (frames_.empty()) {
-      root_ = json(std::forward<V>(v));
-      return &root_;
-    }
-    json& top = *frames_.back().value;
-    if (top.is_array()) {
-      top.push_back(json(std::forward<V>(v)));
-      return &top.back();
-    }
-    json& slot = top[frames_.back().key];
-    slot = json(std::forward<V>(v));
-    return &slot;
-  }
-  template <class V>
-  bool Put(V&& v) {
-    Slot(std::forward<V>(v));
+  bool Put(Value v) {
+    if (frames_.empty()) root_ = std::move(v);
+    else if (frames_.back().object) frames_.back().members.emplace_back(frames_.back().key, std::move(v));
+    else frames_.back().entries.push_back(std::move(v));
     return true;
   }
-  bool Open(json empty) {
+  bool Open(bool object) {
     if (frames_.size() >= kMaxDataDepth) {
       error_ = "lists and objects nest deeper than " + std::to_string(kMaxDataDepth) + " levels";
       return false;
     }
-    json* slot = Slot(std::move(empty));
-    frames_.push_back({slot, {}});
+    frames_.emplace_back().object = object;
     return true;
   }
   bool Close() {
+    Frame& f = frames_.back();
+    Value done = f.object ? Value::Record(std::move(f.members)) : Value::List(std::move(f.entries));
     frames_.pop_back();
-    return true;
+    return Put(std::move(done));
   }
 
-  json& root_;
+  Value root_;
   std::vector<Frame> frames_;
   std::string error_;
   std::string parserError_;
 };
-
-Value ValueFromJson(const nlohmann::json& j) {
-  switch (j.type()) {
-    case nlohmann::json::value_t::boolean: return Value(j.get<bool>());
-    case nlohmann::json::value_t::number_integer: return Value(j.get<int64_t>());
-    case nlohmann::json::value_t::number_unsigned: {
-      const uint64_t u = j.get<uint64_t>();
-      if (u <= static_cast<uint64_t>(INT64_MAX)) return Value(static_cast<int64_t>(u));
-      return Value::Unsigned(u);
-    }
-    case nlohmann::json::value_t::number_float: return Value(j.get<double>());
-    case nlohmann::json::value_t::string: return Value(j.get<std::string>());
-    case nlohmann::json::value_t::array: {
-      Value::Entries entries;
-      entries.reserve(j.size());
-      for (const auto& e : j) entries.push_back(ValueFromJson(e));
-      return Value::List(std::move(entries));
-    }
-    case nlohmann::json::value_t::object: {
-      Value::Members members;
-      for (auto it = j.begin(); it != j.end(); ++it) members.emplace_back(it.key(), ValueFromJson(it.value()));
-      return Value::Record(std::move(members));
-    }
-    default: return Value();
-  }
-}
 
 nlohmann::json ValueToJson(const Value& v) {
   using nlohmann::json;
@@ -177,7 +153,7 @@ nlohmann::json ValueToJson(const Value& v) {
   return nullptr;
 }
 
-// Builds the reader's document from the text; false when the reader stopped or the parser threw.
+// Feeds the text to the reader; false when the reader stopped or the parser threw.
 bool Parse(std::string&& text, BoundedReader& reader, std::string& thrown) {
   try {
     return json::sax_parse(std::move(text), &reader);
@@ -188,16 +164,14 @@ bool Parse(std::string&& text, BoundedReader& reader, std::string& thrown) {
 }
 
 Result<Value> ParseDocument(std::string text, std::string_view file) {
-  json doc;
-  BoundedReader reader(doc);
+  BoundedReader reader;
   std::string thrown;
   if (!Parse(std::move(text), reader, thrown)) {
     if (!thrown.empty()) return Result<Value>::Fail(std::string(file) + ": not valid JSON: " + thrown);
     const std::string where = reader.Where();
-    // The partly built document goes with its own (iterative) destructor.
     return Result<Value>::Fail(std::string(file) + ": " + (where.empty() ? "" : where + ": ") + reader.Error());
   }
-  return ValueFromJson(doc);
+  return reader.Take();
 }
 
 }  // namespace
@@ -215,11 +189,10 @@ Result<Value> ReadDataFile(const std::filesystem::path& path) {
 Result<Value> ParseDataText(std::string_view text, std::string_view file) { return ParseDocument(std::string(text), file); }
 
 Result<Value> ParseValueText(std::string_view text) {
-  json doc;
-  BoundedReader reader(doc);
+  BoundedReader reader;
   std::string thrown;
   if (!Parse(std::string(text), reader, thrown)) return Result<Value>::Fail(thrown.empty() ? reader.ParserError() : thrown);
-  return ValueFromJson(doc);
+  return reader.Take();
 }
 
 std::string WriteDataText(const Value& value, int indent) { return ValueToJson(value).dump(indent, ' ', false, json::error_handler_t::replace); }
