@@ -122,8 +122,7 @@ class BoundedReader {
   std::string parserError_;
 };
 
-nlohmann::json ValueToJson(const Value& v) {
-  using nlohmann::json;
+json ValueToJson(const Value& v) {
   switch (v.kind()) {
     case Value::Kind::None: return nullptr;
     case Value::Kind::Bool: return v.AsBool();
@@ -186,8 +185,6 @@ Result<Value> ReadDataFile(const std::filesystem::path& path) {
   return ParseDocument(std::move(text).str(), path.string());
 }
 
-Result<Value> ParseDataText(std::string_view text, std::string_view file) { return ParseDocument(std::string(text), file); }
-
 Result<Value> ParseValueText(std::string_view text) {
   BoundedReader reader;
   std::string thrown;
@@ -195,6 +192,9 @@ Result<Value> ParseValueText(std::string_view text) {
   return reader.Take();
 }
 
-std::string WriteDataText(const Value& value, int indent) { return ValueToJson(value).dump(indent, ' ', false, json::error_handler_t::replace); }
+std::string WriteDataText(const Value& value, int indent) {
+  // Text that is not UTF-8 is written with replacement characters rather than refused.
+  return ValueToJson(value).dump(indent, ' ', false, json::error_handler_t::replace);
+}
 
 }  // namespace muatan

@@ -7,7 +7,6 @@
 
 #include <cstddef>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,8 +21,6 @@ inline constexpr size_t kMaxDataDepth = 64;
 // A data file read whole. Fails naming the file, and where it can the node and the entry:
 // unreadable, not JSON, nested too deep, a number out of range (1e400).
 Result<Value> ReadDataFile(const std::filesystem::path& path);
-// The same for text in memory; `file` names it in messages.
-Result<Value> ParseDataText(std::string_view text, std::string_view file);
 
 // Text as one value, failing with the parser's own words alone (no file, no place); nesting
 // deeper than kMaxDataDepth fails too.
