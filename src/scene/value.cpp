@@ -8,6 +8,52 @@ namespace {
 bool NameBefore(const std::pair<std::string, Value>& m, std::string_view name) { return m.first < name; }
 }  // namespace
 
+Value::~Value() {
+  if (entries_.empty() && members_.empty()) return;
+  // Children are moved out into one list and emptied there in turn: each goes with no children.
+  Entries pending;
+  auto takeChildren = [&pending](Value& v) {
+    for (Value& e : v.entries_) pending.push_back(std::move(e));
+    for (auto& m : v.members_) pending.push_back(std::move(m.second));
+    v.entries_.clear();
+    v.members_.clear();
+  };
+  takeChildren(*this);
+  while (!pending.empty()) {
+    Value v = std::move(pending.back());
+    pending.pop_back();
+    takeChildren(v);
+  }
+}
+
+void Value::Swap(Value& o) noexcept {
+  using std::swap;
+  swap(kind_, o.kind_);
+  swap(b_, o.b_);
+  swap(i_, o.i_);
+  swap(u_, o.u_);
+  swap(f_, o.f_);
+  swap(text_, o.text_);
+  swap(v_, o.v_);
+  swap(q_, o.q_);
+  swap(colour_, o.colour_);
+  swap(entries_, o.entries_);
+  swap(members_, o.members_);
+}
+
+// The old contents go with the destructor above.
+Value& Value::operator=(const Value& o) {
+  Value copy(o);
+  Swap(copy);
+  return *this;
+}
+
+Value& Value::operator=(Value&& o) noexcept {
+  Value taken(std::move(o));
+  Swap(taken);
+  return *this;
+}
+
 Value Value::Record(Members members) {
   Value v;
   v.kind_ = Kind::Record;

@@ -24,6 +24,13 @@ class Value {
   using Members = std::vector<std::pair<std::string, Value>>;
 
   Value() = default;
+  // A list or record is taken apart without recursion when it goes (or is assigned over), so a
+  // value nested however deep in code does not exhaust the stack; copying one still recurses.
+  ~Value();
+  Value(const Value&) = default;
+  Value(Value&&) noexcept = default;
+  Value& operator=(const Value& o);
+  Value& operator=(Value&& o) noexcept;
   Value(std::nullptr_t) {}
   Value(bool b) : kind_(Kind::Bool), b_(b) {}
   Value(int i) : kind_(Kind::Int), i_(i) {}
@@ -95,6 +102,8 @@ class Value {
   bool operator==(const Value& o) const;
 
  private:
+  void Swap(Value& o) noexcept;
+
   Kind kind_ = Kind::None;
   bool b_ = false;
   int64_t i_ = 0;

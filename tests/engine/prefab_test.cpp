@@ -221,13 +221,23 @@ TEST_F(PrefabTest, DeepNestingIsRefusedBeforeAnythingCopiesIt) {
   // A file that stays within the limit loads.
   EXPECT_TRUE(Load(R"({"path": "/A", "scripts": [{"class": "Holder", "fields": {"name": "x"}}]})")) << LastLine();
 
-  // A document built in memory is bounded the same way (a thousand levels: values built in code
-  // are freed by recursion, as files never nest that deep).
+  // A document built in memory is bounded the same way.
   Value value = 1;
-  for (int i = 0; i < 1000; ++i) value = Value::List({std::move(value)});
-  const Value doc = Value::Record(
-      {{"nodes", Value::List({Value::Record({{"path", "/A"},
-                                             {"components", Value::Record({{"FillImage", Value::Record({{"fill", value}})}})}})})}});
+  for (int i = 0; i < 90000; ++i) {
+    Value::Entries wrap;
+    wrap.push_back(std::move(value));
+    value = Value::List(std::move(wrap));
+  }
+  // Moved into place: a copy of so deep a value would recurse.
+  Value::Members fill, image, node, root;
+  fill.emplace_back("fill", std::move(value));
+  image.emplace_back("FillImage", Value::Record(std::move(fill)));
+  node.emplace_back("path", "/A");
+  node.emplace_back("components", Value::Record(std::move(image)));
+  Value::Entries nodes;
+  nodes.push_back(Value::Record(std::move(node)));
+  root.emplace_back("nodes", Value::List(std::move(nodes)));
+  const Value doc = Value::Record(std::move(root));
   try {
     ParseNodeFile(doc, "memory");
     ADD_FAILURE() << "a deep document was taken";

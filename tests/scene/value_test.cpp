@@ -44,6 +44,28 @@ TEST(ValueTest, ARecordKeepsItsMembersByNameWhateverTheOrderTheyCameIn) {
   EXPECT_EQ(WriteDataText(set), R"({"c":"c","m":"m","x":"x"})");
 }
 
+// A list of lists `depth` deep, moved into place.
+Value Deep(int depth) {
+  Value v = 1;
+  for (int i = 0; i < depth; ++i) {
+    Value::Entries wrap;
+    wrap.push_back(std::move(v));
+    v = Value::List(std::move(wrap));
+  }
+  return v;
+}
+
+TEST(ValueTest, AValueNestedDeepInCodeGoesWithoutExhaustingTheStack) {
+  { Value gone = Deep(500000); }
+  Value over = Deep(500000);
+  over = Value(2);
+  EXPECT_EQ(over, Value(2));
+  Value record = Value::Record();
+  record.Set("deep", Deep(500000));
+  record = Deep(3);
+  EXPECT_EQ(WriteDataText(record), "[[[1]]]");
+}
+
 TEST(ValueTest, TextThatIsNoValueIsRefusedInTheParsersWords) {
   const std::string deep = std::string(kMaxDataDepth + 1, '[') + std::string(kMaxDataDepth + 1, ']');
   struct Case {
