@@ -6,24 +6,37 @@ namespace muatan {
 
 namespace {
 bool NameBefore(const std::pair<std::string, Value>& m, std::string_view name) { return m.first < name; }
+// Levels freed by recursion before the rest is taken apart in a list: the depth of any data file.
+constexpr int kRecursiveFreeDepth = 64;
 }  // namespace
 
-Value::~Value() {
-  if (entries_.empty() && members_.empty()) return;
-  // Children are moved out into one list and emptied there in turn: each goes with no children.
-  Entries pending;
-  auto takeChildren = [&pending](Value& v) {
-    for (Value& e : v.entries_) pending.push_back(std::move(e));
-    for (auto& m : v.members_) pending.push_back(std::move(m.second));
-    v.entries_.clear();
-    v.members_.clear();
-  };
-  takeChildren(*this);
-  while (!pending.empty()) {
-    Value v = std::move(pending.back());
-    pending.pop_back();
-    takeChildren(v);
+void Value::FreeChildren() noexcept { Release(kRecursiveFreeDepth); }
+
+// Empties this value's children, and theirs, `depth` levels down by recursion; anything deeper is
+// moved out into one list and emptied there in turn, so each goes with no children.
+void Value::Release(int depth) noexcept {
+  if (depth > 0) {
+    for (Value& e : entries_)
+      if (e.HasChildren()) e.Release(depth - 1);
+    for (auto& m : members_)
+      if (m.second.HasChildren()) m.second.Release(depth - 1);
+  } else {
+    Entries pending;
+    auto takeChildren = [&pending](Value& v) {
+      for (Value& e : v.entries_) pending.push_back(std::move(e));
+      for (auto& m : v.members_) pending.push_back(std::move(m.second));
+      v.entries_.clear();
+      v.members_.clear();
+    };
+    takeChildren(*this);
+    while (!pending.empty()) {
+      Value v = std::move(pending.back());
+      pending.pop_back();
+      takeChildren(v);
+    }
   }
+  entries_.clear();
+  members_.clear();
 }
 
 void Value::Swap(Value& o) noexcept {
@@ -48,10 +61,11 @@ Value& Value::operator=(const Value& o) {
   return *this;
 }
 
-Value& Value::operator=(Value&& o) noexcept {
+void Value::TakeOver(Value& o) noexcept {
+  if (this == &o) return;
+  // `o` may lie inside this value: it is moved out before the old contents go.
   Value taken(std::move(o));
   Swap(taken);
-  return *this;
 }
 
 Value Value::Record(Members members) {

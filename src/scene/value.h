@@ -26,11 +26,17 @@ class Value {
   Value() = default;
   // A list or record is taken apart without recursion when it goes (or is assigned over), so a
   // value nested however deep in code does not exhaust the stack; copying one still recurses.
-  ~Value();
+  ~Value() {
+    if (HasChildren()) FreeChildren();
+  }
   Value(const Value&) = default;
   Value(Value&&) noexcept = default;
   Value& operator=(const Value& o);
-  Value& operator=(Value&& o) noexcept;
+  Value& operator=(Value&& o) noexcept {
+    if (!HasChildren()) MoveFrom(o);
+    else TakeOver(o);
+    return *this;
+  }
   Value(std::nullptr_t) {}
   Value(bool b) : kind_(Kind::Bool), b_(b) {}
   Value(int i) : kind_(Kind::Int), i_(i) {}
@@ -102,6 +108,24 @@ class Value {
   bool operator==(const Value& o) const;
 
  private:
+  bool HasChildren() const { return !entries_.empty() || !members_.empty(); }
+  void FreeChildren() noexcept;
+  void Release(int depth) noexcept;
+  // Memberwise, for a value with no children of its own.
+  void MoveFrom(Value& o) noexcept {
+    kind_ = o.kind_;
+    b_ = o.b_;
+    i_ = o.i_;
+    u_ = o.u_;
+    f_ = o.f_;
+    text_ = std::move(o.text_);
+    v_ = o.v_;
+    q_ = o.q_;
+    colour_ = o.colour_;
+    entries_ = std::move(o.entries_);
+    members_ = std::move(o.members_);
+  }
+  void TakeOver(Value& o) noexcept;
   void Swap(Value& o) noexcept;
 
   Kind kind_ = Kind::None;
