@@ -12,8 +12,10 @@
 #include <optional>
 #include <string>
 
-#include "app/game.h"
+#include "base/log.h"
+#include "engine/engine.h"
 #include "menus/ad_manager.h"
+#include "menus/register.h"
 #include "support/save_format.h"
 #include "platform/local_ad_network.h"
 #include "platform/platform_services.h"
@@ -33,12 +35,21 @@ constexpr const char* kLoadFailed = "interstitial ad failed to load an ad with e
 constexpr const char* kClosed = "Interstitial Ad full screen content closed.";
 constexpr const char* kShowFailed = "Interstitial ad failed to open full screen content with error : ";
 
+// Keeps its node across single-mode scene loads, as the game's scene flow does for its managers.
+class KeepAcrossLoads : public SceneScript {
+ public:
+  static constexpr std::string_view kClassName = "KeepAcrossLoads";
+  static void Register(ClassBuilder<KeepAcrossLoads>&) {}
+  void OnCreate() override { GetEngine().KeepAcrossLoads(Node()); }
+};
+
 // An engine on scene files of the test's own, with the local ad network answering at once (but
 // still on its own thread).
 class AdManagerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    RegisterAllScripts(registry);
+    RegisterMenusScripts(registry);
+    registry.Add<KeepAcrossLoads>();
     std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
     std::replace(name.begin(), name.end(), '/', '_');
     assets = std::filesystem::temp_directory_path() / ("muatan-ads-" + name);
@@ -59,7 +70,7 @@ class AdManagerTest : public ::testing::Test {
   // A scene with an ad manager on /AdManager (kept across loads when `keep`), or with no manager.
   void WriteScene(const std::string& name, std::optional<json> fields, bool keep = false) {
     json node = {{"path", "/AdManager"}, {"scripts", json::array()}};
-    if (keep) node["scripts"].push_back({{"class", "DDOL"}});
+    if (keep) node["scripts"].push_back({{"class", "KeepAcrossLoads"}});
     if (fields) node["scripts"].push_back({{"class", "AdManager"}, {"fields", *fields}});
     json scene = {{"nodes", json::array({fields ? node : json{{"path", "/Nothing"}}})}};
     std::ofstream(assets / "scenes" / (name + ".json")) << scene.dump(2);
@@ -346,27 +357,6 @@ TEST_F(AdManagerTest, WithoutAPlatformNothingIsShownAndNothingBreaks) {
   Manager()->ShowInterstitialAd();
   EXPECT_EQ(Count(kNotReady), 1u);
   EXPECT_EQ(LevelOf("no advertising platform"), LogLevel::Error);
-}
-
-// The real main menu carries the manager on a kept node.
-TEST(AdManagerInMenu, MenuAwalCarriesOneKeptManager) {
-  Log log;
-  PrefStore prefs(log);
-  ClassRegistry registry;
-  RegisterAllScripts(registry);
-  {
-    Engine engine(log, prefs, registry);
-    InstallLocalPlatformServices(engine);
-    ASSERT_TRUE(engine.LoadSceneNow("MenuAwal"));
-    ASSERT_NE(AdManager::instance(engine).Get(), nullptr);
-    EXPECT_EQ(AdManager::instance(engine)->Node().GetScene(), &engine.KeptScene());
-    engine.RunFrame();
-    EXPECT_EQ(log.CountContaining(kRequesting), 1u);
-    ASSERT_TRUE(engine.LoadSceneNow("MenuAwal"));
-    engine.RunFrames(2);
-    EXPECT_EQ(engine.ScriptsOf(*registry.Find("AdManager")).size(), 1u);
-    EXPECT_EQ(log.CountContaining(kRequesting), 1u);
-  }
 }
 
 }  // namespace

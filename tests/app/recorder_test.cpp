@@ -2,7 +2,7 @@
 // played again to the same state, and recordings that are cut off or broken.
 
 #include "console/recorder.h"
-#include "console/console_world.h"
+#include "app/console_world.h"
 
 #include <gtest/gtest.h>
 
