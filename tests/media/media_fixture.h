@@ -1,7 +1,6 @@
 #pragma once
-// Small helpers of the media tests: a temporary folder, fixture files, a PNG built by hand.
-
-#include <unistd.h>
+// Small helpers of the media tests: fixture files and a PNG built by hand (the temporary folder
+// is the shared one).
 
 #include <cstdint>
 #include <filesystem>
@@ -11,33 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_folder.h"
+
 namespace muatan::testing {
-
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "muatan-media-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    root_ = pattern;
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(root_, ec);
-  }
-  const std::filesystem::path& Root() const { return root_; }
-  std::filesystem::path operator/(const std::string& relative) const { return root_ / relative; }
-  void Write(const std::string& relative, const std::vector<uint8_t>& bytes) const {
-    std::filesystem::create_directories((root_ / relative).parent_path());
-    std::ofstream(root_ / relative, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                              static_cast<std::streamsize>(bytes.size()));
-  }
-  void Write(const std::string& relative, const std::string& text) const {
-    Write(relative, std::vector<uint8_t>(text.begin(), text.end()));
-  }
-
- private:
-  std::filesystem::path root_;
-};
 
 inline std::vector<uint8_t> ReadBytes(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);

@@ -378,12 +378,8 @@ TEST_F(AudioTest, ABrokenClipIsLoggedOnceByNameAndPlaysAsSilence) {
 }
 
 TEST_F(AudioTest, TheConsoleCountsPlaysByClipOrClipFieldAndSeesDataFiles) {
-  world.engine.reset();
-  testing::TestAssets dataRoot;
-  EngineConfig config;
-  config.assetDir = world.assets.Root();
-  config.dataDir = dataRoot.Root();
-  world.engine = std::make_unique<Engine>(world.log, world.prefs, world.registry, config);
+  testing::TempFolder dataRoot;
+  world.Start(dataRoot.Root());
   ASSERT_TRUE(world.engine->LoadSceneNow("S"));
   ASSERT_TRUE(world.engine->DataFiles().Write("SkinImg/TrukAPF.png", std::string("x")));
   std::ostringstream out;

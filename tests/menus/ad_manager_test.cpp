@@ -6,8 +6,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -16,7 +14,7 @@
 #include "engine/engine.h"
 #include "menus/ad_manager.h"
 #include "menus/register.h"
-#include "support/save_format.h"
+#include "support/test_world.h"
 #include "platform/local_ad_network.h"
 #include "platform/platform_services.h"
 
@@ -43,28 +41,16 @@ class KeepAcrossLoads : public SceneScript {
   void OnCreate() override { GetEngine().KeepAcrossLoads(Node()); }
 };
 
-// An engine on scene files of the test's own, with the local ad network answering at once (but
+// The test world on scene files of the test's own, with the local ad network answering at once (but
 // still on its own thread).
 class AdManagerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     RegisterMenusScripts(registry);
     registry.Add<KeepAcrossLoads>();
-    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    std::replace(name.begin(), name.end(), '/', '_');
-    assets = std::filesystem::temp_directory_path() / ("muatan-ads-" + name);
-    std::filesystem::remove_all(assets);
-    std::filesystem::create_directories(assets / "scenes");
-    std::filesystem::create_directories(assets / "prefabs");
     // The ad-unit choice is the scene's; tests that care say so.
     WriteScene("Ads", json::object({{"isTestingAds", true}}));
     WriteScene("Empty", std::nullopt);
-  }
-
-  void TearDown() override {
-    engine.reset();
-    testing::ExpectOnlySaveFormatKeys(prefs);
-    std::filesystem::remove_all(assets);
   }
 
   // A scene with an ad manager on /AdManager (kept across loads when `keep`), or with no manager.
@@ -73,11 +59,11 @@ class AdManagerTest : public ::testing::Test {
     if (keep) node["scripts"].push_back({{"class", "KeepAcrossLoads"}});
     if (fields) node["scripts"].push_back({{"class", "AdManager"}, {"fields", *fields}});
     json scene = {{"nodes", json::array({fields ? node : json{{"path", "/Nothing"}}})}};
-    std::ofstream(assets / "scenes" / (name + ".json")) << scene.dump(2);
+    world.assets.Scene(name, scene.dump(2));
   }
 
   void Start(const std::string& scene = "Ads") {
-    engine = std::make_unique<Engine>(log, prefs, registry, EngineConfig{assets, {}});
+    world.Start();
     engine->Provide<AdService>(network);
     ASSERT_TRUE(engine->LoadSceneNow(scene)) << (log.Lines().empty() ? "" : log.Lines().back().text);
   }
@@ -111,12 +97,14 @@ class AdManagerTest : public ::testing::Test {
     return level;
   }
 
-  Log log;
-  PrefStore prefs{log};
-  ClassRegistry registry;
-  std::filesystem::path assets;
+  // Made before the world, so it outlives the engine as a platform does.
   std::shared_ptr<LocalAdNetwork> network = std::make_shared<LocalAdNetwork>(0ms);
-  std::unique_ptr<Engine> engine;
+  testing::TestWorld world;
+  // The world's parts under the names these tests use.
+  Log& log = world.log;
+  PrefStore& prefs = world.prefs;
+  ClassRegistry& registry = world.registry;
+  std::unique_ptr<Engine>& engine = world.engine;
 };
 
 TEST_F(AdManagerTest, ShowBeforeTheFirstLoadHasFinishedIsNotReady) {
@@ -350,7 +338,7 @@ TEST_F(AdManagerTest, ANetworkOutlivingTheEngineCallsNobody) {
 }
 
 TEST_F(AdManagerTest, WithoutAPlatformNothingIsShownAndNothingBreaks) {
-  engine = std::make_unique<Engine>(log, prefs, registry, EngineConfig{assets, {}});
+  world.Start();
   ASSERT_TRUE(engine->LoadSceneNow("Ads"));
   engine->RunFrames(2);
   ASSERT_NE(Manager(), nullptr);

@@ -4,6 +4,7 @@
 // registries and an engine, stepped in whole frames.
 
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -30,9 +31,11 @@ struct TestWorld {
     ExpectOnlySaveFormatKeys(prefs);
   }
 
-  Engine& Start() {
+  // With a `dataDir`, the engine keeps its data files (livery pictures) there.
+  Engine& Start(const std::filesystem::path& dataDir = {}) {
     EngineConfig config;
     config.assetDir = assets.Root();
+    config.dataDir = dataDir;
     if (components.All().empty()) RegisterEngineComponents(components);
     engine = std::make_unique<Engine>(log, prefs, registry, components, config);
     return *engine;

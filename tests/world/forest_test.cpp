@@ -31,11 +31,8 @@ class ForestWorld : public ::testing::Test {
     assets_.Write("materials.json", R"({"materials": [{"name": "Trees", "shader": "Custom/ForestScatter"},
                                                       {"name": "Floor"}]})");
     RegisterWorldScripts(registry_);
-    EngineConfig config;
-    config.assetDir = assets_.Root();
-    engine_ = std::make_unique<Engine>(log_, prefs_, registry_, config);
+    world_.Start();
   }
-  void TearDown() override { engine_.reset(); }
 
   static json AreaNode(const std::string& path, json fields, float height = 0, std::string mesh = "Quad",
                        bool collider = true, bool renderer = true) {
@@ -73,11 +70,13 @@ class ForestWorld : public ::testing::Test {
     return n;
   }
 
-  testing::TestAssets assets_;
-  Log log_;
-  PrefStore prefs_{log_};
-  ClassRegistry registry_;
-  std::unique_ptr<Engine> engine_;
+  testing::TestWorld world_;
+  // The world's parts under the names these tests use.
+  testing::TestAssets& assets_ = world_.assets;
+  Log& log_ = world_.log;
+  PrefStore& prefs_ = world_.prefs;
+  ClassRegistry& registry_ = world_.registry;
+  std::unique_ptr<Engine>& engine_ = world_.engine;
 };
 
 struct ChunkCase {
