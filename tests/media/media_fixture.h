@@ -1,5 +1,5 @@
 #pragma once
-// Small helpers of the media tests: fixture files and a PNG built by hand (the temporary folder
+// Small helpers of the media tests: fixture files, PNG files and a PNG header built by hand (the temporary folder
 // is the shared one).
 
 #include <cstdint>
@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "media/image.h"
 #include "support/temp_folder.h"
 
 namespace muatan::testing {
@@ -22,6 +23,9 @@ inline std::vector<uint8_t> ReadBytes(const std::filesystem::path& path) {
 inline std::filesystem::path Fixture(const std::string& name) {
   return std::filesystem::path(MUATAN_TEST_DATA_DIR) / "media" / name;
 }
+
+// A PNG file of one colour.
+inline std::vector<uint8_t> Png(int w, int h, uint32_t colour) { return *EncodePng(ImageTexture::Filled(w, h, colour)); }
 
 inline uint32_t Crc32(const uint8_t* data, size_t size) {
   uint32_t crc = 0xFFFFFFFFu;
