@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/game.h"
+#include "app/game_world.h"
 #include "menus/ad_manager.h"
 #include "platform/platform_services.h"
 #include "vehicle/kamera_ikut.h"
@@ -21,33 +21,24 @@ constexpr const char* kRequesting = "Requesting Interstitial ad.";
 
 // The real main menu carries the manager on a kept node.
 TEST(AdManagerInMenu, MenuAwalCarriesOneKeptManager) {
-  Log log;
-  PrefStore prefs(log);
-  ClassRegistry registry;
-  RegisterAllScripts(registry);
-  {
-    Engine engine(log, prefs, registry);
-    InstallLocalPlatformServices(engine);
-    ASSERT_TRUE(engine.LoadSceneNow("MenuAwal"));
-    ASSERT_NE(AdManager::instance(engine).Get(), nullptr);
-    EXPECT_EQ(AdManager::instance(engine)->Node().GetScene(), &engine.KeptScene());
-    engine.RunFrame();
-    EXPECT_EQ(log.CountContaining(kRequesting), 1u);
-    ASSERT_TRUE(engine.LoadSceneNow("MenuAwal"));
-    engine.RunFrames(2);
-    EXPECT_EQ(engine.ScriptsOf(*registry.Find("AdManager")).size(), 1u);
-    EXPECT_EQ(log.CountContaining(kRequesting), 1u);
-  }
+  testing::GameWorld w;
+  Engine& engine = w.Start();
+  InstallLocalPlatformServices(engine);
+  ASSERT_TRUE(engine.LoadSceneNow("MenuAwal"));
+  ASSERT_NE(AdManager::instance(engine).Get(), nullptr);
+  EXPECT_EQ(AdManager::instance(engine)->Node().GetScene(), &engine.KeptScene());
+  engine.RunFrame();
+  EXPECT_EQ(w.log.CountContaining(kRequesting), 1u);
+  ASSERT_TRUE(engine.LoadSceneNow("MenuAwal"));
+  engine.RunFrames(2);
+  EXPECT_EQ(engine.ScriptsOf(*w.registry.Find("AdManager")).size(), 1u);
+  EXPECT_EQ(w.log.CountContaining(kRequesting), 1u);
 }
 
-
 TEST(ChaseCamera, ThePrefabFollowsTheSpawnedTruckInTheTimberMap) {
-  Log log;
-  PrefStore prefs(log);
-  ClassRegistry registry;
-  RegisterAllScripts(registry);
-  prefs.SetString("PilihMisi", "kayu");
-  Engine engine(log, prefs, registry);
+  testing::GameWorld w;
+  w.prefs.SetString("PilihMisi", "kayu");
+  Engine& engine = w.Start();
   ASSERT_TRUE(engine.LoadSceneNow("MainScene"));
   ASSERT_TRUE(engine.LoadSceneNow("Map1", LoadMode::Additive));
   engine.RunFrames(2);
@@ -73,11 +64,8 @@ class GameForests : public ::testing::TestWithParam<MapCase> {};
 // The drivable square is flat at 0, hills rise beyond it, every forest area lies on the ground,
 // is no deeper than wide (so the sampling square covers all of it) and grows all its trees.
 TEST_P(GameForests, GroundAndForestsOfAMap) {
-  Log log;
-  PrefStore prefs(log);
-  ClassRegistry registry;
-  RegisterAllScripts(registry);
-  Engine engine(log, prefs, registry);
+  testing::GameWorld w;
+  Engine& engine = w.Start();
   ASSERT_TRUE(engine.LoadSceneNow("Map3"));  // a map with no terrain of its own
   NodeRef root = engine.Instantiate({GetParam().prefab, engine.GetAssets().Prefab(GetParam().prefab)}, {}, {});
   ASSERT_TRUE(root);
@@ -107,7 +95,7 @@ TEST_P(GameForests, GroundAndForestsOfAMap) {
   EXPECT_GT(highest, 40) << "hills rise beyond the drivable square";
 
   std::vector<ForestScatter*> areas;
-  for (SceneScript* s : engine.ScriptsOf(*registry.Find("ForestScatter")))
+  for (SceneScript* s : engine.ScriptsOf(*w.registry.Find("ForestScatter")))
     areas.push_back(static_cast<ForestScatter*>(s));
   ASSERT_GE(areas.size(), 4u);
   for (ForestScatter* area : areas) {
@@ -123,7 +111,7 @@ TEST_P(GameForests, GroundAndForestsOfAMap) {
     EXPECT_TRUE(area->treeMaterial && area->treeMaterial->shader == "Custom/ForestScatter");
   }
   engine.RunFrames(60);
-  EXPECT_FALSE(log.Contains("ForestScatter")) << "no area gave up";
+  EXPECT_FALSE(w.log.Contains("ForestScatter")) << "no area gave up";
   size_t chunkTrees = 0, checked = 0;
   for (const auto& node : engine.FindScene("Map3")->Roots()) {
     if (node->Name() != "GenerateTrees") continue;

@@ -4,8 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/game.h"
-#include "support/save_format.h"
+#include "app/game_world.h"
 
 namespace muatan {
 namespace {
@@ -31,23 +30,20 @@ class LoadingProbe : public SceneScript {
 class SceneFlowTest : public ::testing::Test {
  protected:
   SceneFlowTest() {
-    RegisterAllScripts(registry);
     registry.Add<LoadingProbe>();
-    engine = std::make_unique<Engine>(log, prefs, registry);
-  }
-  ~SceneFlowTest() override {
-    engine.reset();
-    testing::ExpectOnlySaveFormatKeys(prefs);
+    world.Start();
   }
   LoadingProbe& WatchLoadingScreen() {
     NodeRef node = engine->CreateNode("Probe");
     engine->KeepAcrossLoads(*node);
     return static_cast<LoadingProbe&>(*engine->AddScript(*node, *registry.Find("LoadingProbe")));
   }
-  Log log;
-  PrefStore prefs{log};
-  ClassRegistry registry;
-  std::unique_ptr<Engine> engine;
+  testing::GameWorld world;
+  // The world's parts under the names these tests use.
+  Log& log = world.log;
+  PrefStore& prefs = world.prefs;
+  ClassRegistry& registry = world.registry;
+  std::unique_ptr<Engine>& engine = world.engine;
 };
 
 TEST_F(SceneFlowTest, TheBarIsHalfFullInTheAdvertFrameAndFullInTheRequestFrame) {

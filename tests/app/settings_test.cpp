@@ -8,8 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/game.h"
-#include "support/save_format.h"
+#include "app/game_world.h"
 
 namespace muatan {
 namespace {
@@ -17,12 +16,7 @@ namespace {
 class SettingsTest : public ::testing::Test {
  protected:
   SettingsTest() {
-    RegisterAllScripts(registry);
-    engine = std::make_unique<Engine>(log, prefs, registry);
-  }
-  ~SettingsTest() override {
-    engine.reset();
-    testing::ExpectOnlySaveFormatKeys(prefs);
+    world.Start();
   }
   void StartMenu() {
     ASSERT_TRUE(engine->LoadSceneNow("MenuAwal"));
@@ -31,10 +25,12 @@ class SettingsTest : public ::testing::Test {
   SettingsManager& Settings() { return *engine->FindScript<SettingsManager>(); }
   static bool Shown(const std::vector<NodeRef>& pair, size_t i) { return pair.at(i)->ActiveSelf(); }
 
-  Log log;
-  PrefStore prefs{log};
-  ClassRegistry registry;
-  std::unique_ptr<Engine> engine;
+  testing::GameWorld world;
+  // The world's parts under the names these tests use.
+  Log& log = world.log;
+  PrefStore& prefs = world.prefs;
+  ClassRegistry& registry = world.registry;
+  std::unique_ptr<Engine>& engine = world.engine;
 };
 
 TEST_F(SettingsTest, TheMenuAsksForSixtyFramesASecond) {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/game.h"
+#include "app/game_world.h"
 #include "scene/scene_file.h"
 #include "core/scene_flow.h"
 #include "missions/muatan_manager.h"
@@ -20,8 +20,7 @@ namespace {
 class TruckTemplatesTest : public ::testing::Test {
  protected:
   TruckTemplatesTest() {
-    RegisterAllScripts(registry);
-    engine = std::make_unique<Engine>(log, prefs, registry);
+    world.Start();
     prefs.SetInt("PilihMobil", -1);  // the driving scene spawns no truck of its own
     EXPECT_TRUE(engine->LoadSceneNow("MainScene"));
   }
@@ -36,10 +35,12 @@ class TruckTemplatesTest : public ::testing::Test {
       if (n.path == path) return n.components.at("MeshRenderer").at("material").get<std::string>();
     return "";
   }
-  Log log;
-  PrefStore prefs{log};
-  ClassRegistry registry;
-  std::unique_ptr<Engine> engine;
+  testing::GameWorld world;
+  // The world's parts under the names these tests use.
+  Log& log = world.log;
+  PrefStore& prefs = world.prefs;
+  ClassRegistry& registry = world.registry;
+  std::unique_ptr<Engine>& engine = world.engine;
 };
 
 const char* const kModels[] = {"APF", "Graga", "NewMax", "T300", "Y120"};

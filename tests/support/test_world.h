@@ -24,6 +24,8 @@ struct TestWorld {
   ClassRegistry registry;
   ComponentRegistry components;
   TestAssets assets;
+  // The asset folder the engine reads; empty: `assets`, the test's own.
+  std::filesystem::path assetDir;
   std::unique_ptr<Engine> engine;
 
   ~TestWorld() {
@@ -34,7 +36,7 @@ struct TestWorld {
   // With a `dataDir`, the engine keeps its data files (livery pictures) there.
   Engine& Start(const std::filesystem::path& dataDir = {}) {
     EngineConfig config;
-    config.assetDir = assets.Root();
+    config.assetDir = assetDir.empty() ? assets.Root() : assetDir;
     config.dataDir = dataDir;
     if (components.All().empty()) RegisterEngineComponents(components);
     engine = std::make_unique<Engine>(log, prefs, registry, components, config);
