@@ -27,23 +27,17 @@ class LoadingProbe : public SceneScript {
   }
 };
 
-class SceneFlowTest : public ::testing::Test {
+class SceneFlowTest : public ::testing::Test, protected testing::GameWorld {
  protected:
   SceneFlowTest() {
     registry.Add<LoadingProbe>();
-    world.Start();
+    Start();
   }
   LoadingProbe& WatchLoadingScreen() {
     NodeRef node = engine->CreateNode("Probe");
     engine->KeepAcrossLoads(*node);
     return static_cast<LoadingProbe&>(*engine->AddScript(*node, *registry.Find("LoadingProbe")));
   }
-  testing::GameWorld world;
-  // The world's parts under the names these tests use.
-  Log& log = world.log;
-  PrefStore& prefs = world.prefs;
-  ClassRegistry& registry = world.registry;
-  std::unique_ptr<Engine>& engine = world.engine;
 };
 
 TEST_F(SceneFlowTest, TheBarIsHalfFullInTheAdvertFrameAndFullInTheRequestFrame) {

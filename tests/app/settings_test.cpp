@@ -13,24 +13,15 @@
 namespace muatan {
 namespace {
 
-class SettingsTest : public ::testing::Test {
+class SettingsTest : public ::testing::Test, protected testing::GameWorld {
  protected:
-  SettingsTest() {
-    world.Start();
-  }
+  SettingsTest() { Start(); }
   void StartMenu() {
     ASSERT_TRUE(engine->LoadSceneNow("MenuAwal"));
     engine->RunFrame();
   }
   SettingsManager& Settings() { return *engine->FindScript<SettingsManager>(); }
   static bool Shown(const std::vector<NodeRef>& pair, size_t i) { return pair.at(i)->ActiveSelf(); }
-
-  testing::GameWorld world;
-  // The world's parts under the names these tests use.
-  Log& log = world.log;
-  PrefStore& prefs = world.prefs;
-  ClassRegistry& registry = world.registry;
-  std::unique_ptr<Engine>& engine = world.engine;
 };
 
 TEST_F(SettingsTest, TheMenuAsksForSixtyFramesASecond) {

@@ -16,23 +16,17 @@
 namespace muatan {
 namespace {
 
-namespace fs = std::filesystem;
-using testing::Errors;
-using testing::KillRandom;
-using testing::MovedAside;
-using testing::RunChildAndKill;
-
 class PrefStoreFile : public testing::StoreFolderTest {};
 
 // The real game loading scenes while its frames write keys: the save survives a kill at any point.
 TEST_F(PrefStoreFile, KillDuringSceneLoadsLeavesTheStoreIntact) {
-  const fs::path data = dir_ / "data";
-  std::mt19937 random = KillRandom();
+  const std::filesystem::path data = dir_ / "data";
+  std::mt19937 random = testing::KillRandom();
   const int kills = testing::Kills(6);
   for (int kill = 0; kill < kills; ++kill) {
     const auto delay = std::chrono::microseconds(std::uniform_int_distribution<int>(0, 400000)(random));
     SCOPED_TRACE("kill " + std::to_string(kill) + " after " + std::to_string(delay.count()) + " us");
-    RunChildAndKill(
+    testing::RunChildAndKill(
         [&](const std::function<void()>& ready) {
           GameOptions options;
           options.dataDir = data;
@@ -52,10 +46,10 @@ TEST_F(PrefStoreFile, KillDuringSceneLoadsLeavesTheStoreIntact) {
         delay);
     Log log;
     auto store = PrefStore::Open(data / "prefs.sqlite", log);
-    EXPECT_EQ(Errors(log), std::vector<std::string>{});
+    EXPECT_EQ(testing::Errors(log), std::vector<std::string>{});
     EXPECT_GE(store->GetInt("Bingkai"), 1);
     EXPECT_EQ(store->GetInt("Bingkai"), store->GetInt("MisiApel")) << "two keys of one frame";
-    EXPECT_EQ(MovedAside(data), std::vector<std::string>{});
+    EXPECT_EQ(testing::MovedAside(data), std::vector<std::string>{});
   }
 }
 

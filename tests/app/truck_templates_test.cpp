@@ -17,10 +17,10 @@
 namespace muatan {
 namespace {
 
-class TruckTemplatesTest : public ::testing::Test {
+class TruckTemplatesTest : public ::testing::Test, protected testing::GameWorld {
  protected:
   TruckTemplatesTest() {
-    world.Start();
+    Start();
     prefs.SetInt("PilihMobil", -1);  // the driving scene spawns no truck of its own
     EXPECT_TRUE(engine->LoadSceneNow("MainScene"));
   }
@@ -35,12 +35,6 @@ class TruckTemplatesTest : public ::testing::Test {
       if (n.path == path) return n.components.at("MeshRenderer").at("material").get<std::string>();
     return "";
   }
-  testing::GameWorld world;
-  // The world's parts under the names these tests use.
-  Log& log = world.log;
-  PrefStore& prefs = world.prefs;
-  ClassRegistry& registry = world.registry;
-  std::unique_ptr<Engine>& engine = world.engine;
 };
 
 const char* const kModels[] = {"APF", "Graga", "NewMax", "T300", "Y120"};
