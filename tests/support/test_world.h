@@ -1,7 +1,8 @@
 #pragma once
 // The one small world the runtime tests build on: an asset folder of its own in a temp directory
-// (scenes and prefabs written by the test), an in-memory save store, the class and component
-// registries and an engine, stepped in whole frames.
+// (scenes and prefabs written by the test, or another folder such as the game's own), an
+// in-memory save store, the class and component registries and an engine, stepped in whole
+// frames.
 
 #include <cmath>
 #include <filesystem>
