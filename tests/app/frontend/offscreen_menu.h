@@ -1,5 +1,5 @@
 #pragma once
-// The front end's tests draw a game off screen, on the main menu to begin with.
+// The tests that draw the whole game off screen, on the main menu to begin with.
 
 #include <gtest/gtest.h>
 
