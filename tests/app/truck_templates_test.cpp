@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/game.h"
+#include "app/game_world.h"
 #include "scene/scene_file.h"
 #include "core/scene_flow.h"
 #include "missions/muatan_manager.h"
@@ -17,11 +17,10 @@
 namespace muatan {
 namespace {
 
-class TruckTemplatesTest : public ::testing::Test {
+class TruckTemplatesTest : public ::testing::Test, protected testing::GameWorld {
  protected:
   TruckTemplatesTest() {
-    RegisterAllScripts(registry);
-    engine = std::make_unique<Engine>(log, prefs, registry);
+    Start();
     prefs.SetInt("PilihMobil", -1);  // the driving scene spawns no truck of its own
     EXPECT_TRUE(engine->LoadSceneNow("MainScene"));
   }
@@ -40,10 +39,6 @@ class TruckTemplatesTest : public ::testing::Test {
       }
     return "";
   }
-  Log log;
-  PrefStore prefs{log};
-  ClassRegistry registry;
-  std::unique_ptr<Engine> engine;
 };
 
 const char* const kModels[] = {"APF", "Graga", "NewMax", "T300", "Y120"};
