@@ -32,7 +32,11 @@ class TruckTemplatesTest : public ::testing::Test, protected testing::GameWorld 
   // The material the prefab file itself writes on the node at `path`.
   std::string WrittenMaterial(const std::string& prefab, const std::string& path) {
     for (const NodeData& n : engine->GetAssets().Prefab(prefab)->nodes)
-      if (n.path == path) return n.components.at("MeshRenderer").at("material").get<std::string>();
+      if (n.path == path) {
+        const Value* renderer = n.components.Find("MeshRenderer");
+        const Value* material = renderer ? renderer->Find("material") : nullptr;
+        return material && material->IsText() ? material->AsText() : "(none)";
+      }
     return "";
   }
 };
