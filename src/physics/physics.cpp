@@ -1040,6 +1040,38 @@ bool MeshRaySnapshot::Cast(Vec3 origin, Vec3 direction, float maxDistance, RayHi
   return grid_ && UnitRay(direction, maxDistance, dir) && CastPlaced(*grid_, where_, origin, dir, maxDistance, hit);
 }
 
+uint32_t MeshRaySnapshot::CastPacket(const MeshRay* rays, int count, RayHit* hits) const {
+  count = std::clamp(count, 0, MeshRayGrid::kMaxPacket);
+  uint32_t hitMask = 0;
+  if (!grid_) return 0;
+  if (!where_.shiftOnly) {  // turned or scaled: one by one
+    for (int i = 0; i < count; ++i)
+      if (Cast(rays[i].origin, rays[i].direction, rays[i].maxT, hits[i])) hitMask |= 1u << i;
+    return hitMask;
+  }
+  // Into mesh space as Cast takes each ray there, then back.
+  MeshRay local[MeshRayGrid::kMaxPacket];
+  MeshRayHit found[MeshRayGrid::kMaxPacket];
+  int from[MeshRayGrid::kMaxPacket];
+  int n = 0;
+  for (int i = 0; i < count; ++i) {
+    Vec3 dir;
+    if (!UnitRay(rays[i].direction, rays[i].maxT, dir)) continue;
+    local[n] = {rays[i].origin - where_.position, dir, rays[i].maxT};
+    from[n++] = i;
+  }
+  const uint32_t localMask = grid_->CastPacket(local, n, found);
+  for (int k = 0; k < n; ++k) {
+    if (!(localMask >> k & 1)) continue;
+    RayHit& hit = hits[from[k]];
+    hit.point = found[k].point + where_.position;
+    hit.normal = found[k].normal;
+    hit.distance = found[k].t;
+    hitMask |= 1u << from[k];
+  }
+  return hitMask;
+}
+
 bool Physics::RayCast(const BoxCollider& c, Vec3 origin, Vec3 direction, float maxDistance, RayHit& hit) const {
   return CastAgainst(impl_->Find(c), origin, direction, maxDistance, hit);
 }
