@@ -17,7 +17,6 @@
 #include <memory>
 
 #include "engine/engine.h"
-#include "physics/mesh_ray_grid.h"
 #include "scene/terrain_mesh.h"
 #include "world/forest_scatter.h"
 #include "world/register.h"
@@ -185,13 +184,12 @@ void BM_RaysGamePacket(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   size_t i = 0;
   int64_t hits = 0, cast = 0;
+  RayPacket packet;  // kept from packet to packet, as the forest keeps it
   for (auto _ : state) {
-    MeshRay packet[MeshRayGrid::kMaxPacket];
-    RayHit found[MeshRayGrid::kMaxPacket];
-    for (int k = 0; k < n; ++k) packet[k] = {rays[i + static_cast<size_t>(k)], {0, kDown, 0}, 20000};
-    const uint32_t mask = w.snapshot.CastPacket(packet, n, found);
+    for (int k = 0; k < n; ++k) packet.rays[k] = {rays[i + static_cast<size_t>(k)], {0, kDown, 0}, 20000};
+    const uint32_t mask = w.snapshot.CastPacket(packet, n);
     hits += std::popcount(mask);
-    benchmark::DoNotOptimize(found);
+    benchmark::DoNotOptimize(packet.hits);
     i = (i + static_cast<size_t>(n)) & (rays.size() - 1);
     cast += n;
   }

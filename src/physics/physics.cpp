@@ -1040,34 +1040,33 @@ bool MeshRaySnapshot::Cast(Vec3 origin, Vec3 direction, float maxDistance, RayHi
   return grid_ && UnitRay(direction, maxDistance, dir) && CastPlaced(*grid_, where_, origin, dir, maxDistance, hit);
 }
 
-uint32_t MeshRaySnapshot::CastPacket(const MeshRay* rays, int count, RayHit* hits) const {
-  count = std::clamp(count, 0, MeshRayGrid::kMaxPacket);
+uint32_t MeshRaySnapshot::CastPacket(RayPacket& packet, int count) const {
+  count = std::clamp(count, 0, RayPacket::kMaxRays);
   uint32_t hitMask = 0;
   if (!grid_) return 0;
   if (!where_.shiftOnly) {  // turned or scaled: one by one
     for (int i = 0; i < count; ++i)
-      if (Cast(rays[i].origin, rays[i].direction, rays[i].maxT, hits[i])) hitMask |= 1u << i;
+      if (Cast(packet.rays[i].origin, packet.rays[i].direction, packet.rays[i].maxT, packet.hits[i])) hitMask |= 1u << i;
     return hitMask;
   }
   // Into mesh space as Cast takes each ray there, then back.
-  MeshRay local[MeshRayGrid::kMaxPacket];
-  MeshRayHit found[MeshRayGrid::kMaxPacket];
-  int from[MeshRayGrid::kMaxPacket];
   int n = 0;
   for (int i = 0; i < count; ++i) {
+    const MeshRay& ray = packet.rays[i];
     Vec3 dir;
-    if (!UnitRay(rays[i].direction, rays[i].maxT, dir)) continue;
-    local[n] = {rays[i].origin - where_.position, dir, rays[i].maxT};
-    from[n++] = i;
+    if (!UnitRay(ray.direction, ray.maxT, dir)) continue;
+    packet.local_[n] = {ray.origin - where_.position, dir, ray.maxT};
+    packet.from_[n++] = i;
   }
-  const uint32_t localMask = grid_->CastPacket(local, n, found);
+  const uint32_t localMask = grid_->CastPacket(packet.local_, n, packet.found_);
   for (int k = 0; k < n; ++k) {
     if (!(localMask >> k & 1)) continue;
-    RayHit& hit = hits[from[k]];
-    hit.point = found[k].point + where_.position;
-    hit.normal = found[k].normal;
-    hit.distance = found[k].t;
-    hitMask |= 1u << from[k];
+    const MeshRayHit& found = packet.found_[k];
+    RayHit& hit = packet.hits[packet.from_[k]];
+    hit.point = found.point + where_.position;
+    hit.normal = found.normal;
+    hit.distance = found.t;
+    hitMask |= 1u << packet.from_[k];
   }
   return hitMask;
 }

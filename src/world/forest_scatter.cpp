@@ -7,7 +7,6 @@
 #include <limits>
 
 #include "engine/engine.h"
-#include "physics/mesh_ray_grid.h"
 #include "store/keys.h"
 
 namespace muatan {
@@ -140,8 +139,7 @@ class ForestGrowth {
     // The rays go down in packets, each no larger than the trees still wanted in this chunk and
     // the misses still allowed, so every ray of a packet is taken in turn and the random source
     // draws just what one ray at a time would.
-    MeshRay packet[MeshRayGrid::kMaxPacket];
-    RayHit hits[MeshRayGrid::kMaxPacket];
+    RayPacket packet;
     while (remaining >= 1) {
       if (stop.load(std::memory_order_relaxed)) return;
       if (missesInARow >= ForestScatter::kMaxMissesInARow) {
@@ -149,15 +147,15 @@ class ForestGrowth {
         break;
       }
       const int room = ForestScatter::kTreesPerChunk - static_cast<int>(quads.size());
-      const int n = std::min({MeshRayGrid::kMaxPacket, remaining, room, ForestScatter::kMaxMissesInARow - missesInARow});
+      const int n = std::min({RayPacket::kMaxRays, remaining, room, ForestScatter::kMaxMissesInARow - missesInARow});
       for (int k = 0; k < n; ++k) {
         const float r1 = random.Value();
         const float r2 = random.Value();
-        packet[k] = {{min.x - width + width * stepInc * r1, ForestScatter::kRayHeight, min.z - width + width * stepInc * r2},
+        packet.rays[k] = {{min.x - width + width * stepInc * r1, ForestScatter::kRayHeight, min.z - width + width * stepInc * r2},
                      {0, -1, 0},
                      ForestScatter::kRayLength};
       }
-      const uint32_t hitMask = rays.CastPacket(packet, n, hits);
+      const uint32_t hitMask = rays.CastPacket(packet, n);
       for (int k = 0; k < n; ++k) {
         if (raysCast < std::numeric_limits<int>::max()) ++raysCast;
         if (!(hitMask >> k & 1)) {
@@ -165,7 +163,7 @@ class ForestGrowth {
           continue;
         }
         missesInARow = 0;
-        quads.emplace_back(packet[k].origin.x, hits[k].point.y, packet[k].origin.z).scale = treeScale;
+        quads.emplace_back(packet.rays[k].origin.x, packet.hits[k].point.y, packet.rays[k].origin.z).scale = treeScale;
         ++treesPlaced;
         --remaining;
       }

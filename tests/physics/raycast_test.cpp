@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -532,10 +533,12 @@ TEST_F(RayWorld, SnapshotPacketsHitWhatSingleRaysHit) {
     std::vector<MeshRay> rays = MixedRays(box.Min(), box.Max(), 4, 4, 2000, 31);
     for (size_t r = 0; r < rays.size(); r += 5) rays[r].direction = rays[r].direction * 3.0f;
     int hits = 0;
-    for (size_t first = 0; first + MeshRayGrid::kMaxPacket <= rays.size(); first += MeshRayGrid::kMaxPacket) {
-      RayHit packed[MeshRayGrid::kMaxPacket];
-      const uint32_t mask = snapshot.CastPacket(&rays[first], MeshRayGrid::kMaxPacket, packed);
-      for (int k = 0; k < MeshRayGrid::kMaxPacket; ++k) {
+    RayPacket packet;
+    for (size_t first = 0; first + RayPacket::kMaxRays <= rays.size(); first += RayPacket::kMaxRays) {
+      std::copy_n(rays.begin() + static_cast<std::ptrdiff_t>(first), RayPacket::kMaxRays, packet.rays);
+      const uint32_t mask = snapshot.CastPacket(packet, RayPacket::kMaxRays);
+      const RayHit* packed = packet.hits;
+      for (int k = 0; k < RayPacket::kMaxRays; ++k) {
         const MeshRay& r = rays[first + static_cast<size_t>(k)];
         RayHit alone;
         const bool hit = snapshot.Cast(r.origin, r.direction, r.maxT, alone);
