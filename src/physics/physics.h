@@ -60,7 +60,6 @@ struct ZoneEntry {
   NodeRef a, b;
 };
 
-
 // Up to sixteen world rays and their hits for MeshRaySnapshot::CastPacket. Kept by the caller and
 // used for packet after packet: its arrays are too large to set up anew for each.
 class RayPacket {

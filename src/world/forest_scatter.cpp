@@ -151,9 +151,9 @@ class ForestGrowth {
       for (int k = 0; k < n; ++k) {
         const float r1 = random.Value();
         const float r2 = random.Value();
-        packet.rays[k] = {{min.x - width + width * stepInc * r1, ForestScatter::kRayHeight, min.z - width + width * stepInc * r2},
-                     {0, -1, 0},
-                     ForestScatter::kRayLength};
+        const float x = min.x - width + width * stepInc * r1;
+        const float z = min.z - width + width * stepInc * r2;
+        packet.rays[k] = {{x, ForestScatter::kRayHeight, z}, {0, -1, 0}, ForestScatter::kRayLength};
       }
       const uint32_t hitMask = rays.CastPacket(packet, n);
       for (int k = 0; k < n; ++k) {
