@@ -461,12 +461,30 @@ std::vector<MeshRay> MixedRays(Vec3 lo, Vec3 hi, float cellX, float cellZ, int c
 
 bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 bool SameBits(Vec3 a, Vec3 b) { return SameBits(a.x, b.x) && SameBits(a.y, b.y) && SameBits(a.z, b.z); }
+bool SameHit(const MeshRayHit& a, const MeshRayHit& b) {
+  return SameBits(a.t, b.t) && SameBits(a.point, b.point) && SameBits(a.normal, b.normal) && a.triangle == b.triangle;
+}
+bool SameHit(const RayHit& a, const RayHit& b) {
+  return SameBits(a.distance, b.distance) && SameBits(a.point, b.point) && SameBits(a.normal, b.normal);
+}
 
-struct PacketMesh {
-  const char* why;
-  MeshRef (*make)();
-};
-const PacketMesh kPacketMeshes[] = {
+// Checks a packet's answers against the same rays cast one at a time by `alone`; counts the hits.
+template <class Hit, class Alone>
+int ExpectAsAlone(const MeshRay* rays, int n, uint32_t mask, const Hit* packed, Alone alone) {
+  EXPECT_EQ(mask >> n, 0u) << "no bit past the packet";
+  int hits = 0;
+  for (int k = 0; k < n; ++k) {
+    Hit single;
+    const bool hit = alone(rays[k], single);
+    EXPECT_EQ(hit, (mask >> k & 1) != 0) << "ray " << k << " of " << n;
+    if (!hit || !(mask >> k & 1)) continue;
+    ++hits;
+    EXPECT_TRUE(SameHit(packed[k], single)) << "ray " << k << " of " << n;
+  }
+  return hits;
+}
+
+const MeshCase kPacketMeshes[] = {
     {"rolling ground: one layer in every cell", [] { return HeightField(40, 200, 7); }},
     {"crossing triangles: cells of many layers", [] { return Soup(400, 100, 11); }},
     {"a single quad: one cell", [] {
@@ -480,7 +498,7 @@ const PacketMesh kPacketMeshes[] = {
 // A packet's rays hit exactly what each ray cast alone hits, bit for bit, for packets of every
 // size from one ray to sixteen.
 TEST(MeshRayGrid, PacketsHitWhatSingleRaysHit) {
-  for (const PacketMesh& pm : kPacketMeshes) {
+  for (const MeshCase& pm : kPacketMeshes) {
     SCOPED_TRACE(pm.why);
     const MeshRayGrid grid(*pm.make());
     const Vec3 lo = grid.Min(), hi = grid.Max();
@@ -491,18 +509,9 @@ TEST(MeshRayGrid, PacketsHitWhatSingleRaysHit) {
       const int n = std::min<int>(1 + packets % MeshRayGrid::kMaxPacket, static_cast<int>(rays.size() - first));
       MeshRayHit packed[MeshRayGrid::kMaxPacket];
       const uint32_t mask = grid.CastPacket(&rays[first], n, packed);
-      EXPECT_EQ(mask >> n, 0u) << "no bit past the packet";
-      for (int k = 0; k < n; ++k) {
-        const MeshRay& r = rays[first + static_cast<size_t>(k)];
-        MeshRayHit alone;
-        const bool hit = grid.Cast(r.origin, r.direction, r.maxT, alone);
-        ASSERT_EQ(hit, (mask >> k & 1) != 0) << "ray " << first + static_cast<size_t>(k);
-        if (!hit) continue;
-        ++hits;
-        EXPECT_TRUE(SameBits(packed[k].t, alone.t) && SameBits(packed[k].point, alone.point) &&
-                    SameBits(packed[k].normal, alone.normal) && packed[k].triangle == alone.triangle)
-            << "ray " << first + static_cast<size_t>(k);
-      }
+      hits += ExpectAsAlone(&rays[first], n, mask, packed, [&](const MeshRay& r, MeshRayHit& hit) {
+        return grid.Cast(r.origin, r.direction, r.maxT, hit);
+      });
       first += static_cast<size_t>(n);
     }
     EXPECT_GT(hits, 500) << "the rays must hit often enough to compare";
@@ -537,18 +546,9 @@ TEST_F(RayWorld, SnapshotPacketsHitWhatSingleRaysHit) {
     for (size_t first = 0; first + RayPacket::kMaxRays <= rays.size(); first += RayPacket::kMaxRays) {
       std::copy_n(rays.begin() + static_cast<std::ptrdiff_t>(first), RayPacket::kMaxRays, packet.rays);
       const uint32_t mask = snapshot.CastPacket(packet, RayPacket::kMaxRays);
-      const RayHit* packed = packet.hits;
-      for (int k = 0; k < RayPacket::kMaxRays; ++k) {
-        const MeshRay& r = rays[first + static_cast<size_t>(k)];
-        RayHit alone;
-        const bool hit = snapshot.Cast(r.origin, r.direction, r.maxT, alone);
-        ASSERT_EQ(hit, (mask >> k & 1) != 0) << "ray " << first + static_cast<size_t>(k);
-        if (!hit) continue;
-        ++hits;
-        EXPECT_TRUE(SameBits(packed[k].distance, alone.distance) && SameBits(packed[k].point, alone.point) &&
-                    SameBits(packed[k].normal, alone.normal))
-            << "ray " << first + static_cast<size_t>(k);
-      }
+      hits += ExpectAsAlone(&rays[first], RayPacket::kMaxRays, mask, packet.hits, [&](const MeshRay& r, RayHit& hit) {
+        return snapshot.Cast(r.origin, r.direction, r.maxT, hit);
+      });
     }
     EXPECT_GT(hits, 200);
   }
