@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "engine/engine.h"
+#include "physics/ray_packet.h"
 #include "scene/terrain_mesh.h"
 #include "world/forest_scatter.h"
 #include "world/register.h"

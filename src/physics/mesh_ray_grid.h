@@ -10,11 +10,11 @@
 // of the cell they cover. Any other ray walks the cells its path crosses in x and z (a 2D DDA)
 // and tests triangles in double precision.
 //
-// A packet of up to sixteen rays is cast at once: the box test and the cell of each vertical ray
-// are worked out for all of them side by side, and the cells and triangles they read are fetched
-// from memory together before any of them is tested, so the rays' waits overlap rather than add
-// up. Each ray then meets the very arithmetic Cast gives it, so a packet's hits are Cast's, bit
-// for bit.
+// A packet of up to sixteen rays is cast at once: the box tests and cells of its vertical rays are
+// worked out four rays side by side, and the cells and triangles they read are asked for from
+// memory together before any ray is tested, so the rays' waits on memory overlap rather than add
+// up. Rays in a packet seldom share a cell, so each ray's triangles are then tested as Cast tests
+// them, four at a time, and a packet's hits are Cast's, bit for bit.
 //
 // Both faces of a triangle are hit, as with the physics engine's mesh shapes. Triangles with an
 // index out of range, a coordinate that is not finite or no area are left out. The grid copies

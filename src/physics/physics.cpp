@@ -12,6 +12,7 @@
 #include "physics/mesh_ray_grid.h"
 #include "physics/native_body.h"
 #include "physics/pair_cache.h"
+#include "physics/ray_packet.h"
 
 namespace muatan {
 

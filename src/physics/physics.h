@@ -27,7 +27,6 @@
 #include <vector>
 
 #include "base/math.h"
-#include "physics/mesh_ray_grid.h"
 #include "scene/components.h"
 #include "scene/node.h"
 #include "scene/rigid_body.h"
@@ -60,20 +59,8 @@ struct ZoneEntry {
   NodeRef a, b;
 };
 
-// Up to sixteen world rays and their hits for MeshRaySnapshot::CastPacket. Kept by the caller and
-// used for packet after packet: its arrays are too large to set up anew for each.
-class RayPacket {
- public:
-  static constexpr int kMaxRays = MeshRayGrid::kMaxPacket;
-  MeshRay rays[kMaxRays];
-  RayHit hits[kMaxRays];
-
- private:
-  friend class MeshRaySnapshot;
-  MeshRay local_[kMaxRays];  // the rays in the mesh's space
-  MeshRayHit found_[kMaxRays];
-  int from_[kMaxRays] = {};  // the ray of each of local_
-};
+class MeshRayGrid;
+class RayPacket;
 
 // A mesh collider's ray casts as they stand, for another thread: the grid is shared (it never
 // changes once built) and the node's placement copied, so casts agree with Physics::RayCast on
@@ -81,8 +68,8 @@ class RayPacket {
 class MeshRaySnapshot {
  public:
   bool Cast(Vec3 origin, Vec3 direction, float maxDistance, RayHit& hit) const;
-  // The first `count` rays of the packet at once (at most RayPacket::kMaxRays; maxT their
-  // greatest distance), each as Cast would take it: bit i of the result says whether ray i hit,
+  // The first `count` rays of a packet (physics/ray_packet.h) at once, at most sixteen, each as
+  // Cast would take it (maxT its greatest distance): bit i of the result says whether ray i hit,
   // and packet.hits[i] is then its hit.
   uint32_t CastPacket(RayPacket& packet, int count) const;
   bool Empty() const { return !grid_; }

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "engine/engine.h"
+#include "physics/ray_packet.h"
 #include "store/keys.h"
 
 namespace muatan {
