@@ -197,44 +197,48 @@ void BM_RaysGamePacket(benchmark::State& state) {
   SetRayCounters(state, cast, hits);
 }
 
+// Kept from packet to packet as the grid's is: each cast sets only what Embree changes.
 template <class Packet, int N>
-int64_t EmbreePacket(const World& w, const Vec3* origins, RTCIntersectContext& context) {
+void EmbreePackets(benchmark::State& state, const World& w, const std::vector<Vec3>& rays) {
+  RTCIntersectContext context;
+  rtcInitIntersectContext(&context);
   Packet rh{};
   int valid[N];
   for (int k = 0; k < N; ++k) {
     valid[k] = -1;
-    rh.ray.org_x[k] = origins[k].x;
-    rh.ray.org_y[k] = origins[k].y;
-    rh.ray.org_z[k] = origins[k].z;
     rh.ray.dir_y[k] = kDown;
-    rh.ray.tfar[k] = 20000;
     rh.ray.mask[k] = 0xFFFFFFFF;
-    rh.hit.geomID[k] = RTC_INVALID_GEOMETRY_ID;
   }
-  if constexpr (N == 8)
-    rtcIntersect8(valid, w.scene, &context, &rh);
-  else
-    rtcIntersect16(valid, w.scene, &context, &rh);
-  int64_t hits = 0;
-  for (int k = 0; k < N; ++k) hits += rh.hit.geomID[k] != RTC_INVALID_GEOMETRY_ID;
-  benchmark::DoNotOptimize(rh);
-  return hits;
-}
-
-void BM_RaysEmbreePacket(benchmark::State& state) {
-  World& w = WorldOf(static_cast<int>(state.range(2)));
-  const std::vector<Vec3>& rays = w.Rays(state.range(1) != 0);
-  const int n = static_cast<int>(state.range(0));
-  RTCIntersectContext context;
-  rtcInitIntersectContext(&context);
   size_t i = 0;
   int64_t hits = 0, cast = 0;
   for (auto _ : state) {
-    hits += n == 8 ? EmbreePacket<RTCRayHit8, 8>(w, &rays[i], context) : EmbreePacket<RTCRayHit16, 16>(w, &rays[i], context);
-    i = (i + static_cast<size_t>(n)) & (rays.size() - 1);
-    cast += n;
+    for (int k = 0; k < N; ++k) {
+      const Vec3 origin = rays[i + static_cast<size_t>(k)];
+      rh.ray.org_x[k] = origin.x;
+      rh.ray.org_y[k] = origin.y;
+      rh.ray.org_z[k] = origin.z;
+      rh.ray.tfar[k] = 20000;
+      rh.hit.geomID[k] = RTC_INVALID_GEOMETRY_ID;
+    }
+    if constexpr (N == 8)
+      rtcIntersect8(valid, w.scene, &context, &rh);
+    else
+      rtcIntersect16(valid, w.scene, &context, &rh);
+    for (int k = 0; k < N; ++k) hits += rh.hit.geomID[k] != RTC_INVALID_GEOMETRY_ID;
+    benchmark::DoNotOptimize(rh);
+    i = (i + N) & (rays.size() - 1);
+    cast += N;
   }
   SetRayCounters(state, cast, hits);
+}
+
+void BM_RaysEmbreePacket(benchmark::State& state) {
+  const World& w = WorldOf(static_cast<int>(state.range(2)));
+  const std::vector<Vec3>& rays = w.Rays(state.range(1) != 0);
+  if (state.range(0) == 8)
+    EmbreePackets<RTCRayHit8, 8>(state, w, rays);
+  else
+    EmbreePackets<RTCRayHit16, 16>(state, w, rays);
 }
 
 void Packets(benchmark::internal::Benchmark* b) {
