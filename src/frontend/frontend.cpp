@@ -8,6 +8,7 @@
 #include <ctime>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -36,8 +37,10 @@ FrameRenderer::FrameRenderer(Engine& engine, GlSurface& surface)
       world_(std::make_unique<WorldRenderer>(engine.GetLog(), engine.GetAssets().Root())),
       interface_(std::make_unique<InterfaceRenderer>(engine.GetLog(), engine.GetAssets().Root())),
       pickers_(std::make_unique<ColourPickerView>()),
-      gallery_(std::make_unique<GalleryView>(engine.GetLog())) {
-  if (auto* gallery = engine.Service<LocalGalleryPicker>())
+      gallery_(std::make_unique<GalleryView>(engine.GetLog())) {}
+
+void FrameRenderer::Connect() {
+  if (auto* gallery = engine_.Service<LocalGalleryPicker>())
     gallery->SetChooser([view = gallery_.get()](GalleryRequest request) { view->Open(std::move(request)); });
 }
 
@@ -47,10 +50,45 @@ FrameRenderer::~FrameRenderer() {
 
 const WorldStats& FrameRenderer::Stats() const { return world_->Stats(); }
 
-std::unique_ptr<FrameRenderer> FrameRenderer::Create(Engine& engine, GlSurface& surface, std::string& error) {
+std::unique_ptr<FrameRenderer> FrameRenderer::Build(Engine& engine, GlSurface& surface, std::string& error,
+                                                    const std::function<std::unique_ptr<InterfaceFonts>(std::string&)>& openFonts) {
   std::unique_ptr<FrameRenderer> r(new FrameRenderer(engine, surface));
-  if (!r->world_->Init(error) || !r->interface_->Init(error)) return nullptr;
+  if (!r->world_->Init(error) || !r->interface_->Init(error, openFonts)) return nullptr;
   return r;
+}
+
+std::unique_ptr<FrameRenderer> FrameRenderer::Create(Engine& engine, GlSurface& surface, std::string& error) {
+  std::unique_ptr<FrameRenderer> r = Build(engine, surface, error, InterfaceFonts::Open);
+  if (r) r->Connect();
+  return r;
+}
+
+FrontEndStart StartFrontEnd(Engine& engine, const std::function<std::unique_ptr<GlSurface>(std::string&)>& openSurface,
+                            const std::function<bool()>& loadFirstScene) {
+  struct Fonts {
+    std::unique_ptr<InterfaceFonts> faces;
+    std::string error;
+  };
+  // fontconfig reads its configuration and the font files while the driver loads.
+  std::future<Fonts> fonts = std::async(std::launch::async, [] {
+    Fonts f;
+    f.faces = InterfaceFonts::Open(f.error);
+    return f;
+  });
+  std::future<bool> scene;
+  if (loadFirstScene) scene = std::async(std::launch::async, loadFirstScene);
+  FrontEndStart start;
+  start.surface = openSurface(start.error);
+  if (start.surface)
+    start.renderer = FrameRenderer::Build(engine, *start.surface, start.error, [&fonts](std::string& error) {
+      Fonts f = fonts.get();
+      error = f.error;
+      return std::move(f.faces);
+    });
+  // The engine is this thread's again once the load is back.
+  start.sceneLoaded = !scene.valid() || scene.get();
+  if (start.renderer) start.renderer->Connect();
+  return start;
 }
 
 void FrameRenderer::TakeOptions() {
@@ -464,17 +502,16 @@ int RunOffscreen(Engine& engine, const ConsoleFamilies& families, const FrontEnd
     std::cerr << "muatan: --offscreen plays a script; give one with --script FILE\n";
     return 2;
   }
-  std::string error;
-  auto surface = GlSurface::OpenOffscreen(options.width, options.height, error);
-  if (!surface) {
-    std::cerr << "muatan: " << error << "\n";
+  FrontEndStart start = StartFrontEnd(
+      engine, [&](std::string& error) { return GlSurface::OpenOffscreen(options.width, options.height, error); },
+      options.loadFirstScene);
+  if (!start.sceneLoaded) return 3;
+  if (!start.renderer) {
+    std::cerr << "muatan: " << start.error << "\n";
     return 3;
   }
-  auto renderer = FrameRenderer::Create(engine, *surface, error);
-  if (!renderer) {
-    std::cerr << "muatan: " << error << "\n";
-    return 3;
-  }
+  auto& surface = start.surface;
+  auto& renderer = start.renderer;
   engine.GetLog().Info("drawing off screen with " + surface->Description());
   ConsoleFamilies withScreenshots = families;
   RegisterFrontEndConsole(withScreenshots, *renderer);
@@ -489,16 +526,21 @@ int RunWindow(Engine& engine, const ConsoleFamilies& families, const FrontEndOpt
   // The icon the desktop shows for the game, at the size window managers ask for most.
   const Result<ImageTexture> icon = LoadPngFile(engine.GetAssets().Root() / "icons" / "muatan_64.png");
   if (!icon) engine.GetLog().Warning("the window has no icon: " + icon.Error());
-  auto surface = GlSurface::OpenWindow("Muatan", options.width, options.height, icon ? &*icon : nullptr, error);
-  if (!surface) {
-    std::cerr << "muatan: " << error << "; run with --headless to play from the console\n";
+  FrontEndStart opened = StartFrontEnd(
+      engine,
+      [&](std::string& why) { return GlSurface::OpenWindow("Muatan", options.width, options.height, icon ? &*icon : nullptr, why); },
+      options.loadFirstScene);
+  if (!opened.sceneLoaded) return 3;
+  if (!opened.surface) {
+    std::cerr << "muatan: " << opened.error << "; run with --headless to play from the console\n";
     return 3;
   }
-  auto renderer = FrameRenderer::Create(engine, *surface, error);
-  if (!renderer) {
-    std::cerr << "muatan: " << error << "\n";
+  if (!opened.renderer) {
+    std::cerr << "muatan: " << opened.error << "\n";
     return 3;
   }
+  auto& surface = opened.surface;
+  auto& renderer = opened.renderer;
   Log& log = engine.GetLog();
   log.Info("window drawing with " + surface->Description());
   if (options.fullscreen && SDL_SetWindowFullscreen(surface->Window(), SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)

@@ -39,10 +39,10 @@ InterfaceRenderer::~InterfaceRenderer() {
   if (program_) glDeleteProgram(program_);
 }
 
-bool InterfaceRenderer::Init(std::string& error) {
+bool InterfaceRenderer::Init(std::string& error, const FontOpener& openFonts) {
   program_ = LoadProgram(assetRoot_ / "shaders" / "interface.vert", assetRoot_ / "shaders" / "interface.frag", error);
   if (!program_) return false;
-  fonts_ = InterfaceFonts::Open(error);
+  fonts_ = openFonts(error);
   if (!fonts_) return false;
   glGenVertexArrays(1, &vao_);
   glGenBuffers(1, &vbo_);

@@ -6,6 +6,7 @@
 #include <epoxy/gl.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -35,8 +36,10 @@ class InterfaceRenderer {
   InterfaceRenderer(const InterfaceRenderer&) = delete;
   InterfaceRenderer& operator=(const InterfaceRenderer&) = delete;
   ~InterfaceRenderer();
-  // Compiles the shader and opens the font; false with `error` set.
-  bool Init(std::string& error);
+  // Compiles the shader and opens the fonts with `openFonts` (which may hand over faces read on
+  // another thread); false with `error` set.
+  using FontOpener = std::function<std::unique_ptr<InterfaceFonts>(std::string& error)>;
+  bool Init(std::string& error, const FontOpener& openFonts = InterfaceFonts::Open);
   // The interstitial ad over everything: its panel and its close button (lit under the pointer).
   void DrawAd(int width, int height, const PointerState& pointer, const std::string& language);
   // `cameraTextures`: what cameras drew this frame, by name; an image whose sprite names one
