@@ -102,11 +102,12 @@ void FrameRenderer::Draw(const PointerState& shown) {
   TakeOptions();
   surface_.Bind();
   const int w = surface_.Width(), h = surface_.Height();
-  world_->Draw(engine_, w, h);
+  const std::vector<InterfaceItem> items = LayoutInterface(engine_, w, h);
+  world_->Draw(engine_, w, h, [&] { interface_->Prepare(items, w, h, world_->TargetTextures()); });
   // Under an ad or the chooser the focus does not show: they take their own keys.
   PointerState pointer = shown;
   if (AdOnScreen(engine_) || gallery_->IsOpen()) pointer.focused = nullptr;
-  interface_->Draw(LayoutInterface(engine_, w, h), w, h, pointer, world_->TargetTextures(), pickers_.get());
+  interface_->Draw(items, w, h, pointer, world_->TargetTextures(), pickers_.get());
   gallery_->Poll();
   gallery_->Draw(*interface_, w, h, pointer);
   if (AdOnScreen(engine_)) interface_->DrawAd(w, h, pointer, AdNetworkOf(engine_)->ContentLanguage());

@@ -24,6 +24,7 @@ constexpr Colour kPictureHeld{0.72f, 0.72f, 0.72f, 1};
 constexpr Colour kPictureOff{0.62f, 0.62f, 0.62f, 0.75f};
 
 Colour Times(Colour a, Colour b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
+bool SameRect(Rect a, Rect b) { return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height; }
 
 }  // namespace
 
@@ -120,11 +121,7 @@ GLuint InterfaceRenderer::SpriteTexture(const std::string& name) {
   return it->second;
 }
 
-void InterfaceRenderer::Text(const std::string& utf8, Rect box, Colour c, float scale, TextStyle style, bool wrap) {
-  if (utf8.empty()) return;
-  const SetText set = SetInterfaceText(*fonts_, utf8, box, scale, style, wrap);
-  if (!set.atlas) return;
-  GlyphAtlas& atlas = *set.atlas;
+GLuint InterfaceRenderer::AtlasTexture(GlyphAtlas& atlas) {
   GLuint& texture = atlasTextures_[&atlas];
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   if (!texture) {
@@ -144,6 +141,12 @@ void InterfaceRenderer::Text(const std::string& utf8, Rect box, Colour c, float 
                     atlas.Coverage().data() + static_cast<size_t>(rows.first) * GlyphAtlas::kSize);
     atlas.MarkUploaded();
   }
+  return texture;
+}
+
+void InterfaceRenderer::DrawSet(const SetText& set, Colour c) {
+  if (!set.atlas) return;
+  const GLuint texture = AtlasTexture(*set.atlas);
   constexpr float kInv = 1.0f / static_cast<float>(GlyphAtlas::kSize);
   for (const PlacedGlyph& p : set.glyphs) {
     const Glyph& g = p.glyph;
@@ -151,6 +154,28 @@ void InterfaceRenderer::Text(const std::string& utf8, Rect box, Colour c, float 
          static_cast<float>(g.y + g.h) * kInv);
   }
   Flush(kGlyphs, texture);
+}
+
+void InterfaceRenderer::Text(const std::string& utf8, Rect box, Colour c, float scale, TextStyle style, bool wrap) {
+  if (utf8.empty()) return;
+  DrawSet(SetInterfaceText(*fonts_, utf8, box, scale, style, wrap), c);
+}
+
+void InterfaceRenderer::Prepare(const std::vector<InterfaceItem>& items, int width, int height,
+                                const std::map<std::string, GLuint>& cameraTextures) {
+  const float scale = CanvasScale(width, height);
+  prepared_.clear();
+  // In Draw's order, so the atlases fill as they would while drawing.
+  for (const InterfaceItem& item : items) {
+    const SceneNode& node = *item.node;
+    if (const FillImage* image = node.Get<FillImage>(); image && image->shown &&
+                                                        (node.Get<UiButton>() || !cameraTextures.contains(image->sprite.name)))
+      SpriteTexture(image->sprite.name);
+    if (const TextLabel* label = node.Get<TextLabel>(); label && !label->text.empty())
+      prepared_[&node] = {label->text, item.rect, SetInterfaceText(*fonts_, label->text, item.rect, scale, label->style, label->wrap)};
+  }
+  for (const auto& [node, text] : prepared_)
+    if (text.set.atlas) AtlasTexture(*text.set.atlas);
 }
 
 void InterfaceRenderer::Draw(const std::vector<InterfaceItem>& items, int width, int height, const PointerState& pointer,
@@ -206,7 +231,11 @@ void InterfaceRenderer::Draw(const std::vector<InterfaceItem>& items, int width,
     if (label) {
       Colour c = label->colour;
       if (dimmed) c.a *= 0.5f;
-      Text(label->text, box, c, scale, label->style, label->wrap);
+      const auto ready = prepared_.find(&node);
+      if (ready != prepared_.end() && ready->second.utf8 == label->text && SameRect(ready->second.box, box))
+        DrawSet(ready->second.set, c);
+      else
+        Text(label->text, box, c, scale, label->style, label->wrap);
     }
   }
   // Over everything, so that no label or icon of the button hides it.
@@ -218,6 +247,7 @@ void InterfaceRenderer::Draw(const std::vector<InterfaceItem>& items, int width,
     Flush(kFlat, 0);
   }
   End();
+  prepared_.clear();
 }
 
 void InterfaceRenderer::Begin(int width, int height) {

@@ -42,6 +42,12 @@ class InterfaceRenderer {
   bool Init(std::string& error, const FontOpener& openFonts = InterfaceFonts::Open);
   // The interstitial ad over everything: its panel and its close button (lit under the pointer).
   void DrawAd(int width, int height, const PointerState& pointer, const std::string& language);
+  // What Draw of the same items will need, made ready: the pictures read and uploaded, the
+  // labels' text set and every glyph it needs drawn into the atlases, which go up once. Called
+  // while the GPU still draws the world, so that this work overlaps it, and so that no atlas
+  // changes under the frame's own draws (a software driver waits for those to finish first).
+  void Prepare(const std::vector<InterfaceItem>& items, int width, int height,
+               const std::map<std::string, GLuint>& cameraTextures = {});
   // `cameraTextures`: what cameras drew this frame, by name; an image whose sprite names one
   // shows it. `pickers`: the colour pickers' view (their hues); none draws no pickers.
   void Draw(const std::vector<InterfaceItem>& items, int width, int height, const PointerState& pointer,
@@ -71,6 +77,15 @@ class InterfaceRenderer {
     float x, y, u, v, r, g, b, a;
   };
   GLuint SpriteTexture(const std::string& name);
+  // The atlas's texture, its newly drawn rows uploaded first.
+  GLuint AtlasTexture(GlyphAtlas& atlas);
+  void DrawSet(const SetText& set, Colour c);
+  // Prepare's labels, for the Draw that follows it.
+  struct PreparedText {
+    std::string utf8;
+    Rect box;
+    SetText set;
+  };
 
   Log& log_;
   std::filesystem::path assetRoot_;
@@ -79,6 +94,7 @@ class InterfaceRenderer {
   std::map<const GlyphAtlas*, GLuint> atlasTextures_;
   std::map<std::string, GLuint> sprites_;  // 0: no picture of that name
   std::vector<Vertex> batch_;
+  std::map<const SceneNode*, PreparedText> prepared_;
 };
 
 }  // namespace muatan

@@ -547,7 +547,7 @@ struct WorldRenderer::Look {
   float daylight = 1;  // 0 at night .. 1 by day
 };
 
-void WorldRenderer::Draw(Engine& engine, int width, int height) {
+void WorldRenderer::Draw(Engine& engine, int width, int height, const std::function<void()>& whileDrawing) {
   stats_ = {};
   drawnTargets_.clear();
   ++frame_;
@@ -586,7 +586,7 @@ void WorldRenderer::Draw(Engine& engine, int width, int height) {
     stats_.camerasMs = MsSince(camerasStart);
   }
   const Camera* camera = WindowCamera(engine);
-  DrawView(engine, camera ? ViewOf(*camera) : ChooseView(engine), width, height, true);
+  DrawView(engine, camera ? ViewOf(*camera) : ChooseView(engine), width, height, true, whileDrawing);
 }
 
 WorldRenderer::RenderTexture& WorldRenderer::TargetFor(const std::string& name) {
@@ -745,7 +745,8 @@ void WorldRenderer::DrawRain(const Look& look, const Mat4& viewProjection, Vec3 
   glBindVertexArray(0);
 }
 
-void WorldRenderer::DrawView(Engine& engine, const ViewSetup& view, int width, int height, bool window) {
+void WorldRenderer::DrawView(Engine& engine, const ViewSetup& view, int width, int height, bool window,
+                             const std::function<void()>& whileDrawing) {
   const auto viewStart = std::chrono::steady_clock::now();
   const QualityPlan plan = PlanFor(quality_);
   const float aspect = height > 0 ? static_cast<float>(width) / static_cast<float>(height) : 1.0f;
@@ -1029,6 +1030,10 @@ void WorldRenderer::DrawView(Engine& engine, const ViewSetup& view, int width, i
   if (timePasses_ && window) {
     glFinish();
     stats_.viewMs = MsSince(viewStart) - stats_.shadowMs;
+  }
+  if (whileDrawing) {
+    glFlush();  // the GPU starts on the view now
+    whileDrawing();
   }
   if (smooth) {
     const auto edgesStart = std::chrono::steady_clock::now();

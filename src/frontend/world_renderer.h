@@ -72,7 +72,9 @@ class WorldRenderer {
   bool Init(std::string& error);
   // Draws what every camera with a target texture sees into its texture, then clears and draws
   // the world into the bound framebuffer of `width` x `height` pixels from the window's camera.
-  void Draw(Engine& engine, int width, int height);
+  // `whileDrawing` runs once the window's view is handed to the GPU and before its edges are
+  // smoothed (which waits for it): work there overlaps the GPU's.
+  void Draw(Engine& engine, int width, int height, const std::function<void()>& whileDrawing = {});
   const WorldStats& Stats() const { return stats_; }
   // Medium until told otherwise.
   void SetQuality(RenderQuality quality);
@@ -125,7 +127,8 @@ class WorldRenderer {
     int width = 0, height = 0, samples = 0;
   };
 
-  void DrawView(Engine& engine, const ViewSetup& view, int width, int height, bool window);
+  void DrawView(Engine& engine, const ViewSetup& view, int width, int height, bool window,
+                const std::function<void()>& whileDrawing = {});
   bool EdgeTargetFor(int width, int height, int samples);
   void SmoothEdges(GLint target, int width, int height);
   void DrawSky(const Look& look, const ViewSetup& view, float aspect);
