@@ -127,33 +127,46 @@ GLuint Compile(GLenum stage, const std::string& source, const std::filesystem::p
 
 }  // namespace
 
-GLuint LoadProgram(const std::filesystem::path& vertexFile, const std::filesystem::path& fragmentFile, std::string& error,
-                   std::string_view fragmentDefines) {
+bool AttachProgramStages(GLuint program, const std::filesystem::path& vertexFile, const std::filesystem::path& fragmentFile,
+                         std::string& error, std::string_view fragmentDefines) {
   std::string vs, fs;
-  if (!ReadSource(vertexFile, vs, error) || !ReadSource(fragmentFile, fs, error)) return 0;
+  if (!ReadSource(vertexFile, vs, error) || !ReadSource(fragmentFile, fs, error)) return false;
   if (!fragmentDefines.empty()) {
     const size_t lineEnd = fs.find('\n');
     fs.insert(lineEnd == std::string::npos ? fs.size() : lineEnd + 1, fragmentDefines);
   }
   GLuint v = Compile(GL_VERTEX_SHADER, vs, vertexFile, error);
-  if (!v) return 0;
+  if (!v) return false;
   GLuint f = Compile(GL_FRAGMENT_SHADER, fs, fragmentFile, error);
   if (!f) {
     glDeleteShader(v);
-    return 0;
+    return false;
   }
-  GLuint program = glCreateProgram();
   glAttachShader(program, v);
   glAttachShader(program, f);
-  glLinkProgram(program);
+  // Freed with the program.
   glDeleteShader(v);
   glDeleteShader(f);
+  return true;
+}
+
+bool LinkProgramStages(GLuint program, const std::filesystem::path& vertexFile, const std::filesystem::path& fragmentFile,
+                       std::string& error) {
+  glLinkProgram(program);
   GLint ok = 0;
   glGetProgramiv(program, GL_LINK_STATUS, &ok);
-  if (!ok) {
-    char log[2048] = {};
-    glGetProgramInfoLog(program, sizeof log, nullptr, log);
-    error = vertexFile.string() + " and " + fragmentFile.filename().string() + " do not link: " + log;
+  if (ok) return true;
+  char log[2048] = {};
+  glGetProgramInfoLog(program, sizeof log, nullptr, log);
+  error = vertexFile.string() + " and " + fragmentFile.filename().string() + " do not link: " + log;
+  return false;
+}
+
+GLuint LoadProgram(const std::filesystem::path& vertexFile, const std::filesystem::path& fragmentFile, std::string& error,
+                   std::string_view fragmentDefines) {
+  GLuint program = glCreateProgram();
+  if (!AttachProgramStages(program, vertexFile, fragmentFile, error, fragmentDefines) ||
+      !LinkProgramStages(program, vertexFile, fragmentFile, error)) {
     glDeleteProgram(program);
     return 0;
   }

@@ -37,6 +37,13 @@ std::array<float, 9> NormalMatrix(const Mat4& model);
 // line, for a variant of one source without the parts a draw does not need.
 GLuint LoadProgram(const std::filesystem::path& vertexFile, const std::filesystem::path& fragmentFile, std::string& error,
                    std::string_view fragmentDefines = {});
+// LoadProgram in two steps, for a program whose link can wait until it is first drawn with:
+// the two stages compiled and attached to `program` (false with `error` set when one does not
+// compile), then linked (false with `error` set when they do not link).
+bool AttachProgramStages(GLuint program, const std::filesystem::path& vertexFile, const std::filesystem::path& fragmentFile,
+                         std::string& error, std::string_view fragmentDefines = {});
+bool LinkProgramStages(GLuint program, const std::filesystem::path& vertexFile, const std::filesystem::path& fragmentFile,
+                       std::string& error);
 
 // An RGBA8 texture with mipmaps, repeating.
 GLuint UploadTexture(const ImageTexture& picture);

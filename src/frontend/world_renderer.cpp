@@ -190,7 +190,7 @@ WorldRenderer::~WorldRenderer() {
   if (white_) glDeleteTextures(1, &white_);
   if (instanceBuffer_) glDeleteBuffers(1, &instanceBuffer_);
   for (auto& [features, program] : litVariants_)
-    if (program && program != standard_) glDeleteProgram(program);
+    if (program) glDeleteProgram(program);
   if (standard_) glDeleteProgram(standard_);
   if (shadow_) glDeleteProgram(shadow_);
   if (shadowFramebuffer_) glDeleteFramebuffers(1, &shadowFramebuffer_);
@@ -219,9 +219,12 @@ WorldRenderer::~WorldRenderer() {
 bool WorldRenderer::Init(std::string& error) {
   std::string every;
   for (const char* part : kPartNames) every += std::string("#define ") + part + " 1\n";
-  standard_ = LoadProgram(assetRoot_ / "shaders" / "standard.vert", assetRoot_ / "shaders" / "standard.frag", error, every);
-  if (!standard_) return false;
-  litVariants_[kEveryPart] = standard_;
+  // The whole lit shader is compiled here, so that a broken one stops the start, and linked when
+  // a draw first asks for every part or a lighter variant fails: the first frames use lighter ones.
+  standard_ = glCreateProgram();
+  if (!AttachProgramStages(standard_, assetRoot_ / "shaders" / "standard.vert", assetRoot_ / "shaders" / "standard.frag", error,
+                           every))
+    return false;
   ImageTexture white;
   white.width = white.height = 1;
   white.rgba = {255, 255, 255, 255};
@@ -285,7 +288,19 @@ bool WorldRenderer::Init(std::string& error) {
   return true;
 }
 
+GLuint WorldRenderer::WholeLit() {
+  if (!standardLinked_) {
+    standardLinked_ = true;
+    ++programsBuilt_;
+    std::string error;
+    if (!LinkProgramStages(standard_, assetRoot_ / "shaders" / "standard.vert", assetRoot_ / "shaders" / "standard.frag", error))
+      log_.Error("the lit shader draws nothing: " + error);
+  }
+  return standard_;
+}
+
 GLuint WorldRenderer::LitVariant(unsigned features) {
+  if (features == kEveryPart) return WholeLit();
   auto [it, added] = litVariants_.try_emplace(features, 0);
   if (added) {
     std::string defines;
@@ -293,9 +308,10 @@ GLuint WorldRenderer::LitVariant(unsigned features) {
       if (features & (1u << bit)) defines += std::string("#define ") + kPartNames[bit] + " 1\n";
     std::string error;
     it->second = LoadProgram(assetRoot_ / "shaders" / "standard.vert", assetRoot_ / "shaders" / "standard.frag", error, defines);
+    ++programsBuilt_;
     if (!it->second) log_.Warning("a lighter lit shader did not build, the whole one draws instead: " + error);
   }
-  return it->second ? it->second : standard_;
+  return it->second ? it->second : WholeLit();
 }
 
 void WorldRenderer::SetQuality(RenderQuality quality) {
@@ -1209,6 +1225,7 @@ void WorldRenderer::DrawItems(const std::vector<Item>& items, const Mat4& viewPr
   GLuint program = 0;
   bool lit = false;
   const RenderMaterial* material = nullptr;
+  int programsSeen = programsBuilt_;
   auto at = [&](const char* name) { return glGetUniformLocation(program, name); };
   auto alike = [](const Item& a, const Item& b) {
     return std::tie(a.program, a.material, a.mesh, a.firstIndex, a.indexCount, a.receiveShadows) ==
@@ -1247,6 +1264,12 @@ void WorldRenderer::DrawItems(const std::vector<Item>& items, const Mat4& viewPr
       wanted = LitVariant(features);
     }
     if (wanted != program) {
+      // A program met for the first time has the driver build its code at the next draw: what is
+      // queued goes to the GPU first, to be drawn meanwhile.
+      if (programsBuilt_ != programsSeen) {
+        programsSeen = programsBuilt_;
+        glFlush();
+      }
       program = wanted;
       lit = program != forest_ && program != flatProgram_;
       material = nullptr;

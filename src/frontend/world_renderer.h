@@ -155,6 +155,8 @@ class WorldRenderer {
   // The lit shader with only the parts `features` names (the bits in the .cpp); the whole one
   // when a variant fails to build.
   GLuint LitVariant(unsigned features);
+  // The lit shader with every part, linked on first use.
+  GLuint WholeLit();
 
   // The forest's trees near the eye are drawn as meshes of their kind, one instanced call a
   // kind, and their cards left out; without the kinds' meshes or program every tree stays a card.
@@ -203,6 +205,8 @@ class WorldRenderer {
   GLuint emptyVao_ = 0;     // the full-view passes read no attributes
   GLuint noise_ = 0;        // the terrain's detail
   std::map<unsigned, GLuint> litVariants_;
+  bool standardLinked_ = false;
+  int programsBuilt_ = 0;  // lit programs built so far
   GLuint rainVao_ = 0, rainBuffer_ = 0;
   int rainStreaks_ = 0;
   std::shared_ptr<Mesh> floorMesh_;

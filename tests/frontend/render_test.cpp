@@ -19,6 +19,7 @@
 #include <functional>
 #include <optional>
 #include <sstream>
+#include <string_view>
 #include <vector>
 
 #include "app/game.h"
@@ -1047,17 +1048,31 @@ TEST(RendererPrograms, ABrokenShaderLeavesOnlyWhatNeedsItUndrawn) {
     const char* file;
     bool starts;
     const char* message;
+    const char* broken = "#version 330 core\nthis is not a shader\n";
   } cases[] = {
       {"standard.frag", false, "standard.frag"},
       {"forest_scatter.frag", true, "the forests are not drawn"},
       {"forest_scatter_mesh.frag", true, "the near trees are drawn as cards"},
       {"shadow.frag", true, "the sun casts no shadows"},
+      // Every lighter variant refused: the whole lit shader, linked only now, draws instead.
+      {"standard.frag", true, "a lighter lit shader did not build",
+       "#version 330 core\n#ifndef TEXTURE\n#error only the whole one builds\n#endif\n"},
   };
   const auto root = std::filesystem::temp_directory_path() / ("muatan-programs-" + std::to_string(::getpid()));
   for (const Case& c : cases) {
     std::filesystem::remove_all(root);
     std::filesystem::copy(MUATAN_ASSET_DIR, root, std::filesystem::copy_options::recursive);
-    std::ofstream(root / "shaders" / c.file) << "#version 330 core\nthis is not a shader\n";
+    if (c.starts && std::string_view(c.file) == "standard.frag") {
+      // The case's lines go in after the original's first, before the rest of it.
+      std::ifstream in(std::filesystem::path(MUATAN_ASSET_DIR) / "shaders" / c.file);
+      std::string first;
+      std::getline(in, first);
+      std::stringstream rest;
+      rest << in.rdbuf();
+      std::ofstream(root / "shaders" / c.file) << c.broken << rest.str();
+    } else {
+      std::ofstream(root / "shaders" / c.file) << c.broken;
+    }
     GameOptions options;
     options.echoLog = false;
     options.assetDir = root;
@@ -1083,6 +1098,8 @@ TEST(RendererPrograms, ABrokenShaderLeavesOnlyWhatNeedsItUndrawn) {
     engine.RunFrame();
     renderer->Draw();
     EXPECT_TRUE(game.GetLog().Contains(c.message)) << c.file;
+    EXPECT_FALSE(game.GetLog().Contains("the lit shader draws nothing")) << c.file;
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << c.file;  // every program drawn with is linked
     EXPECT_GT(renderer->Stats().drawCalls, 0) << c.file;
   }
   std::filesystem::remove_all(root);
