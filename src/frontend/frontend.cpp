@@ -51,14 +51,15 @@ FrameRenderer::~FrameRenderer() {
 const WorldStats& FrameRenderer::Stats() const { return world_->Stats(); }
 
 std::unique_ptr<FrameRenderer> FrameRenderer::Build(Engine& engine, GlSurface& surface, std::string& error,
-                                                    const std::function<std::unique_ptr<InterfaceFonts>(std::string&)>& openFonts) {
+                                                    const std::function<std::unique_ptr<InterfaceFonts>(std::string&)>& openFonts,
+                                                    const MipChain& detailNoise) {
   std::unique_ptr<FrameRenderer> r(new FrameRenderer(engine, surface));
-  if (!r->world_->Init(error) || !r->interface_->Init(error, openFonts)) return nullptr;
+  if (!r->world_->Init(error, detailNoise) || !r->interface_->Init(error, openFonts)) return nullptr;
   return r;
 }
 
 std::unique_ptr<FrameRenderer> FrameRenderer::Create(Engine& engine, GlSurface& surface, std::string& error) {
-  std::unique_ptr<FrameRenderer> r = Build(engine, surface, error, InterfaceFonts::Open);
+  std::unique_ptr<FrameRenderer> r = Build(engine, surface, error, InterfaceFonts::Open, {});
   if (r) r->Connect();
   return r;
 }
@@ -68,23 +69,29 @@ FrontEndStart StartFrontEnd(Engine& engine, const std::function<std::unique_ptr<
   struct Fonts {
     std::unique_ptr<InterfaceFonts> faces;
     std::string error;
+    MipChain noise;
   };
   // fontconfig reads its configuration and the font files while the driver loads.
   std::future<Fonts> fonts = std::async(std::launch::async, [] {
     Fonts f;
     f.faces = InterfaceFonts::Open(f.error);
+    f.noise = WorldRenderer::DetailNoise();
     return f;
   });
   std::future<bool> scene;
   if (loadFirstScene) scene = std::async(std::launch::async, loadFirstScene);
   FrontEndStart start;
   start.surface = openSurface(start.error);
-  if (start.surface)
-    start.renderer = FrameRenderer::Build(engine, *start.surface, start.error, [&fonts](std::string& error) {
-      Fonts f = fonts.get();
-      error = f.error;
-      return std::move(f.faces);
-    });
+  if (start.surface) {
+    Fonts made = fonts.get();
+    start.renderer = FrameRenderer::Build(
+        engine, *start.surface, start.error,
+        [&made](std::string& error) {
+          error = made.error;
+          return std::move(made.faces);
+        },
+        made.noise);
+  }
   // The engine is this thread's again once the load is back.
   start.sceneLoaded = !scene.valid() || scene.get();
   if (start.renderer) start.renderer->Connect();
@@ -103,6 +110,7 @@ void FrameRenderer::Draw(const PointerState& shown) {
   surface_.Bind();
   const int w = surface_.Width(), h = surface_.Height();
   const std::vector<InterfaceItem> items = LayoutInterface(engine_, w, h);
+  interface_->StartPreparing(items, w, h);
   world_->Draw(engine_, w, h, [&] { interface_->Prepare(items, w, h, world_->TargetTextures()); });
   // Under an ad or the chooser the focus does not show: they take their own keys.
   PointerState pointer = shown;

@@ -18,6 +18,7 @@
 #include "console/console.h"
 #include "engine/engine.h"
 #include "frontend/gl_surface.h"
+#include "frontend/gl_util.h"
 #include "frontend/interface_layout.h"
 #include "frontend/layout_check.h"
 #include "media/data_directory.h"
@@ -68,7 +69,8 @@ class FrameRenderer {
   // The programs, the fonts (from `openFonts`) and the renderer's own textures: the GL work,
   // touching nothing of the engine but its log's and its assets' place.
   static std::unique_ptr<FrameRenderer> Build(Engine& engine, GlSurface& surface, std::string& error,
-                                              const std::function<std::unique_ptr<InterfaceFonts>(std::string&)>& openFonts);
+                                              const std::function<std::unique_ptr<InterfaceFonts>(std::string&)>& openFonts,
+                                              const MipChain& detailNoise);
   // Takes over the gallery's picks (see above).
   void Connect();
   // The engine's options, when they changed since they were last taken.
@@ -98,7 +100,8 @@ void RegisterFrontEndConsole(ConsoleFamilies& families, FrameRenderer& renderer)
 void StepEngine(Engine& engine, float measuredSeconds);
 
 // The front end's start, side by side. `loadFirstScene` (none: the scene is in already) runs on
-// another thread, and the interface's fonts are read on a third, while this one opens the surface
+// another thread, and the interface's fonts and the terrain's detail are made on a third, while
+// this one opens the surface
 // with `openSurface` and builds the renderer's programs; until the load returns, nothing here
 // touches the engine, whose log and scripts are the load's alone.
 struct FrontEndStart {

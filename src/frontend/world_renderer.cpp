@@ -216,7 +216,41 @@ WorldRenderer::~WorldRenderer() {
   }
 }
 
-bool WorldRenderer::Init(std::string& error) {
+MipChain WorldRenderer::DetailNoise() {
+  // Smooth value noise that repeats every 256 texels: lattice values every 8 texels, eased
+  // between, with a finer octave on top.
+  constexpr int kSize = 256;
+  uint32_t state = 2027;
+  auto next = [&] {
+    state = state * 1664525u + 1013904223u;
+    return static_cast<float>(state >> 8) / static_cast<float>(1u << 24);
+  };
+  auto lattice = [&](int cells) {
+    std::vector<float> v(static_cast<size_t>(cells * cells));
+    for (float& x : v) x = next();
+    return v;
+  };
+  const std::vector<float> coarse = lattice(32), fine = lattice(128);
+  auto sample = [](const std::vector<float>& v, int cells, float x, float y) {
+    const int x0 = static_cast<int>(std::floor(x)), y0 = static_cast<int>(std::floor(y));
+    const float fx = x - static_cast<float>(x0), fy = y - static_cast<float>(y0);
+    const float ux = fx * fx * (3 - 2 * fx), uy = fy * fy * (3 - 2 * fy);
+    auto at = [&](int i, int j) { return v[static_cast<size_t>(((j % cells + cells) % cells) * cells + (i % cells + cells) % cells)]; };
+    const float a = at(x0, y0) + (at(x0 + 1, y0) - at(x0, y0)) * ux;
+    const float b = at(x0, y0 + 1) + (at(x0 + 1, y0 + 1) - at(x0, y0 + 1)) * ux;
+    return a + (b - a) * uy;
+  };
+  std::vector<uint8_t> texels(static_cast<size_t>(kSize * kSize));
+  for (int y = 0; y < kSize; ++y)
+    for (int x = 0; x < kSize; ++x) {
+      const float n = 0.7f * sample(coarse, 32, static_cast<float>(x) / 8, static_cast<float>(y) / 8) +
+                      0.3f * sample(fine, 128, static_cast<float>(x) / 2, static_cast<float>(y) / 2);
+      texels[static_cast<size_t>(y * kSize + x)] = static_cast<uint8_t>(std::clamp(n, 0.0f, 1.0f) * 255);
+    }
+  return MakeMipChain(1, kSize, kSize, std::move(texels));
+}
+
+bool WorldRenderer::Init(std::string& error, const MipChain& detailNoise) {
   std::string every;
   for (const char* part : kPartNames) every += std::string("#define ") + part + " 1\n";
   // The whole lit shader is compiled here, so that a broken one stops the start, and linked when
@@ -231,45 +265,13 @@ bool WorldRenderer::Init(std::string& error) {
   white_ = UploadTexture(white);
   glGenBuffers(1, &instanceBuffer_);
   glGenVertexArrays(1, &emptyVao_);
-  {
-    // Smooth value noise that repeats every 256 texels: lattice values every 8 texels, eased
-    // between, with a finer octave on top.
-    constexpr int kSize = 256;
-    uint32_t state = 2027;
-    auto next = [&] {
-      state = state * 1664525u + 1013904223u;
-      return static_cast<float>(state >> 8) / static_cast<float>(1u << 24);
-    };
-    auto lattice = [&](int cells) {
-      std::vector<float> v(static_cast<size_t>(cells * cells));
-      for (float& x : v) x = next();
-      return v;
-    };
-    const std::vector<float> coarse = lattice(32), fine = lattice(128);
-    auto sample = [](const std::vector<float>& v, int cells, float x, float y) {
-      const int x0 = static_cast<int>(std::floor(x)), y0 = static_cast<int>(std::floor(y));
-      const float fx = x - static_cast<float>(x0), fy = y - static_cast<float>(y0);
-      const float ux = fx * fx * (3 - 2 * fx), uy = fy * fy * (3 - 2 * fy);
-      auto at = [&](int i, int j) { return v[static_cast<size_t>(((j % cells + cells) % cells) * cells + (i % cells + cells) % cells)]; };
-      const float a = at(x0, y0) + (at(x0 + 1, y0) - at(x0, y0)) * ux;
-      const float b = at(x0, y0 + 1) + (at(x0 + 1, y0 + 1) - at(x0, y0 + 1)) * ux;
-      return a + (b - a) * uy;
-    };
-    std::vector<uint8_t> texels(static_cast<size_t>(kSize * kSize));
-    for (int y = 0; y < kSize; ++y)
-      for (int x = 0; x < kSize; ++x) {
-        const float n = 0.7f * sample(coarse, 32, static_cast<float>(x) / 8, static_cast<float>(y) / 8) +
-                        0.3f * sample(fine, 128, static_cast<float>(x) / 2, static_cast<float>(y) / 2);
-        texels[static_cast<size_t>(y * kSize + x)] = static_cast<uint8_t>(std::clamp(n, 0.0f, 1.0f) * 255);
-      }
-    glGenTextures(1, &noise_);
-    glBindTexture(GL_TEXTURE_2D, noise_);
-    UploadMipmapped(GL_R8, GL_RED, 1, kSize, kSize, std::move(texels));
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
-  }
+  glGenTextures(1, &noise_);
+  glBindTexture(GL_TEXTURE_2D, noise_);
+  UploadMipChain(GL_R8, GL_RED, detailNoise.levels.empty() ? DetailNoise() : detailNoise);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
   // The studio's floor: a disc of radius 1, scaled under the subject each frame.
   floorMesh_ = std::make_shared<Mesh>();
   floorMesh_->name = "StudioFloor";

@@ -68,8 +68,11 @@ class WorldRenderer {
   WorldRenderer(const WorldRenderer&) = delete;
   WorldRenderer& operator=(const WorldRenderer&) = delete;
   ~WorldRenderer();
-  // Compiles the shaders; false with `error` set when one fails.
-  bool Init(std::string& error);
+  // Compiles the shaders and uploads the terrain's detail (`detailNoise`, DetailNoise's, made here
+  // when empty); false with `error` set when one fails.
+  bool Init(std::string& error, const MipChain& detailNoise = {});
+  // The smooth value noise of the terrain's detail, with its levels: work for any thread.
+  static MipChain DetailNoise();
   // Draws what every camera with a target texture sees into its texture, then clears and draws
   // the world into the bound framebuffer of `width` x `height` pixels from the window's camera.
   // `whileDrawing` runs once the window's view is handed to the GPU and before its edges are

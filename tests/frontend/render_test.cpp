@@ -1105,5 +1105,33 @@ TEST(RendererPrograms, ABrokenShaderLeavesOnlyWhatNeedsItUndrawn) {
   std::filesystem::remove_all(root);
 }
 
+// The interface's pictures are read ahead on another thread: what goes wrong there is still said
+// once, on the frame's own thread, and a picture with no file is drawn plain without a word.
+TEST(InterfacePictures, ABrokenOneIsSaidOnceAndAMissingOneDrawsPlain) {
+  const auto root = std::filesystem::temp_directory_path() / ("muatan-sprites-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(root);
+  std::filesystem::copy(MUATAN_ASSET_DIR, root, std::filesystem::copy_options::recursive);
+  std::ofstream(root / "textures" / "tombol_main.png") << "not a picture";
+  std::filesystem::remove(root / "textures" / "tombol_toko.png");
+  GameOptions options;
+  options.echoLog = false;
+  options.assetDir = root;
+  Game game(options);
+  std::string error;
+  auto surface = GlSurface::OpenOffscreen(kWidth, kHeight, error);
+  ASSERT_TRUE(surface) << error;
+  auto renderer = FrameRenderer::Create(game.GetEngine(), *surface, error);
+  ASSERT_TRUE(renderer) << error;
+  ASSERT_TRUE(game.GetEngine().LoadSceneNow("MenuAwal"));
+  for (int frame = 0; frame < 2; ++frame) {
+    game.GetEngine().RunFrame();
+    renderer->Draw();
+  }
+  EXPECT_EQ(game.GetLog().CountContaining("the sprite tombol_main cannot be shown"), 1u);
+  EXPECT_EQ(game.GetLog().CountContaining("tombol_toko"), 0u);
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+  std::filesystem::remove_all(root);
+}
+
 }  // namespace
 }  // namespace muatan
