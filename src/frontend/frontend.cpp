@@ -597,8 +597,9 @@ int RunWindow(Engine& engine, const ConsoleFamilies& families, const FrontEndOpt
   if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
     log.Warning(std::string("no gamepads: ") + SDL_GetError());
 
-  // The player hears the game; without a device it plays on in silence (and says so once).
-  if (auto device = DeviceAudio::Open(log)) engine.Audio().UseOutput(std::move(device));
+  // The player hears the game; without a device it plays on in silence (and says so once). The
+  // device opens once the first frame is shown: finding one can take a tenth of a second.
+  bool soundAsked = false;
   struct BackToSilence {
     Engine& engine;
     ~BackToSilence() { engine.Audio().UseOutput(nullptr); }  // the device closes while SDL still runs
@@ -718,6 +719,12 @@ int RunWindow(Engine& engine, const ConsoleFamilies& families, const FrontEndOpt
       inspector->Draw(surface->Width(), surface->Height());
     }
     surface->Present();
+    if (!soundAsked) {
+      soundAsked = true;
+      if (auto device = DeviceAudio::Open(log)) engine.Audio().UseOutput(std::move(device));
+      pacer = FramePacer{};  // the time it took is not a frame
+      continue;
+    }
     const double sleep = pacer.SleepSeconds(SecondsSince(start), display.targetFrameRate);
     if (sleep > 0) std::this_thread::sleep_for(std::chrono::duration<double>(sleep));
   }
