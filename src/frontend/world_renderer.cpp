@@ -9,6 +9,7 @@
 #include <exception>
 #include <functional>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 
 #include "base/log.h"
@@ -126,6 +127,10 @@ struct WorldRenderer::Item {
   float radius;  // negative: never culled (a mesh without bounds)
   Bounds bounds;  // the mesh's own
   bool moving = false;  // part of the player's truck: its shadow is drawn over the still world's
+  // The order this view first met the item's material and mesh in. Draws are sorted by these, not
+  // by where the allocator put them, so the same scene draws in the same order (and ties in depth
+  // resolve alike) on every run.
+  uint32_t materialRank = 0, meshRank = 0;
 };
 
 namespace {
@@ -781,6 +786,8 @@ void WorldRenderer::DrawView(Engine& engine, const ViewSetup& view, int width, i
       if (n == player) return true;
     return false;
   };
+  std::unordered_map<const void*, uint32_t> ranks;
+  auto rankOf = [&ranks](const void* p) { return ranks.try_emplace(p, static_cast<uint32_t>(ranks.size())).first->second; };
   ForEachActiveNode(engine, [&](SceneNode& node) {
     const MeshRenderer* r = node.Get<MeshRenderer>();
     if (!r || !r->enabled || !r->mesh) return;
@@ -818,6 +825,8 @@ void WorldRenderer::DrawView(Engine& engine, const ViewSetup& view, int width, i
         GatherNearTrees(r->mesh, mesh, view.eye, [&](Vec3 at, float size) { return viewFrustum.Sees(at, size); });
       Item item{material.get(), mesh, firstIndex, indexCount, forest ? forest_ : standard_, TextureFor(material->mainTexture),
                 model, distance, r->castShadows, r->receiveShadows, centre, radius, b, moving};
+      item.materialRank = rankOf(item.material);
+      item.meshRank = rankOf(item.mesh);
       // What the view cannot see may still cast a shadow into it; the shadow pass culls by its own view.
       if (!viewFrustum.Sees(centre, radius)) {
         if (item.castShadows) offView.push_back(item);
@@ -1028,7 +1037,7 @@ void WorldRenderer::DrawView(Engine& engine, const ViewSetup& view, int width, i
   // a mesh of its own, go nearest first, so that the trees behind fail the depth test early.
   auto order = [&](const Item& i) {
     const float nearness = i.program == forest_ ? (i.centre - view.eye).Length() : 0.0f;  // chunks sit at the origin
-    return std::make_tuple(i.program, i.material, nearness, i.mesh, i.firstIndex, i.indexCount, i.receiveShadows);
+    return std::make_tuple(i.program, i.materialRank, nearness, i.meshRank, i.firstIndex, i.indexCount, i.receiveShadows);
   };
   std::sort(opaque.begin(), opaque.end(), [&](const Item& a, const Item& b) { return order(a) < order(b); });
   std::stable_sort(blended.begin(), blended.end(), [](const Item& a, const Item& b) { return a.distance > b.distance; });
@@ -1115,7 +1124,7 @@ void ForEachRun(const std::vector<Item>& items, Alike&& alike, Draw&& draw) {
 bool WorldRenderer::DrawShadowMap(std::vector<Item> casters, const Lights& lights, Vec3 sunEye) {
   // Depth alone: only the trees' cut-outs need their material.
   auto key = [this](const Item& i) {
-    return std::make_tuple(i.program, i.program == forest_ ? i.material : nullptr, i.mesh, i.firstIndex, i.indexCount);
+    return std::make_tuple(i.program, i.program == forest_ ? i.materialRank : 0u, i.meshRank, i.firstIndex, i.indexCount);
   };
   std::vector<Item> moving;
   std::erase_if(casters, [&](const Item& i) {
