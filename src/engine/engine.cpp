@@ -702,6 +702,12 @@ void Engine::EndOfFrame() {
   std::erase_if(delayed_, [](const DelayedStep& d) { return !d.owner; });
 }
 
+SceneScript* Engine::FirstScriptWhere(bool (*is)(const SceneScript&)) const {
+  for (SceneScript* s : scripts_)
+    if (!s->dead_ && !s->Node().PendingRemoval() && is(*s)) return s;
+  return nullptr;
+}
+
 namespace detail {
 
 Ref<SceneScript> InstanceSlot(const Engine& engine, std::type_index type) {
@@ -718,6 +724,12 @@ void* ServiceSlot(const Engine& engine, std::type_index type) {
   auto it = engine.services_.find(type);
   return it == engine.services_.end() ? nullptr : it->second.get();
 }
+
+void ProvideSlot(Engine& engine, std::type_index type, std::shared_ptr<void> service) {
+  engine.services_[type] = std::move(service);
+}
+
+SceneScript* FirstScript(const Engine& engine, bool (*is)(const SceneScript&)) { return engine.FirstScriptWhere(is); }
 
 }  // namespace detail
 

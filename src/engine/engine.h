@@ -42,30 +42,12 @@
 #include "store/pref_store.h"
 #include "scene/registry.h"
 #include "scene/script.h"
+#include "engine/scene_changes.h"
 #include "engine/script_services.h"
 #include "base/services.h"
 #include "media/data_directory.h"
 
 namespace muatan {
-
-enum class LoadMode { Single, Additive };
-
-class Engine;
-
-// Scene requests as scripts make them. Loads and unloads happen at the end of the frame, in the
-// order requested; an unload completes at the end of the frame after that. Names are matched
-// without regard to letter case.
-class SceneLoader {
- public:
-  explicit SceneLoader(Engine& engine) : engine_(engine) {}
-  void LoadScene(std::string_view name, LoadMode mode = LoadMode::Single);
-  void UnloadSceneAsync(std::string_view name);
-  // The scene last loaded in single mode ("" before any).
-  std::string ActiveSceneName() const;
-
- private:
-  Engine& engine_;
-};
 
 struct EngineConfig {
   std::filesystem::path assetDir = MUATAN_ASSET_DIR;
@@ -124,9 +106,7 @@ class Engine : private NodeHost {
   std::vector<SceneScript*> ScriptsOf(const ClassInfo& cls) const;
   template <class T>
   T* FindScript() const {
-    for (SceneScript* s : scripts_)
-      if (auto* t = dynamic_cast<T*>(s); t && !s->dead_ && !s->Node().PendingRemoval()) return t;
-    return nullptr;
+    return muatan::FindScript<T>(*this);
   }
   const std::vector<SceneScript*>& AllScripts() const { return scripts_; }
 
@@ -164,7 +144,7 @@ class Engine : private NodeHost {
   // by the app or a test before scenes load. nullptr when none was provided.
   template <class S>
   void Provide(std::shared_ptr<S> service) {
-    services_[std::type_index(typeid(S))] = std::move(service);
+    muatan::Provide<S>(*this, std::move(service));
   }
   template <class S>
   S* Service() const {
@@ -203,6 +183,8 @@ class Engine : private NodeHost {
   friend Ref<SceneScript> detail::InstanceSlot(const Engine&, std::type_index);
   friend void detail::SetInstanceSlot(Engine&, std::type_index, Ref<SceneScript>);
   friend void* detail::ServiceSlot(const Engine&, std::type_index);
+  friend void detail::ProvideSlot(Engine&, std::type_index, std::shared_ptr<void>);
+  friend SceneScript* detail::FirstScript(const Engine&, bool (*)(const SceneScript&));
 
   struct SceneRequest {
     enum class Kind { Load, Unload } kind;
@@ -221,6 +203,7 @@ class Engine : private NodeHost {
     double dueAt;
   };
 
+  SceneScript* FirstScriptWhere(bool (*is)(const SceneScript&)) const;
   void AdvanceFrame(float seconds);
   void RunStarts();
   void RunZoneEntries();
