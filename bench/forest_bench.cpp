@@ -14,7 +14,11 @@
 #include <map>
 #include <memory>
 
+#include "base/services.h"
 #include "engine/engine.h"
+#include "engine/engine_config.h"
+#include "physics/physics.h"
+#include "scene/assets.h"
 #include "scene/terrain_mesh.h"
 #include "world/forest_scatter.h"
 #include "world/register.h"

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "scene/assets.h"
 #include "scene/component_registry.h"
 #include "engine/engine.h"
 #include "scene/value_json.h"

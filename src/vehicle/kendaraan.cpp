@@ -6,6 +6,8 @@
 #include <optional>
 #include <sstream>
 
+#include "base/services.h"
+#include "scene/assets.h"
 #include "engine/engine.h"
 #include "missions/muatan_manager.h"
 

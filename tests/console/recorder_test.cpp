@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/game.h"
+#include "base/services.h"
 
 namespace muatan {
 namespace {

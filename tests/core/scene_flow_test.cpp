@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "app/game.h"
+#include "base/services.h"
 #include "support/save_format.h"
 
 namespace muatan {

@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "app/game.h"
+#include "base/services.h"
+#include "engine/audio.h"
 #include "media/audio_mixer.h"
 #include "support/test_world.h"
 

@@ -11,6 +11,7 @@
 #include <set>
 
 #include "engine/engine.h"
+#include "physics/physics.h"
 #include "scene/value_json.h"
 #include "support/test_world.h"
 

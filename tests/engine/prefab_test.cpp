@@ -7,6 +7,8 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/engine.h"
+#include "scene/assets.h"
+#include "scene/class_registry.h"
 #include "scene/scene_file.h"
 #include "support/test_world.h"
 

@@ -11,7 +11,10 @@
 #include <sstream>
 
 #include "console/console.h"
+#include "engine/audio.h"
 #include "engine/engine.h"
+#include "engine/engine_config.h"
+#include "media/data_directory.h"
 #include "media_fixture.h"
 #include "support/test_world.h"
 

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "app/game.h"
+#include "base/services.h"
+#include "engine/audio.h"
 #include "support/save_format.h"
 
 namespace muatan {

@@ -11,6 +11,7 @@
 #include <random>
 
 #include "physics/mesh_ray_grid.h"
+#include "physics/physics.h"
 #include "support/test_world.h"
 
 namespace muatan {

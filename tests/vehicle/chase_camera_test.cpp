@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "app/game.h"
+#include "base/services.h"
 #include "support/test_world.h"
 #include "vehicle/kamera_ikut.h"
 #include "vehicle/kendaraan.h"

@@ -16,6 +16,8 @@
 #include "vehicle/kendaraan.h"
 #include "vehicle/register.h"
 #include "physics/truck_vehicle.h"
+#include "base/services.h"
+#include "scene/assets.h"
 
 namespace muatan::testing {
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "base/services.h"
 #include "world_fixture.h"
 
 namespace muatan::testing {

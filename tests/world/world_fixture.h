@@ -12,6 +12,7 @@
 #include <string>
 
 #include "app/game.h"
+#include "base/services.h"
 #include "support/test_world.h"
 #include "world/hujan_manager.h"
 #include "world/time_manager.h"
