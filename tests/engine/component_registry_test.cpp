@@ -10,8 +10,8 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
-#include "engine/engine.h"
 #include "physics/physics.h"
+#include "engine/engine.h"
 #include "scene/value_json.h"
 #include "support/test_world.h"
 

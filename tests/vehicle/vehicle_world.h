@@ -11,13 +11,13 @@
 #include <stdexcept>
 #include <string>
 
+#include "base/services.h"
+#include "scene/assets.h"
 #include "engine/engine.h"
 #include "support/test_world.h"
 #include "vehicle/kendaraan.h"
 #include "vehicle/register.h"
 #include "physics/truck_vehicle.h"
-#include "base/services.h"
-#include "scene/assets.h"
 
 namespace muatan::testing {
 
