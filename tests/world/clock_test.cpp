@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "base/services.h"
+#include "scene/assets.h"
 #include "world_fixture.h"
 
 namespace muatan::testing {
