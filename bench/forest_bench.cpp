@@ -16,8 +16,12 @@
 #include <map>
 #include <memory>
 
+#include "base/services.h"
 #include "engine/engine.h"
+#include "engine/engine_config.h"
+#include "physics/physics.h"
 #include "physics/ray_packet.h"
+#include "scene/assets.h"
 #include "scene/terrain_mesh.h"
 #include "world/forest_scatter.h"
 #include "world/register.h"

@@ -9,6 +9,7 @@
 
 #include "empty_scene.h"
 #include "engine/engine.h"
+#include "scene/class_registry.h"
 
 namespace muatan {
 namespace {

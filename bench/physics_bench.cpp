@@ -21,6 +21,7 @@
 #include "app/game.h"
 #include "bare_world.h"
 #include "engine/engine.h"
+#include "physics/physics.h"
 
 namespace muatan {
 namespace {

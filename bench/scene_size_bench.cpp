@@ -13,6 +13,9 @@
 
 #include "empty_scene.h"
 #include "engine/engine.h"
+#include "physics/physics.h"
+#include "scene/box_collider.h"
+#include "scene/class_registry.h"
 
 namespace muatan {
 namespace {

@@ -19,6 +19,7 @@
 
 #include "app/game.h"
 #include "bare_world.h"
+#include "base/services.h"
 #include "engine/engine.h"
 #include "vehicle/kendaraan.h"
 

@@ -9,6 +9,8 @@
 
 #include "bodykit/register.h"
 #include "core/register.h"
+#include "engine/audio.h"
+#include "engine/engine_config.h"
 #include "garage/register.h"
 #include "menus/register.h"
 #include "missions/register.h"

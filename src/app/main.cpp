@@ -18,6 +18,7 @@
 #include "base/version.h"
 #include "store/keys.h"
 #ifdef MUATAN_HAS_FRONTEND
+#include "base/services.h"
 #include "frontend/frontend.h"
 #endif
 

@@ -7,7 +7,9 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 
+#include "base/log_file.h"
 #include "base/plain_file.h"
 
 namespace muatan {
@@ -56,6 +58,7 @@ const char* LevelName(LogLevel level) {
   return "?";
 }
 
+Log::Log() = default;
 Log::~Log() { CloseFile(); }
 
 void Log::Write(LogLevel level, std::string_view text) {
@@ -85,14 +88,14 @@ void Log::Emit(LogLevel level, std::string_view text) {
     std::fprintf(stderr, "[%s] %.*s\n", LevelName(level), static_cast<int>(text.size()), text.data());
   }
   if (!file_ || fileCut_) return;
-  const std::string stamp = LogTimeStamp(clock_());
+  const std::string stamp = LogTimeStamp(fileOptions_->clock());
   // stamp " [" level "] " text "\n"
   const uint64_t bytes = stamp.size() + 1 + std::strlen(LevelName(level)) + 4 + text.size();
-  if (fileBytes_ + bytes > maxFileBytes_) {
+  if (fileBytes_ + bytes > fileOptions_->maxBytes) {
     // One line past the cap says so; the rest of the run stays on stderr and in memory only.
     fileCut_ = true;
     std::fprintf(file_, "%s [warning] the log is cut here for this run: it reached its limit of %llu bytes\n",
-                 stamp.c_str(), static_cast<unsigned long long>(maxFileBytes_));
+                 stamp.c_str(), static_cast<unsigned long long>(fileOptions_->maxBytes));
     std::fflush(file_);
     return;
   }
@@ -114,7 +117,10 @@ void Log::Notice(const std::string& line) {
   if (!echo_ || echoLevel_ > LogLevel::Warning) std::fprintf(stderr, "muatan: %s\n", line.c_str());
 }
 
-bool Log::OpenFile(const std::filesystem::path& path, const LogFileOptions& options) {
+bool Log::OpenFile(const std::string& file) { return OpenFile(file, LogFileOptions{}); }
+
+bool Log::OpenFile(const std::string& file, const LogFileOptions& options) {
+  const std::filesystem::path path(file);
   CloseFile();
   haveLast_ = false;
   auto refuse = [&](const std::string& why) {
@@ -140,8 +146,8 @@ bool Log::OpenFile(const std::filesystem::path& path, const LogFileOptions& opti
     return refuse(std::strerror(errno));
   }
   fileBytes_ = 0;
-  maxFileBytes_ = options.maxBytes;
-  clock_ = options.clock ? options.clock : &std::chrono::system_clock::now;
+  fileOptions_ = std::make_unique<LogFileOptions>(options);
+  if (!fileOptions_->clock) fileOptions_->clock = &std::chrono::system_clock::now;
   fileCut_ = false;
   if (check.outcome == PlainFileCheck::Outcome::kMovedAside) {
     Notice("log: " + check.Message(path) + "; this run's log starts afresh there");

@@ -8,11 +8,10 @@
 // run is capped: past LogFileOptions::maxBytes one line says the log is cut, and nothing more of
 // that run goes there. The in-memory record keeps every line.
 
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <deque>
-#include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -20,17 +19,9 @@ namespace muatan {
 
 enum class LogLevel { Info, Warning, Error };
 
-// Where the file's time stamps come from; tests give a fixed one.
-using LogClock = std::chrono::system_clock::time_point (*)();
-
-struct LogFileOptions {
-  uint64_t maxBytes = uint64_t{4} << 20;  // of one run's file
-  int keptRuns = 3;                       // earlier runs' files kept beside it: NAME.1 (the last) ... NAME.3
-  LogClock clock = &std::chrono::system_clock::now;
-};
-
-// A file line's time stamp, in UTC to the millisecond: 2027-01-02T20:34:12.345Z.
-std::string LogTimeStamp(std::chrono::system_clock::time_point when);
+// The log file's cap, kept runs and clock (base/log_file.h), apart so that the log's header, which
+// every script includes, needs no <chrono>.
+struct LogFileOptions;
 
 struct LogLine {
   LogLevel level;
@@ -39,7 +30,7 @@ struct LogLine {
 
 class Log {
  public:
-  Log() = default;
+  Log();
   Log(const Log&) = delete;
   Log& operator=(const Log&) = delete;
   ~Log();
@@ -57,7 +48,10 @@ class Log {
   // symbolic link or a special file at `path` is moved aside, never followed or opened. False
   // (and a warning logged, and said on stderr) when no file can be had; the game plays on.
   // In the file each line starts with its time stamp (LogTimeStamp) and a space.
-  bool OpenFile(const std::filesystem::path& path, const LogFileOptions& options = {});
+  // The path is text (a std::filesystem::path converts to it), so the log's header, which every
+  // script includes, needs no <filesystem>. Without options, the defaults of LogFileOptions.
+  bool OpenFile(const std::string& path);
+  bool OpenFile(const std::string& path, const LogFileOptions& options);
   // The log file's descriptor, -1 without one: where a crash report goes.
   int FileDescriptor() const { return file_ ? ::fileno(file_) : -1; }
 
@@ -81,8 +75,7 @@ class Log {
   std::deque<LogLine> lines_;
   std::FILE* file_ = nullptr;
   uint64_t fileBytes_ = 0;
-  uint64_t maxFileBytes_ = 0;
-  LogClock clock_ = &std::chrono::system_clock::now;
+  std::unique_ptr<LogFileOptions> fileOptions_;  // those of the file open now
   bool fileCut_ = false;
   bool echo_ = false;
   LogLevel echoLevel_ = LogLevel::Info;

@@ -2,7 +2,8 @@
 
 #include <string>
 
-#include "engine/engine.h"
+#include "base/log.h"
+#include "engine/script_services.h"
 #include "store/keys.h"
 
 namespace muatan {
@@ -40,7 +41,7 @@ void BodykitLoader::OnStart() {
 }
 
 void BodykitLoader::WarnSlot(const std::string& indexKey, int slot, std::string_view outside) {
-  GetEngine().GetLog().Warning(std::string(Class().name) + ": " + indexKey + " holds " + std::to_string(slot) +
+  LogOf(GetEngine()).Warning(std::string(Class().name) + ": " + indexKey + " holds " + std::to_string(slot) +
                                ", outside " + std::string(outside) + "; left as it is");
 }
 

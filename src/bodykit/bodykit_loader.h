@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "bodykit/bodykit_parts.h"
-#include "scene/components.h"
-#include "scene/registry.h"
+#include "scene/class_registry.h"
+#include "scene/light_source.h"
 
 namespace muatan {
 

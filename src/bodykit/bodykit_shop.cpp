@@ -2,7 +2,9 @@
 
 #include <string>
 
-#include "engine/engine.h"
+#include "base/log.h"
+#include "engine/scene_changes.h"
+#include "engine/script_services.h"
 #include "store/keys.h"
 #include "store/money.h"
 
@@ -168,7 +170,7 @@ void BodykitShop::Check_LockedorCentang() {
 void BodykitShop::Tombol_Pilih_Shop_Bodykit(int type) {
   // The keys and the colour table hold slots 0-4 only.
   if (!IsBodykitSlot(type)) {
-    GetEngine().GetLog().Warning(std::string(Class().name) + ": no bodykit slot " + std::to_string(type));
+    LogOf(GetEngine()).Warning(std::string(Class().name) + ": no bodykit slot " + std::to_string(type));
     return;
   }
   index = type;
@@ -239,7 +241,7 @@ void BodykitShop::Tombol_None() {
     Prefs().SetInt(TerpakaiKey(model_, temp_nama_bodykit, s), 0);
   } else {
     // A slot no shop writes: no key is made for it; the truck still goes back to stock.
-    GetEngine().GetLog().Warning(std::string(Class().name) + ": " + indexKey + " holds " + std::to_string(s) +
+    LogOf(GetEngine()).Warning(std::string(Class().name) + ": " + indexKey + " holds " + std::to_string(s) +
                                  ", which is no bodykit slot");
   }
   Check_LockedorCentang();

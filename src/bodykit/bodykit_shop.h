@@ -15,8 +15,10 @@
 #include <vector>
 
 #include "bodykit/bodykit_parts.h"
-#include "scene/components.h"
-#include "scene/registry.h"
+#include "scene/class_registry.h"
+#include "scene/fill_image.h"
+#include "scene/light_source.h"
+#include "scene/text_label.h"
 
 namespace muatan {
 

@@ -1,6 +1,5 @@
 #include "bodykit/strobe.h"
 
-#include "engine/engine.h"
 #include "store/keys.h"
 
 namespace muatan {

@@ -6,8 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "scene/components.h"
-#include "scene/registry.h"
+#include "scene/class_registry.h"
 
 namespace muatan {
 

@@ -5,6 +5,8 @@
 #include <iostream>
 #include <sstream>
 
+#include "base/services.h"
+
 namespace muatan {
 
 namespace {

@@ -15,6 +15,9 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "scene/assets.h"
+#include "scene/class_registry.h"
+#include "scene/component_registry.h"
 
 namespace muatan {
 

@@ -9,8 +9,12 @@
 #include <iomanip>
 #include <sstream>
 
+#include "base/services.h"
 #include "console/console.h"
 #include "console/console_values.h"
+#include "engine/audio.h"
+#include "engine/on_screen_controls.h"
+#include "physics/physics.h"
 #include "scene/steering_wheel.h"
 
 namespace muatan {

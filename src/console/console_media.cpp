@@ -6,6 +6,8 @@
 
 #include "console/console.h"
 #include "console/console_values.h"
+#include "engine/audio.h"
+#include "media/data_directory.h"
 
 namespace muatan {
 

@@ -7,6 +7,8 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "scene/class_registry.h"
+#include "scene/value.h"
 
 namespace muatan {
 

@@ -5,6 +5,9 @@
 #include <ostream>
 #include <vector>
 
+#include "base/services.h"
+#include "physics/physics.h"
+
 namespace muatan {
 
 namespace {

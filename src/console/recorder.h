@@ -24,6 +24,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/services.h"
 #include "console/console.h"
 
 namespace muatan {

@@ -1,6 +1,8 @@
 #include "core/scene_flow.h"
 
-#include "engine/engine.h"
+#include "base/services.h"
+#include "engine/scene_changes.h"
+#include "engine/systems.h"
 #include "menus/ad_manager.h"
 #include "menus/text_manager.h"
 #include "store/keys.h"
@@ -69,11 +71,11 @@ void GameManagercs::OnStart() {
   rotasispawn = Quat::Euler(0, 90, 0);
   int i = Prefs().GetInt(keys::kPilihMobil);
   if (i < 0 || i >= static_cast<int>(mobil.size())) return;
-  GetEngine().Instantiate(mobil[i], tempatspawn->Position(), rotasispawn);
+  Instantiate(GetEngine(), mobil[i], tempatspawn->Position(), rotasispawn);
 }
 
-void DDOL::OnCreate() { GetEngine().KeepAcrossLoads(Node()); }
+void DDOL::OnCreate() { Node().KeepAcrossLoads(); }
 
-void GameSettingsManager::OnCreate() { GetEngine().Display().vSyncCount = 0; }
+void GameSettingsManager::OnCreate() { DisplayOf(GetEngine()).vSyncCount = 0; }
 
 }  // namespace muatan

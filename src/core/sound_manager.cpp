@@ -1,6 +1,8 @@
 #include "core/sound_manager.h"
 
-#include "engine/engine.h"
+#include "base/services.h"
+#include "engine/audio.h"
+#include "engine/systems.h"
 #include "store/keys.h"
 
 namespace muatan {
@@ -31,9 +33,9 @@ void SoundManager::OnStart() {
 }
 
 void SoundManager::OnFrame() {
-  const Input& input = GetEngine().GetInput();
+  const Input& input = InputOf(GetEngine());
   if (input.GetKey(kKeyKlakson)) {
-    if (AudioSource* player = audiosource.Get()) GetEngine().Audio().PlayOneShot(*player, soundklakson, 1.0f);
+    if (AudioSource* player = audiosource.Get()) AudioOf(GetEngine()).PlayOneShot(*player, soundklakson, 1.0f);
   }
   if (input.GetKeyDown(kKeyHideUI))
     for (NodeRef& node : hideUI) node->SetActive(!node->ActiveSelf());

@@ -1,8 +1,21 @@
 #include "engine/engine.h"
 
 #include <algorithm>
+#include <typeindex>
+#include <unordered_map>
 
+#include "base/log.h"
+#include "base/services.h"
+#include "engine/audio.h"
+#include "engine/engine_config.h"
+#include "engine/on_screen_controls.h"
 #include "engine/scene_builder.h"
+#include "media/data_directory.h"
+#include "physics/physics.h"
+#include "scene/assets.h"
+#include "scene/component_registry.h"
+#include "scene/registry.h"
+#include "store/pref_store.h"
 
 namespace muatan {
 
@@ -30,34 +43,50 @@ std::string SceneLoader::ActiveSceneName() const { return engine_.ActiveSceneNam
 
 // ---- Engine ----
 
+struct Engine::Systems {
+  Systems(Engine& engine, Log& log, const EngineConfig& c)
+      : config(c), dataFiles(config.dataDir), assets(config.assetDir, log, &dataFiles), audio(config.assetDir, log),
+        loader(engine) {
+    dataFiles.UseLog(log);
+    physics.SubscribeTo(componentHooks);
+  }
+  EngineConfig config;
+  Physics physics;
+  ComponentHooks componentHooks;  // after the physics its hooks hold
+  DataDirectory dataFiles;
+  Assets assets;
+  AudioSystem audio;
+  EngineTime time;
+  Input input;
+  OnScreenControls screenControls;
+  RandomSource random;
+  LocalClock clock;
+  DisplaySettings display;
+  RenderSettings render;
+  MainThreadQueue mainThread;
+  SceneLoader loader;
+  // Keyed by the exact type given to Provide, so Service<S> casts back to that type only.
+  std::unordered_map<std::type_index, std::shared_ptr<void>> services;
+  std::unordered_map<std::type_index, Ref<SceneScript>> instances;
+};
+
 Engine::Engine(Log& log, PrefStore& prefs, const ClassRegistry& registry, const ComponentRegistry& components,
-               EngineConfig config)
+               const EngineConfig& config)
     : log_(log),
       prefs_(prefs),
       registry_(registry),
       components_(&components),
-      config_(std::move(config)),
-      dataFiles_(config_.dataDir),
-      assets_(config_.assetDir, log, &dataFiles_),
-      audio_(config_.assetDir, log),
-      kept_(std::make_unique<Scene>("DontDestroyOnLoad", "", 0)) {
-  dataFiles_.UseLog(log_);
-  physics_.SubscribeTo(componentHooks_);
-}
+      systems_(std::make_unique<Systems>(*this, log, config)),
+      kept_(std::make_unique<Scene>("DontDestroyOnLoad", "", 0)) {}
 
-Engine::Engine(Log& log, PrefStore& prefs, const ClassRegistry& registry, EngineConfig config)
+Engine::Engine(Log& log, PrefStore& prefs, const ClassRegistry& registry, const EngineConfig& config)
     : log_(log),
       prefs_(prefs),
       registry_(registry),
       ownComponents_(std::make_unique<ComponentRegistry>()),
       components_(ownComponents_.get()),
-      config_(std::move(config)),
-      dataFiles_(config_.dataDir),
-      assets_(config_.assetDir, log, &dataFiles_),
-      audio_(config_.assetDir, log),
+      systems_(std::make_unique<Systems>(*this, log, config)),
       kept_(std::make_unique<Scene>("DontDestroyOnLoad", "", 0)) {
-  dataFiles_.UseLog(log_);
-  physics_.SubscribeTo(componentHooks_);
   RegisterEngineComponents(*ownComponents_);
 }
 
@@ -74,6 +103,21 @@ Engine::~Engine() {
   kept_.reset();
 }
 
+SceneLoader& Engine::Scenes() { return systems_->loader; }
+const ComponentHooks& Engine::ComponentSystems() const { return systems_->componentHooks; }
+EngineTime& Engine::Time() { return systems_->time; }
+Input& Engine::GetInput() { return systems_->input; }
+OnScreenControls& Engine::ScreenControls() { return systems_->screenControls; }
+RandomSource& Engine::Random() { return systems_->random; }
+LocalClock& Engine::Clock() { return systems_->clock; }
+DisplaySettings& Engine::Display() { return systems_->display; }
+RenderSettings& Engine::Render() { return systems_->render; }
+MainThreadQueue& Engine::MainThread() { return systems_->mainThread; }
+Physics& Engine::GetPhysics() { return systems_->physics; }
+Assets& Engine::GetAssets() { return systems_->assets; }
+DataDirectory& Engine::DataFiles() { return systems_->dataFiles; }
+AudioSystem& Engine::Audio() { return systems_->audio; }
+
 void Engine::MarkDead(Scene& scene) {
   for (auto& r : scene.roots_) MarkDead(*r);
 }
@@ -85,11 +129,11 @@ void Engine::RunFrames(int count) {
 void Engine::RunFrame() {
   // A headless frame takes no time of its own: work another thread promised (a picked picture
   // being decoded) is waited for, so a frame count means the same on any machine.
-  if (!mainThread_.WaitForPromised(kPromisedWait))
+  if (!systems_->mainThread.WaitForPromised(kPromisedWait))
     log_.Warning("work promised from another thread is still not done after " +
                  std::to_string(kPromisedWait.count() / 1000) + " s; the frame runs without it");
   frameWaits_ = true;
-  AdvanceFrame(time_.step);
+  AdvanceFrame(systems_->time.step);
 }
 
 void Engine::RunFrame(float measuredSeconds) {
@@ -104,17 +148,18 @@ void Engine::AdvanceFrame(float seconds) {
     explicit InFrame(bool& f) : flag(f) { flag = true; }
     ~InFrame() { flag = false; }
   } inFrame(inFrame_);
-  time_.unscaledDeltaTime = seconds;
-  time_.deltaTime = paused_ ? 0 : seconds * time_.timeScale;
-  time_.unscaledTime += time_.unscaledDeltaTime;
-  time_.time += time_.deltaTime;
-  ++time_.frameCount;
+  EngineTime& time = systems_->time;
+  time.unscaledDeltaTime = seconds;
+  time.deltaTime = paused_ ? 0 : seconds * time.timeScale;
+  time.unscaledTime += time.unscaledDeltaTime;
+  time.time += time.deltaTime;
+  ++time.frameCount;
   if (!paused_) soundTime_ += seconds;
-  audio_.BeginFrame(static_cast<int64_t>(time_.frameCount), soundTime_);
-  screenControls_.BeginFrame(time_.unscaledDeltaTime, input_);
+  systems_->audio.BeginFrame(static_cast<int64_t>(time.frameCount), soundTime_);
+  systems_->screenControls.BeginFrame(time.unscaledDeltaTime, systems_->input);
 
   RunStarts();
-  mainThread_.RunPending();
+  systems_->mainThread.RunPending();
   if (!paused_) RunZoneEntries();
 
   RunFrameHooks<false>(frameScripts_);
@@ -127,15 +172,15 @@ void Engine::AdvanceFrame(float seconds) {
     if (pauseRequestSeen_) pauseRequested_ = pauseRequestSeen_ = false;
     else pauseRequestSeen_ = true;
   }
-  audio_.EndFrame();
+  systems_->audio.EndFrame();
   EndOfFrame();
-  input_.EndFrame();
+  systems_->input.EndFrame();
   prefs_.CommitFrame();
 }
 
 void Engine::SetPaused(bool paused) {
   paused_ = paused;
-  audio_.SetPaused(paused);
+  systems_->audio.SetPaused(paused);
   if (paused) pauseRequested_ = pauseRequestSeen_ = false;
 }
 
@@ -208,7 +253,7 @@ void Engine::RunStarts() {
 
 void Engine::RunZoneEntries() {
   auto live = [](const SceneNode* n) { return n && n->ActiveInHierarchy() && !n->PendingRemoval(); };
-  for (const ZoneEntry& entry : physics_.Step(time_.deltaTime)) {
+  for (const ZoneEntry& entry : systems_->physics.Step(systems_->time.deltaTime)) {
     // Checked once per contact: an earlier contact's handler may have hidden or removed one of
     // these nodes. Both sides of a contact then hear it, even when the first handler hides the
     // other node (a pick-up zone that hides itself, say).
@@ -273,7 +318,7 @@ void Engine::ResumeRoutine(Routine& r) {
     return;
   }
   r.nextFrame = p.nextFrame;
-  r.wakeAt = time_.time + p.wait;
+  r.wakeAt = systems_->time.time + p.wait;
 }
 
 void Engine::StopRoutines(const SceneScript& owner) {
@@ -299,7 +344,7 @@ void Engine::RunRoutines() {
       continue;
     }
     if (r.handle.done()) continue;
-    bool due = r.nextFrame || time_.time + 1e-7 >= r.wakeAt;
+    bool due = r.nextFrame || systems_->time.time + 1e-7 >= r.wakeAt;
     if (!due) continue;
     Routine copy = r;  // resuming may start routines and move the vector
     ResumeRoutine(copy);
@@ -320,7 +365,7 @@ void Engine::Invoke(SceneScript& owner, std::string_view method, float seconds) 
     log_.Error(owner.Class().name + ": no method \"" + std::string(method) + "\" without arguments to invoke");
     return;
   }
-  delayed_.push_back({owner.SelfRef(), m, time_.time + seconds});
+  delayed_.push_back({owner.SelfRef(), m, systems_->time.time + seconds});
 }
 
 void Engine::RunDelayedSteps() {
@@ -328,7 +373,7 @@ void Engine::RunDelayedSteps() {
   std::vector<DelayedStep> due;
   std::vector<DelayedStep> keep;
   for (size_t i = 0; i < count; ++i) {
-    if (time_.time + 1e-7 >= delayed_[i].dueAt) due.push_back(delayed_[i]);
+    if (systems_->time.time + 1e-7 >= delayed_[i].dueAt) due.push_back(delayed_[i]);
     else keep.push_back(delayed_[i]);
   }
   for (size_t i = count; i < delayed_.size(); ++i) keep.push_back(delayed_[i]);
@@ -403,7 +448,7 @@ void Engine::CreateScripts(const std::vector<SceneNode*>& roots) {
 void Engine::PlayOnCreate(SceneNode& node) {
   ForEachNode(node, [&](SceneNode& n) {
     if (!n.ActiveInHierarchy()) return;
-    if (auto* a = n.Get<AudioSource>(); a && a->playOnCreate && !a->playing) audio_.Play(*a);
+    if (auto* a = n.Get<AudioSource>(); a && a->playOnCreate && !a->playing) systems_->audio.Play(*a);
   });
 }
 
@@ -416,7 +461,7 @@ void Engine::OnDeactivated(SceneNode& node) {
   ForEachNode(node, [&](SceneNode& n) {
     for (const auto& s : n.Scripts()) StopRoutines(*s);
     // A hidden node is silent; one that plays on creation starts again when shown.
-    if (auto* a = n.Get<AudioSource>(); a && (a->playing || audio_.IsPlaying(*a))) audio_.Stop(*a);
+    if (auto* a = n.Get<AudioSource>(); a && (a->playing || systems_->audio.IsPlaying(*a))) systems_->audio.Stop(*a);
   });
 }
 
@@ -562,15 +607,11 @@ Scene* Engine::FindScene(std::string_view name) const {
   return nullptr;
 }
 
-std::filesystem::path Engine::SceneFile(std::string_view name) const {
-  return config_.assetDir / "scenes" / (std::string(name) + ".json");
-}
-
 bool Engine::LoadSceneNow(std::string_view name, LoadMode mode) {
   if (inFrame_ || loadDepth_ > 0) {
     // Loading now would end scripts whose lists the frame (or the load) is walking.
     log_.Info("LoadSceneNow \"" + std::string(name) + "\" inside a frame or a load: it loads at the end of the frame");
-    loader_.LoadScene(name, mode);
+    systems_->loader.LoadScene(name, mode);
     return true;
   }
   return LoadSceneFile(name, mode);
@@ -584,7 +625,7 @@ bool Engine::LoadSceneFile(std::string_view requested, LoadMode mode) {
   } depth(loadDepth_);
   // Scene files are looked up by their own name, whatever the letter case of the request.
   std::string ambiguity;
-  const std::filesystem::path file = FindSceneFile(config_.assetDir / "scenes", requested, ambiguity);
+  const std::filesystem::path file = FindSceneFile(systems_->config.assetDir / "scenes", requested, ambiguity);
   if (!ambiguity.empty()) log_.Warning("LoadScene: " + ambiguity);
   const std::string name = file.stem().string();
   if (name.empty()) {
@@ -642,7 +683,7 @@ void Engine::ProcessSceneRequest(const SceneRequest& request) {
     log_.Info("UnloadScene: \"" + request.name + "\" is not loaded; nothing to unload");
     return;
   }
-  scene->unloadAtFrame_ = time_.frameCount + 1;
+  scene->unloadAtFrame_ = systems_->time.frameCount + 1;
 }
 
 void Engine::EndOfFrame() {
@@ -688,7 +729,7 @@ void Engine::EndOfFrame() {
   requests.swap(requests_);
   // Unloads requested in an earlier frame complete now; those requested in this frame wait one.
   for (size_t i = 0; i < scenes_.size();) {
-    if (scenes_[i]->unloadAtFrame_ != 0 && scenes_[i]->unloadAtFrame_ <= time_.frameCount) {
+    if (scenes_[i]->unloadAtFrame_ != 0 && scenes_[i]->unloadAtFrame_ <= systems_->time.frameCount) {
       std::unique_ptr<Scene> gone = std::move(scenes_[i]);
       scenes_.erase(scenes_.begin() + static_cast<std::ptrdiff_t>(i));
       log_.Info("Unloaded scene " + gone->Name());
@@ -702,22 +743,34 @@ void Engine::EndOfFrame() {
   std::erase_if(delayed_, [](const DelayedStep& d) { return !d.owner; });
 }
 
+SceneScript* Engine::FirstScriptWhere(bool (*is)(const SceneScript&)) const {
+  for (SceneScript* s : scripts_)
+    if (!s->dead_ && !s->Node().PendingRemoval() && is(*s)) return s;
+  return nullptr;
+}
+
 namespace detail {
 
 Ref<SceneScript> InstanceSlot(const Engine& engine, std::type_index type) {
-  auto it = engine.instances_.find(type);
-  if (it == engine.instances_.end() || !it->second) return {};
+  auto it = engine.systems_->instances.find(type);
+  if (it == engine.systems_->instances.end() || !it->second) return {};
   return it->second;
 }
 
 void SetInstanceSlot(Engine& engine, std::type_index type, Ref<SceneScript> script) {
-  engine.instances_[type] = std::move(script);
+  engine.systems_->instances[type] = std::move(script);
 }
 
 void* ServiceSlot(const Engine& engine, std::type_index type) {
-  auto it = engine.services_.find(type);
-  return it == engine.services_.end() ? nullptr : it->second.get();
+  auto it = engine.systems_->services.find(type);
+  return it == engine.systems_->services.end() ? nullptr : it->second.get();
 }
+
+void ProvideSlot(Engine& engine, std::type_index type, std::shared_ptr<void> service) {
+  engine.systems_->services[type] = std::move(service);
+}
+
+SceneScript* FirstScript(const Engine& engine, bool (*is)(const SceneScript&)) { return engine.FirstScriptWhere(is); }
 
 }  // namespace detail
 

@@ -22,64 +22,60 @@
 // Every hook, button and method call is guarded: an exception is logged as an error naming the
 // script, and the game goes on. A missing reference is logged once per script and hook (a hook
 // that runs every frame would otherwise fill the log with the same line).
+//
+// The header names the engine's systems without their definitions: a caller of GetPhysics()
+// includes physics/physics.h, of Time() or GetInput() base/services.h, of Audio() engine/audio.h,
+// of GetAssets() scene/assets.h. Scripts reach the same through the free faces
+// (engine/script_services.h, engine/systems.h, engine/scene_changes.h) and need not include this.
 
 #include <chrono>
-#include <filesystem>
-#include <typeindex>
-#include <unordered_map>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "scene/assets.h"
-#include "engine/audio.h"
-#include "scene/component_registry.h"
 #include "base/log.h"
-#include "scene/node.h"
-#include "engine/on_screen_controls.h"
-#include "physics/physics.h"
-#include "store/pref_store.h"
-#include "scene/registry.h"
-#include "scene/script.h"
+#include "base/math.h"
+#include "engine/scene_changes.h"
 #include "engine/script_services.h"
-#include "base/services.h"
-#include "media/data_directory.h"
+#include "scene/method_arg.h"
+#include "scene/node.h"
+#include "scene/script.h"
+#include "scene/script_arena.h"
+#include "store/pref_store.h"
 
 namespace muatan {
 
-enum class LoadMode { Single, Additive };
-
-class Engine;
-
-// Scene requests as scripts make them. Loads and unloads happen at the end of the frame, in the
-// order requested; an unload completes at the end of the frame after that. Names are matched
-// without regard to letter case.
-class SceneLoader {
- public:
-  explicit SceneLoader(Engine& engine) : engine_(engine) {}
-  void LoadScene(std::string_view name, LoadMode mode = LoadMode::Single);
-  void UnloadSceneAsync(std::string_view name);
-  // The scene last loaded in single mode ("" before any).
-  std::string ActiveSceneName() const;
-
- private:
-  Engine& engine_;
-};
-
-struct EngineConfig {
-  std::filesystem::path assetDir = MUATAN_ASSET_DIR;
-  // The game's persistent data directory (livery pictures); empty: none, and writes fail.
-  std::filesystem::path dataDir;
-};
+class Assets;
+class AudioSystem;
+class ClassRegistry;
+class ComponentHooks;
+class ComponentRegistry;
+class DataDirectory;
+class Input;
+class LocalClock;
+class MainThreadQueue;
+class OnScreenControls;
+class Physics;
+class RandomSource;
+class UiButton;
+struct DisplaySettings;
+struct EngineConfig;  // engine/engine_config.h
+struct EngineTime;
+struct MethodInfo;
+struct RenderSettings;
 
 class Engine : private NodeHost {
  public:
-  // Scripts come from `registry`, components from `components`; both outlive the engine.
+  // Scripts come from `registry`, components from `components`; both outlive the engine. Without
+  // a config (engine_config.h), the game's own asset folder and no data directory.
+  Engine(Log& log, PrefStore& prefs, const ClassRegistry& registry, const ComponentRegistry& components);
   Engine(Log& log, PrefStore& prefs, const ClassRegistry& registry, const ComponentRegistry& components,
-         EngineConfig config = {});
+         const EngineConfig& config);
   // With a component registry of the engine's own, holding the engine's component types.
-  Engine(Log& log, PrefStore& prefs, const ClassRegistry& registry, EngineConfig config = {});
+  Engine(Log& log, PrefStore& prefs, const ClassRegistry& registry);
+  Engine(Log& log, PrefStore& prefs, const ClassRegistry& registry, const EngineConfig& config);
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
   ~Engine();
@@ -101,7 +97,7 @@ class Engine : private NodeHost {
   // button) or from a creation hook of another load, it is deferred to the end of the (next)
   // frame like LoadScene, and true means requested.
   bool LoadSceneNow(std::string_view name, LoadMode mode = LoadMode::Single);
-  SceneLoader& Scenes() { return loader_; }
+  SceneLoader& Scenes();
   const std::vector<std::unique_ptr<Scene>>& LoadedScenes() const { return scenes_; }
   Scene* FindScene(std::string_view name) const;
   // The scene that holds nodes kept across single-mode loads.
@@ -124,9 +120,7 @@ class Engine : private NodeHost {
   std::vector<SceneScript*> ScriptsOf(const ClassInfo& cls) const;
   template <class T>
   T* FindScript() const {
-    for (SceneScript* s : scripts_)
-      if (auto* t = dynamic_cast<T*>(s); t && !s->dead_ && !s->Node().PendingRemoval()) return t;
-    return nullptr;
+    return muatan::FindScript<T>(*this);
   }
   const std::vector<SceneScript*>& AllScripts() const { return scripts_; }
 
@@ -144,27 +138,27 @@ class Engine : private NodeHost {
   const ClassRegistry& Registry() const { return registry_; }
   const ComponentRegistry& Components() const { return *components_; }
   // What this engine's systems do with a component a file adds (physics takes in its colliders).
-  const ComponentHooks& ComponentSystems() const { return componentHooks_; }
-  EngineTime& Time() { return time_; }
-  Input& GetInput() { return input_; }
+  const ComponentHooks& ComponentSystems() const;
+  EngineTime& Time();
+  Input& GetInput();
   // The on-screen buttons and wheels held now; they feed the Input at the start of each frame.
-  OnScreenControls& ScreenControls() { return screenControls_; }
-  RandomSource& Random() { return random_; }
-  LocalClock& Clock() { return clock_; }
-  DisplaySettings& Display() { return display_; }
-  RenderSettings& Render() { return render_; }
-  MainThreadQueue& MainThread() { return mainThread_; }
-  Physics& GetPhysics() { return physics_; }
-  Assets& GetAssets() { return assets_; }
+  OnScreenControls& ScreenControls();
+  RandomSource& Random();
+  LocalClock& Clock();
+  DisplaySettings& Display();
+  RenderSettings& Render();
+  MainThreadQueue& MainThread();
+  Physics& GetPhysics();
+  Assets& GetAssets();
   // Whole-file reads and writes in the data directory, by relative path.
-  DataDirectory& DataFiles() { return dataFiles_; }
-  AudioSystem& Audio() { return audio_; }
+  DataDirectory& DataFiles();
+  AudioSystem& Audio();
 
   // Platform services (the advertising network, the gallery picker, ...), one per type, provided
   // by the app or a test before scenes load. nullptr when none was provided.
   template <class S>
   void Provide(std::shared_ptr<S> service) {
-    services_[std::type_index(typeid(S))] = std::move(service);
+    muatan::Provide<S>(*this, std::move(service));
   }
   template <class S>
   S* Service() const {
@@ -203,6 +197,8 @@ class Engine : private NodeHost {
   friend Ref<SceneScript> detail::InstanceSlot(const Engine&, std::type_index);
   friend void detail::SetInstanceSlot(Engine&, std::type_index, Ref<SceneScript>);
   friend void* detail::ServiceSlot(const Engine&, std::type_index);
+  friend void detail::ProvideSlot(Engine&, std::type_index, std::shared_ptr<void>);
+  friend SceneScript* detail::FirstScript(const Engine&, bool (*)(const SceneScript&));
 
   struct SceneRequest {
     enum class Kind { Load, Unload } kind;
@@ -221,6 +217,7 @@ class Engine : private NodeHost {
     double dueAt;
   };
 
+  SceneScript* FirstScriptWhere(bool (*is)(const SceneScript&)) const;
   void AdvanceFrame(float seconds);
   void RunStarts();
   void RunZoneEntries();
@@ -235,7 +232,6 @@ class Engine : private NodeHost {
   void EndOfFrame();
   void ProcessSceneRequest(const SceneRequest& request);
   bool LoadSceneFile(std::string_view name, LoadMode mode);
-  std::filesystem::path SceneFile(std::string_view name) const;
 
   // Lifecycle plumbing used by nodes and the builder.
   void Adopt(std::vector<SceneScript*> created);
@@ -251,29 +247,19 @@ class Engine : private NodeHost {
   uint64_t NextScriptOrder() { return ++scriptOrder_; }
   void ResumeRoutine(Routine& r);
 
+  // The engine's systems (physics, assets, sound, input, time, the services...), behind the
+  // engine so that its header costs its callers little; engine.cpp defines them.
+  struct Systems;
+
   Log& log_;
   PrefStore& prefs_;
   const ClassRegistry& registry_;
   std::unique_ptr<ComponentRegistry> ownComponents_;
   const ComponentRegistry* components_;
-  EngineConfig config_;
-  // Physics and the script arena outlive every collider body and script, so they are declared
-  // before the scenes.
-  Physics physics_;
-  ComponentHooks componentHooks_;  // after the physics its hooks hold
+  // The systems (physics among them) and the script arena outlive every collider body and
+  // script, so they are declared before the scenes.
+  std::unique_ptr<Systems> systems_;
   ScriptArena scriptArena_;
-  DataDirectory dataFiles_;
-  Assets assets_;
-  AudioSystem audio_;
-  EngineTime time_;
-  Input input_;
-  OnScreenControls screenControls_;
-  RandomSource random_;
-  LocalClock clock_;
-  DisplaySettings display_;
-  RenderSettings render_;
-  MainThreadQueue mainThread_;
-  SceneLoader loader_{*this};
 
   std::unique_ptr<Scene> kept_;
   std::vector<std::unique_ptr<Scene>> scenes_;
@@ -309,9 +295,6 @@ class Engine : private NodeHost {
   bool inFrame_ = false;
   bool frameWaits_ = true;
   int loadDepth_ = 0;
-  // Keyed by the exact type given to Provide, so Service<S> casts back to that type only.
-  std::unordered_map<std::type_index, std::shared_ptr<void>> services_;
-  std::unordered_map<std::type_index, Ref<SceneScript>> instances_;
 };
 
 }  // namespace muatan

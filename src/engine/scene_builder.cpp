@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "scene/assets.h"
 #include "scene/component_registry.h"
 #include "engine/engine.h"
 

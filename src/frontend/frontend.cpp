@@ -29,6 +29,7 @@
 #include "frontend/window_recording.h"
 #include "platform/gallery_picker.h"
 #include "platform/local_ad_network.h"
+#include "engine/audio.h"
 
 namespace muatan {
 

@@ -13,6 +13,7 @@
 #include "frontend/gallery_view.h"
 #include "engine/player_options.h"
 #include "platform/colour_picker_widget.h"
+#include "engine/on_screen_controls.h"
 
 namespace muatan {
 

@@ -13,7 +13,9 @@
 #include <utility>
 
 #include "base/log.h"
+#include "base/services.h"
 #include "media/image.h"
+#include "scene/assets.h"
 
 namespace muatan {
 

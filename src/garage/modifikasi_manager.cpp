@@ -1,6 +1,7 @@
 #include "garage/modifikasi_manager.h"
 
-#include "engine/engine.h"
+#include "engine/scene_changes.h"
+#include "engine/script_services.h"
 #include "garage/stored_colour.h"
 #include "platform/on_screen_input.h"
 #include "store/keys.h"
@@ -10,7 +11,7 @@ namespace muatan {
 namespace {
 
 float Axis(const Engine& engine, std::string_view name) {
-  const OnScreenInput* input = engine.Service<OnScreenInput>();
+  const OnScreenInput* input = Service<OnScreenInput>(engine);
   return input ? input->GetAxis(name) : 0.0f;
 }
 

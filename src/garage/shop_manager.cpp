@@ -1,6 +1,6 @@
 #include "garage/shop_manager.h"
 
-#include "engine/engine.h"
+#include "engine/script_services.h"
 #include "garage/car_select.h"
 #include "garage/info_garasi.h"
 #include "garage/stored_colour.h"
@@ -108,7 +108,7 @@ void ShopManager::Tombol_Gunakan() {
   if (auto ads = AdManager::instance(GetEngine())) ads->ShowInterstitialAd();
   Prefs().SetInt(keys::kPilihMobil, carIndex);
   // The truck selection browses on from the active truck, as after its own use button.
-  if (CarSelect* selection = GetEngine().FindScript<CarSelect>()) selection->carIndex = carIndex;
+  if (CarSelect* selection = FindScript<CarSelect>(GetEngine())) selection->carIndex = carIndex;
   Tombol_TutupShop();
 }
 

@@ -1,14 +1,18 @@
 #include "garage/skin_livery_manager.h"
 
-#include "engine/engine.h"
+#include "base/log.h"
+#include "engine/script_services.h"
+#include "engine/systems.h"
 #include "garage/stored_colour.h"
+#include "media/data_directory.h"
 #include "platform/gallery_picker.h"
+#include "scene/assets.h"
 #include "store/keys.h"
 #include "store/money.h"
 
 namespace muatan {
 
-ScriptRef<SkinLiveryManager> SkinLiveryManager::instance(const Engine& engine) { return engine.Instance<SkinLiveryManager>(); }
+ScriptRef<SkinLiveryManager> SkinLiveryManager::instance(const Engine& engine) { return Instance<SkinLiveryManager>(engine); }
 
 void SkinLiveryManager::Register(ClassBuilder<SkinLiveryManager>& c) {
   c.State("uang", &SkinLiveryManager::uang)
@@ -32,12 +36,12 @@ void SkinLiveryManager::Register(ClassBuilder<SkinLiveryManager>& c) {
 }
 
 void SkinLiveryManager::OnCreate() {
-  GetEngine().SetInstance(*this);
+  SetInstance(*this);
   // Two trucks sharing a file would wear each other's pictures.
   for (size_t i = 0; i < carTextureNames.size(); ++i)
     for (size_t j = i + 1; j < carTextureNames.size(); ++j)
       if (carTextureNames[i] == carTextureNames[j])
-        GetEngine().GetLog().Error("SkinLiveryManager on " + Node().Path() + ": trucks " + std::to_string(i) + " and " +
+        LogOf(GetEngine()).Error("SkinLiveryManager on " + Node().Path() + ": trucks " + std::to_string(i) + " and " +
                                    std::to_string(j) + " share the livery file name \"" + carTextureNames[i] + "\"");
   panel_livery->SetActive(false);
   panel_menumodif->SetActive(false);
@@ -75,7 +79,7 @@ void SkinLiveryManager::ReviewSkin(int index) {
   RenderMaterial* m = MaterialAt(mat_pickup, index);
   std::optional<std::string> file = LiveryFile(index);
   if (!m || !file) return;
-  Result<bool> there = GetEngine().DataFiles().Exists(*file);
+  Result<bool> there = DataFilesOf(GetEngine()).Exists(*file);
   if (!there || !*there) return;
   TextureSettings settings;
   settings.format = TextureFormat::RGB24;
@@ -85,10 +89,10 @@ void SkinLiveryManager::ReviewSkin(int index) {
   limits.maxWidth = kMaxSize;
   limits.maxHeight = kMaxSize;
   // The same file is decoded once while it stays unchanged; a new pick replaces it and is read anew.
-  Result<TextureRef> picture = GetEngine().GetAssets().DataTexture(*file, limits, settings);
+  Result<TextureRef> picture = AssetsOf(GetEngine()).DataTexture(*file, limits, settings);
   if (!picture) {
     // A broken picture is never put on the truck: the material keeps what it had.
-    GetEngine().GetLog().Warning("SkinLiveryManager: the livery " + *file + " of truck " + std::to_string(index) +
+    LogOf(GetEngine()).Warning("SkinLiveryManager: the livery " + *file + " of truck " + std::to_string(index) +
                                  " is not shown: " + picture.Error());
     return;
   }
@@ -110,9 +114,9 @@ void SkinLiveryManager::Tombol_TutupPanelLivery() {
 }
 
 void SkinLiveryManager::PickImageLivery() {
-  GalleryPicker* gallery = GetEngine().Service<GalleryPicker>();
+  GalleryPicker* gallery = Service<GalleryPicker>(GetEngine());
   if (!gallery) {
-    GetEngine().GetLog().Error("SkinLiveryManager: no gallery picker is installed; no picture can be picked");
+    LogOf(GetEngine()).Error("SkinLiveryManager: no gallery picker is installed; no picture can be picked");
     return;
   }
   GalleryLoadSettings load;
@@ -126,7 +130,7 @@ void SkinLiveryManager::PickImageLivery() {
 }
 
 void SkinLiveryManager::OnPicked(const std::optional<std::filesystem::path>& path, Result<ImageTexture> picture) {
-  Log& log = GetEngine().GetLog();
+  Log& log = LogOf(GetEngine());
   if (!path) return;  // cancelled
   if (!picture) {
     // The truck's earlier picture, if any, stays as it was.
@@ -146,7 +150,7 @@ void SkinLiveryManager::OnPicked(const std::optional<std::filesystem::path>& pat
     return;
   }
   // Whole or nothing: a failed or killed write leaves the truck's earlier picture in place.
-  if (Status written = GetEngine().DataFiles().Write(*file, *png); !written) {
+  if (Status written = DataFilesOf(GetEngine()).Write(*file, *png); !written) {
     log.Error("SkinLiveryManager: the livery " + *file + " was not written: " + written.Error());
     return;
   }
@@ -161,7 +165,7 @@ void SkinLiveryManager::ApplyLivery() {
   // The waiting picture is the file of the truck it was picked for; another truck's purchase
   // would pay for whatever file that truck has, so it is refused like no picture at all.
   std::optional<std::string> file = LiveryFile(truck);
-  Result<bool> there = file ? GetEngine().DataFiles().Exists(*file) : Result<bool>(false);
+  Result<bool> there = file ? DataFilesOf(GetEngine()).Exists(*file) : Result<bool>(false);
   const bool waiting = is_livery_ready && pickedFor == truck && there && *there;
   if (uang >= kHarga && waiting) {
     uang = uang - kHarga;

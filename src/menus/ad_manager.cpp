@@ -1,11 +1,14 @@
 #include "menus/ad_manager.h"
 
-#include "engine/engine.h"
+#include "base/log.h"
+#include "base/services.h"
+#include "engine/script_services.h"
+#include "engine/systems.h"
 #include "menus/text_manager.h"
 
 namespace muatan {
 
-ScriptRef<AdManager> AdManager::instance(const Engine& engine) { return engine.Instance<AdManager>(); }
+ScriptRef<AdManager> AdManager::instance(const Engine& engine) { return Instance<AdManager>(engine); }
 
 void AdManager::Register(ClassBuilder<AdManager>& c) {
   c.Field("isTestingAds", &AdManager::isTestingAds)
@@ -21,18 +24,18 @@ AdManager::~AdManager() {
   if (relay_) relay_->Close();
 }
 
-AdService* AdManager::Platform() const { return GetEngine().Service<AdService>(); }
+AdService* AdManager::Platform() const { return Service<AdService>(GetEngine()); }
 
 template <class... Args>
 std::function<void(Args...)> AdManager::OnMainThread(void (AdManager::*handler)(Args...), const char* name) {
-  if (!relay_) relay_ = MainThreadRelay::Open(GetEngine().MainThread());
+  if (!relay_) relay_ = MainThreadRelay::Open(MainThreadOf(GetEngine()));
   return MainThreadRelay::Wrap<Args...>(relay_, [self = SelfRef<AdManager>(), handler, name](Args... args) {
     AdManager* manager = self.Get();
     if (!manager) return;  // its scene ended while the callback was on its way
     try {
       (manager->*handler)(std::move(args)...);
     } catch (const std::exception& e) {
-      manager->GetEngine().GetLog().Error(std::string("AdManager.") + name + " on " + manager->Node().Path() + ": " +
+      LogOf(manager->GetEngine()).Error(std::string("AdManager.") + name + " on " + manager->Node().Path() + ": " +
                                           e.what());
     }
   });
@@ -43,13 +46,13 @@ void AdManager::OnCreate() {
     Node().Destroy();
     return;
   }
-  GetEngine().SetInstance(*this);
+  SetInstance(*this);
 }
 
 void AdManager::OnStart() {
   AdService* platform = Platform();
   if (!platform) {
-    GetEngine().GetLog().Error("AdManager: no advertising platform is installed; no ads will be shown");
+    LogOf(GetEngine()).Error("AdManager: no advertising platform is installed; no ads will be shown");
     return;
   }
   platform->Initialise([](AdInitStatus) {});
@@ -63,12 +66,12 @@ void AdManager::ShowInterstitialAd() {
     platform->SetContentLanguage(TextTable::Of(GetEngine()).Language());
     platform->Show(interstitialAd);
   } else {
-    GetEngine().GetLog().Info("Interstitial ad is not ready yet.");
+    LogOf(GetEngine()).Info("Interstitial ad is not ready yet.");
   }
 }
 
 void AdManager::RequestInterstitial() {
-  Log& log = GetEngine().GetLog();
+  Log& log = LogOf(GetEngine());
   log.Info("Requesting Interstitial ad.");
   const std::string adUnitId = isTestingAds ? interstitialTestAdID : interstitialRealAdID;
   AdService* platform = Platform();
@@ -94,7 +97,7 @@ void AdManager::RegisterReloadHandler(const InterstitialAdPtr& ad) {
 
 void AdManager::OnInterstitialLoaded(InterstitialAdPtr ad, std::optional<AdError> error) {
   if (loadsPending_ > 0) --loadsPending_;
-  Log& log = GetEngine().GetLog();
+  Log& log = LogOf(GetEngine());
   AdService* platform = Platform();
   if (!ad || error) {
     log.Error("interstitial ad failed to load an ad with error : " +
@@ -108,13 +111,13 @@ void AdManager::OnInterstitialLoaded(InterstitialAdPtr ad, std::optional<AdError
 }
 
 void AdManager::OnFullScreenContentClosed() {
-  GetEngine().GetLog().Info("Interstitial Ad full screen content closed.");
+  LogOf(GetEngine()).Info("Interstitial Ad full screen content closed.");
   RequestInterstitial();
 }
 
 void AdManager::OnFullScreenContentFailed(AdError error) {
   AdService* platform = Platform();
-  GetEngine().GetLog().Error("Interstitial ad failed to open full screen content with error : " +
+  LogOf(GetEngine()).Error("Interstitial ad failed to open full screen content with error : " +
                              (platform ? platform->ErrorText(error) : error.message));
   RequestInterstitial();
 }

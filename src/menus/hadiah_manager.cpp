@@ -1,6 +1,11 @@
 #include "menus/hadiah_manager.h"
 
-#include "engine/engine.h"
+#include "base/log.h"
+#include "base/services.h"
+#include "engine/script_services.h"
+#include "engine/systems.h"
+#include "scene/fill_image.h"
+#include "scene/ui_button.h"
 #include "store/keys.h"
 #include "store/money.h"
 
@@ -74,7 +79,7 @@ void HadiahManager::Check_Dapat_Hadiah() {
 
 void HadiahManager::OnStart() {
   Check_Dapat_Hadiah();
-  sysHour = GetEngine().Clock().Hour();
+  sysHour = ClockOf(GetEngine()).Hour();
   if (sysHour >= 1 && sysHour <= kResetHour) Prefs().SetInt(keys::kResetHadiah, 0);
   if (sysHour >= kResetHour && Prefs().GetInt(keys::kResetHadiah) == 0) {
     Prefs().SetInt(keys::kHadiahAngkutKayu2, 0);
@@ -118,7 +123,7 @@ void HadiahManager::Claim(const Reward& reward) {
   // Only the claimable look lets the button be pressed; a call by name (the console, a second
   // binding) of a reward not waiting must not pay it again.
   if (!Claimable(reward)) {
-    GetEngine().GetLog().Warning("HadiahManager: the reward of \"" + std::string(reward.counter) +
+    LogOf(GetEngine()).Warning("HadiahManager: the reward of \"" + std::string(reward.counter) +
                                  "\" is not waiting to be claimed; nothing paid");
     return;
   }

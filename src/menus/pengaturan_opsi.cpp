@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <iterator>
 
-#include "engine/engine.h"
+#include "base/log.h"
 #include "engine/player_options.h"
+#include "engine/script_services.h"
+#include "engine/systems.h"
 #include "menus/text_manager.h"
 
 namespace muatan {
@@ -53,8 +55,8 @@ void PengaturanOpsi::Register(ClassBuilder<PengaturanOpsi>& c) {
 }
 
 OptionsStore* PengaturanOpsi::Store() {
-  OptionsStore* store = GetEngine().Service<OptionsStore>();
-  if (!store) GetEngine().GetLog().Warning("PengaturanOpsi: this game keeps no options");
+  OptionsStore* store = Service<OptionsStore>(GetEngine());
+  if (!store) LogOf(GetEngine()).Warning("PengaturanOpsi: this game keeps no options");
   return store;
 }
 
@@ -90,7 +92,7 @@ void PengaturanOpsi::OnStart() {
 
 void PengaturanOpsi::OnFrame() {
   // The window binds a captured key between frames; the buttons show it then.
-  OptionsStore* store = GetEngine().Service<OptionsStore>();
+  OptionsStore* store = Service<OptionsStore>(GetEngine());
   if (store && store->Capturing()) {
     // A wait the player left (the panel closed) ends, so a later key press binds nothing.
     const size_t a = static_cast<size_t>(store->Capturing()->action);
@@ -102,7 +104,7 @@ void PengaturanOpsi::OnFrame() {
 }
 
 void PengaturanOpsi::Refresh() {
-  const OptionsStore* store = GetEngine().Service<OptionsStore>();
+  const OptionsStore* store = Service<OptionsStore>(GetEngine());
   if (!store) return;
   shownRevision_ = store->Revision();
   shownCapture_ = store->Capturing().has_value();
@@ -139,7 +141,7 @@ void PengaturanOpsi::OnClick_Volume(const std::string& which) {
                                     : nullptr;
     if (v) *v = std::clamp((*v + step) / kVolumeStepPercent * kVolumeStepPercent, 0, 100);
   });
-  ApplySound(GetEngine().Audio(), store->Get());
+  ApplySound(AudioOf(GetEngine()), store->Get());
   Refresh();
 }
 

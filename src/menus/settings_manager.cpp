@@ -1,6 +1,10 @@
 #include "menus/settings_manager.h"
 
-#include "engine/engine.h"
+#include "base/log.h"
+#include "base/services.h"
+#include "engine/scene_changes.h"
+#include "engine/script_services.h"
+#include "engine/systems.h"
 #include "menus/text_manager.h"
 #include "store/keys.h"
 
@@ -43,7 +47,7 @@ void SettingsManager::Mark(std::vector<NodeRef>& pair, bool first) {
   pair.at(1)->SetActive(!first);
 }
 
-void SettingsManager::OnCreate() { GetEngine().Display().targetFrameRate = kTargetFrameRate; }
+void SettingsManager::OnCreate() { DisplayOf(GetEngine()).targetFrameRate = kTargetFrameRate; }
 
 void SettingsManager::OnStart() {
   if (!Prefs().HasKey(keys::kSettingSteer)) Prefs().SetString(keys::kSettingSteer, kSteer);
@@ -92,7 +96,7 @@ void SettingsManager::HideExtraPanels() {
 
 void SettingsManager::Tombol_BukaSubPanel(int index) {
   if (index < 0 || index >= static_cast<int>(paneltambahan.size())) {
-    GetEngine().GetLog().Warning("SettingsManager: no sub-panel " + std::to_string(index));
+    LogOf(GetEngine()).Warning("SettingsManager: no sub-panel " + std::to_string(index));
     return;
   }
   panelsteer->SetActive(false);
@@ -126,7 +130,7 @@ void SettingsManager::Tombol_BukaMenuBayangan() {
 void SettingsManager::OnClick_GantiIndonesia() {
   Mark(selectedbahasa, true);
   if (TextManager* text = TextManager::instan(GetEngine()).Get()) text->SetDefaultLanguage(1);
-  else GetEngine().GetLog().Warning("SettingsManager: no text manager; the language applies at the next load");
+  else LogOf(GetEngine()).Warning("SettingsManager: no text manager; the language applies at the next load");
   Prefs().SetInt(keys::kOtherLanguageValue, 1);
   RelabelAll(GetEngine());  // the panel speaks one language at once; closing still reloads
 }
@@ -134,7 +138,7 @@ void SettingsManager::OnClick_GantiIndonesia() {
 void SettingsManager::OnClick_GantiInggris() {
   Mark(selectedbahasa, false);
   if (TextManager* text = TextManager::instan(GetEngine()).Get()) text->SetDefaultLanguage(0);
-  else GetEngine().GetLog().Warning("SettingsManager: no text manager; the language applies at the next load");
+  else LogOf(GetEngine()).Warning("SettingsManager: no text manager; the language applies at the next load");
   Prefs().SetInt(keys::kOtherLanguageValue, 0);
   RelabelAll(GetEngine());  // the panel speaks one language at once; closing still reloads
 }
@@ -164,7 +168,7 @@ void LoadSeeting::Register(ClassBuilder<LoadSeeting>& c) { c.Field("m_light", &L
 void LoadSeeting::OnStart() {
   LightSource* light = m_light.Get();
   if (!light) {
-    GetEngine().GetLog().Warning("LoadSeeting on " + Node().Path() + ": no light to set");
+    LogOf(GetEngine()).Warning("LoadSeeting on " + Node().Path() + ": no light to set");
     return;
   }
   // Before the settings menu first wrote its default (shadows on), the scene's light is left as

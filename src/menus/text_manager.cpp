@@ -4,12 +4,15 @@
 #include <cctype>
 #include <memory>
 
-#include "engine/engine.h"
+#include "base/log.h"
+#include "engine/script_services.h"
+#include "engine/systems.h"
+#include "scene/assets.h"
 #include "store/keys.h"
 
 namespace muatan {
 
-ScriptRef<TextManager> TextManager::instan(const Engine& engine) { return engine.Instance<TextManager>(); }
+ScriptRef<TextManager> TextManager::instan(const Engine& engine) { return Instance<TextManager>(engine); }
 
 namespace {
 
@@ -64,10 +67,10 @@ std::string TextTable::Get(std::string_view key) const {
 bool TextTable::Has(std::string_view key) const { return entries_.contains(Lower(key)); }
 
 TextTable& TextTable::Of(Engine& engine) {
-  if (TextTable* table = engine.Service<TextTable>()) return *table;
+  if (TextTable* table = Service<TextTable>(engine)) return *table;
   auto table = std::make_shared<TextTable>();
   TextTable& ref = *table;
-  engine.Provide<TextTable>(std::move(table));
+  Provide<TextTable>(engine, std::move(table));
   return ref;
 }
 
@@ -76,7 +79,7 @@ void TextManager::Register(ClassBuilder<TextManager>& c) {
 }
 
 void TextManager::OnCreate() {
-  GetEngine().SetInstance(*this);
+  SetInstance(*this);
   const int choice = Prefs().HasKey(keys::kOtherLanguageValue) ? Prefs().GetInt(keys::kOtherLanguageValue) : 0;
   SetDefaultLanguage(choice);
 }
@@ -84,16 +87,16 @@ void TextManager::OnCreate() {
 void TextManager::SetDefaultLanguage(int defLang) { SetLanguage(defLang == 1 ? "Indonesia" : "English"); }
 
 void TextManager::SetLanguage(const std::string& langFilename) {
-  std::optional<std::string> text = GetEngine().GetAssets().Text(std::string(kFolder) + langFilename);
+  std::optional<std::string> text = AssetsOf(GetEngine()).Text(std::string(kFolder) + langFilename);
   if (!text) {
-    GetEngine().GetLog().Error("No valid asset file.");
+    LogOf(GetEngine()).Error("No valid asset file.");
     return;
   }
   LoadLanguage(langFilename, *text);
 }
 
 void TextManager::LoadLanguage(std::string_view language, std::string_view text) {
-  Table().Load(language, text, GetEngine().GetLog());
+  Table().Load(language, text, LogOf(GetEngine()));
 }
 
 std::string TextManager::GetText(std::string_view key) const { return Table().Get(key); }
@@ -110,17 +113,17 @@ void GantiBahasa::OnCreate() {
 void GantiBahasa::Relabel() { OnStart(); }
 
 void RelabelAll(Engine& engine) {
-  const ClassInfo* cls = engine.Registry().Find(GantiBahasa::kClassName);
+  const ClassInfo* cls = ClassesOf(engine).Find(GantiBahasa::kClassName);
   if (!cls) return;
   // A label not yet started looks its text up when it starts.
-  for (SceneScript* script : engine.ScriptsOf(*cls))
+  for (SceneScript* script : ScriptsOf(engine, *cls))
     if (script->Started()) static_cast<GantiBahasa*>(script)->Relabel();
 }
 
 void GantiBahasa::OnStart() {
   TextLabel* label = textbahasa.Get();
   if (!label) {
-    GetEngine().GetLog().Warning("GantiBahasa on " + Node().Path() + ": the node has no TextLabel");
+    LogOf(GetEngine()).Warning("GantiBahasa on " + Node().Path() + ": the node has no TextLabel");
     return;
   }
   if (TextManager* manager = TextManager::instan(GetEngine()).Get()) {
@@ -131,7 +134,7 @@ void GantiBahasa::OnStart() {
   // loaded one, the label keeps the scene's text rather than going blank.
   const TextTable& table = TextTable::Of(GetEngine());
   if (table.Language().empty()) {
-    GetEngine().GetLog().Warning("GantiBahasa on " + Node().Path() + ": no language is loaded; the label keeps its text");
+    LogOf(GetEngine()).Warning("GantiBahasa on " + Node().Path() + ": no language is loaded; the label keeps its text");
     return;
   }
   label->text = table.Get(katakunci);

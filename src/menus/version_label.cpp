@@ -2,8 +2,10 @@
 
 #include <string>
 
+#include "base/log.h"
 #include "base/version.h"
-#include "engine/engine.h"
+#include "engine/script_services.h"
+#include "scene/text_label.h"
 
 namespace muatan {
 
@@ -12,7 +14,7 @@ void TeksVersi::OnCreate() {
     label->text = "v" + std::string(kGameVersion);
     return;
   }
-  GetEngine().GetLog().Warning("TeksVersi on " + Node().Path() + ": the node has no TextLabel");
+  LogOf(GetEngine()).Warning("TeksVersi on " + Node().Path() + ": the node has no TextLabel");
 }
 
 }  // namespace muatan

@@ -4,6 +4,7 @@
 #include "console/console.h"
 #include "scene/assets.h"
 #include "engine/engine.h"
+#include "physics/physics.h"
 
 namespace muatan {
 

@@ -5,8 +5,7 @@
 
 #include <string_view>
 
-#include "scene/components.h"
-#include "scene/registry.h"
+#include "scene/class_registry.h"
 
 namespace muatan {
 

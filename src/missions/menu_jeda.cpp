@@ -1,6 +1,9 @@
 #include "missions/menu_jeda.h"
 
-#include "engine/engine.h"
+#include "base/services.h"
+#include "engine/scene_changes.h"
+#include "engine/script_services.h"
+#include "engine/systems.h"
 #include "missions/muatan_manager.h"
 #include "store/keys.h"
 
@@ -39,8 +42,8 @@ void MenuJeda::OnFrame() {
     if (!paused_) paneljeda->SetActive(false);
     panelkonfirmasi->SetActive(false);
   }
-  if (GetEngine().PauseRequested() && !paused_) Tombol_Jeda();
-  if (!GetEngine().GetInput().GetKeyDown("Escape")) return;
+  if (PauseRequested(GetEngine()) && !paused_) Tombol_Jeda();
+  if (!InputOf(GetEngine()).GetKeyDown("Escape")) return;
   if (!paused_) Tombol_Jeda();
   else if (Shown(panelkonfirmasi)) Tombol_TutupKonfirmasi();
   else if (Shown(panelsetting)) Tombol_TutupPengaturan();
@@ -52,7 +55,7 @@ void MenuJeda::HideCovered() {
   for (const NodeRef& n : disembunyikan)
     if (n) covered.push_back(n.Get());
   // The truck's HUD and its on-screen controls.
-  if (auto* truck = GetEngine().FindScript<MuatanManager>())
+  if (auto* truck = FindScript<MuatanManager>(GetEngine()))
     for (const char* hud : {"Canvas", "Kontrol/Canvas"})
       if (SceneNode* n = truck->Node().Find(hud)) covered.push_back(n);
   for (SceneNode* n : covered) {
@@ -71,7 +74,7 @@ void MenuJeda::ShowCovered() {
 void MenuJeda::Tombol_Jeda() {
   if (!paused_) HideCovered();
   paused_ = true;
-  GetEngine().SetPaused(true);
+  SetPaused(GetEngine(), true);
   paneljeda->SetActive(true);
   panelmenujeda->SetActive(true);
   panelkonfirmasi->SetActive(false);
@@ -80,7 +83,7 @@ void MenuJeda::Tombol_Jeda() {
 
 void MenuJeda::Tombol_Lanjut() {
   paused_ = false;
-  GetEngine().SetPaused(false);
+  SetPaused(GetEngine(), false);
   paneljeda->SetActive(false);
   ShowCovered();
 }
@@ -104,7 +107,7 @@ void MenuJeda::Tombol_TutupPengaturan() {
 
 void MenuJeda::Tombol_KeMenuAwal() {
   Tombol_Lanjut();
-  if (auto* truck = GetEngine().FindScript<MuatanManager>()) {
+  if (auto* truck = FindScript<MuatanManager>(GetEngine())) {
     truck->Tombol_KeMenuAwal();
     return;
   }

@@ -4,7 +4,8 @@
 #include <limits>
 #include <string>
 
-#include "engine/engine.h"
+#include "base/log.h"
+#include "engine/script_services.h"
 #include "missions/mission_select.h"
 #include "store/keys.h"
 
@@ -24,7 +25,7 @@ int NextPickUpIndex(int stored) {
 SceneNode* ActiveMissionPoint(const Engine& engine, Vec3 from) {
   SceneNode* nearest = nullptr;
   float nearestM = std::numeric_limits<float>::infinity();
-  for (SceneScript* s : engine.AllScripts()) {
+  for (SceneScript* s : AllScripts(engine)) {
     if (!dynamic_cast<MissionPoint*>(s) || !s->Running()) continue;
     const Vec3 d = s->Node().Position() - from;
     const float m = std::hypot(d.x, d.z);
@@ -62,7 +63,7 @@ void MissionPoint::StepPickUpIndex(std::string_view key) {
   Prefs().SetInt(key, index_misi);
 }
 
-void MissionPoint::LogIndex() { GetEngine().GetLog().Info(std::to_string(index_misi)); }
+void MissionPoint::LogIndex() { LogOf(GetEngine()).Info(std::to_string(index_misi)); }
 
 void MissionPoint::OnStart() {
   switch (kind_) {
@@ -85,7 +86,7 @@ void MissionPoint::OnZoneEnter(SceneNode& other) {
     case PointKind::kApplePickUp:
       next->SetActive(true);
       group->SetActive(false);
-      GetEngine().GetLog().Info("tes collider");
+      LogOf(GetEngine()).Info("tes collider");
       break;
     case PointKind::kTimberFactory:
       Prefs().SetString(keys::kIsOnceKayu, "true");

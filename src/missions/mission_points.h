@@ -10,8 +10,7 @@
 
 #include <string_view>
 
-#include "scene/components.h"
-#include "scene/registry.h"
+#include "scene/class_registry.h"
 
 namespace muatan {
 

@@ -1,13 +1,16 @@
 #include "missions/mission_select.h"
 
-#include "engine/engine.h"
+#include "base/services.h"
+#include "engine/scene_changes.h"
+#include "engine/script_services.h"
+#include "engine/systems.h"
 #include "store/keys.h"
 
 namespace muatan {
 
-ScriptRef<LoadDataManagerApel> LoadDataManagerApel::instan(const Engine& engine) { return engine.Instance<LoadDataManagerApel>(); }
+ScriptRef<LoadDataManagerApel> LoadDataManagerApel::instan(const Engine& engine) { return Instance<LoadDataManagerApel>(engine); }
 
-ScriptRef<LoadDataManager> LoadDataManager::instan(const Engine& engine) { return engine.Instance<LoadDataManager>(); }
+ScriptRef<LoadDataManager> LoadDataManager::instan(const Engine& engine) { return Instance<LoadDataManager>(engine); }
 
 namespace {
 
@@ -36,7 +39,7 @@ void PilihMisiManager::OnStart() {
 }
 
 void PilihMisiManager::OnFrame() {
-  if (GetEngine().GetInput().GetKeyDown("Escape")) GetEngine().Quit();
+  if (InputOf(GetEngine()).GetKeyDown("Escape")) Quit(GetEngine());
 }
 
 void PilihMisiManager::Tombol_PLAY() {
@@ -72,7 +75,7 @@ bool LoadDataManager::BeamPickUpShowsAtStart(const PrefStore& prefs) {
   return prefs.GetString(keys::kAntarBalokKayu) == "true" && prefs.GetString(keys::kPilihMisi) != "kayuBalok";
 }
 
-void LoadDataManager::OnCreate() { GetEngine().SetInstance(*this); }
+void LoadDataManager::OnCreate() { SetInstance(*this); }
 
 void LoadDataManager::OnStart() {
   if (Prefs().GetString(keys::kAntarBalokKayu) == "true") {
@@ -112,7 +115,7 @@ void LoadDataManagerApel::Register(ClassBuilder<LoadDataManagerApel>& c) {
       .Method("LoadMisi", &LoadDataManagerApel::LoadMisi);
 }
 
-void LoadDataManagerApel::OnCreate() { GetEngine().SetInstance(*this); }
+void LoadDataManagerApel::OnCreate() { SetInstance(*this); }
 
 void LoadDataManagerApel::OnStart() {
   if (Prefs().GetString(keys::kPilihMisi) == "apel") base_apel->SetActive(true);

@@ -1,6 +1,10 @@
 #include "missions/muatan_manager.h"
 
-#include "engine/engine.h"
+#include "base/log.h"
+#include "base/services.h"
+#include "engine/scene_changes.h"
+#include "engine/script_services.h"
+#include "engine/systems.h"
 #include "menus/ad_manager.h"
 #include "store/keys.h"
 #include "store/money.h"
@@ -69,7 +73,7 @@ void MuatanManager::OnZoneEnter(SceneNode& other) {
 
 void MuatanManager::PayOut() {
   // A second delivery before the claim draws again and replaces the pay shown.
-  indexrandom = GetEngine().Random().Range(0, static_cast<int>(upah.size()));
+  indexrandom = RandomOf(GetEngine()).Range(0, static_cast<int>(upah.size()));
   textupah->text = MoneyText(upah.at(static_cast<size_t>(indexrandom)));
   ShowCargo(kKayu, false);
   ShowCargo(kBalok, false);
@@ -101,7 +105,7 @@ void MuatanManager::OnFrame() {
     loading_image->SetActive(false);
     time = 0;
     kekota = false;
-    GetEngine().GetLog().Info("0");
+    LogOf(GetEngine()).Info("0");
   }
 }
 

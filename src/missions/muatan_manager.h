@@ -8,8 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "scene/components.h"
-#include "scene/registry.h"
+#include "scene/class_registry.h"
+#include "scene/fill_image.h"
+#include "scene/text_label.h"
 
 namespace muatan {
 

@@ -17,6 +17,7 @@
 #include "scene/component.h"
 #include "scene/node_host.h"
 #include "scene/script_arena.h"
+#include "scene/ui_button.h"
 
 namespace muatan {
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <limits>
 #include <system_error>
 #include <utility>
@@ -711,8 +712,8 @@ PrefStore::~PrefStore() {
   }
 }
 
-std::unique_ptr<PrefStore> PrefStore::Open(const std::filesystem::path& path, Log& log,
-                                           const PrefStoreOptions& options) {
+std::unique_ptr<PrefStore> PrefStore::Open(const std::string& file, Log& log, const PrefStoreOptions& options) {
+  const std::filesystem::path path(file);
   auto store = std::make_unique<PrefStore>(log);
   Impl& impl = *store->impl_;
   impl.vfsName = options.vfsName;
@@ -936,6 +937,6 @@ std::vector<PrefStore::Entry> PrefStore::Snapshot() const {
   return entries;
 }
 
-const std::filesystem::path& PrefStore::Path() const { return impl_->path; }
+std::string PrefStore::Path() const { return impl_->path.string(); }
 
 }  // namespace muatan

@@ -17,7 +17,6 @@
 // (SetInt, SetString, DeleteAll) to the store. Copy it if you write in between.
 
 #include <cstdint>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -41,9 +40,10 @@ class PrefStore {
   // is moved aside (renamed, never deleted), the move is logged as an error, and a fresh store
   // starts at `path`. A file another process holds locked is waited for, up to two seconds. A store
   // that cannot be read or written now is left in place and retried (see above); when it could be
-  // read but not written, its contents are loaded all the same.
-  static std::unique_ptr<PrefStore> Open(const std::filesystem::path& path, Log& log,
-                                         const PrefStoreOptions& options = {});
+  // read but not written, its contents are loaded all the same. The path is text (a
+  // std::filesystem::path converts to it), so this header, which every script includes, needs no
+  // <filesystem>.
+  static std::unique_ptr<PrefStore> Open(const std::string& path, Log& log, const PrefStoreOptions& options = {});
 
   PrefStore(const PrefStore&) = delete;
   PrefStore& operator=(const PrefStore&) = delete;
@@ -76,7 +76,7 @@ class PrefStore {
   std::vector<Entry> Snapshot() const;
 
   // Where the store lives, also while it is being retried; empty for an in-memory store.
-  const std::filesystem::path& Path() const;
+  std::string Path() const;
 
  private:
   struct Impl;

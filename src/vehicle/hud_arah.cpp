@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/engine.h"
+#include "engine/script_services.h"
 #include "missions/mission_points.h"
 #include "vehicle/kendaraan.h"
 
@@ -73,7 +73,7 @@ void HudArah::Register(ClassBuilder<HudArah>& c) {
 
 void HudArah::OnLateFrame() {
   if (!truk) {
-    if (const Kendaraan* k = GetEngine().FindScript<Kendaraan>()) truk = k->Node().Self();
+    if (const Kendaraan* k = FindScript<Kendaraan>(GetEngine())) truk = k->Node().Self();
   }
   SceneNode* truck = truk.Get();
   const Kendaraan* driving = truck ? truck->GetScript<Kendaraan>() : nullptr;

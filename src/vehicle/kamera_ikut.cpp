@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/engine.h"
+#include "base/services.h"
+#include "engine/script_services.h"
+#include "engine/systems.h"
+#include "physics/physics.h"
 #include "vehicle/kendaraan.h"
 
 namespace muatan {
@@ -50,7 +53,7 @@ void KameraIkut::Guncang(float impulseNs) {
 
 void KameraIkut::OnLateFrame() {
   if (!target) {
-    const Kendaraan* truck = GetEngine().FindScript<Kendaraan>();
+    const Kendaraan* truck = FindScript<Kendaraan>(GetEngine());
     if (!truck) return;
     target = truck->Node().Self();
     placed_ = false;
@@ -79,7 +82,7 @@ void KameraIkut::OnLateFrame() {
   Vec3 at = truck.Position() - along * jarakM;
   at.y = heightM_;
 
-  Physics& physics = GetEngine().GetPhysics();
+  Physics& physics = PhysicsOf(GetEngine());
   RayFilter filter;
   filter.ignore = &truck;
   RayHit hit;

@@ -5,8 +5,12 @@
 #include <optional>
 #include <sstream>
 
-#include "engine/engine.h"
+#include "base/log.h"
+#include "base/services.h"
+#include "engine/script_services.h"
+#include "engine/systems.h"
 #include "missions/muatan_manager.h"
+#include "scene/assets.h"
 #include "scene/data_file.h"
 
 namespace muatan {
@@ -17,14 +21,14 @@ namespace {
 std::optional<Value> ReadSettingsFile(Engine& engine, const std::filesystem::path& path, bool needed) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    if (needed) engine.GetLog().Error("vehicle settings " + path.string() + " could not be read; driving on the built-in settings");
+    if (needed) LogOf(engine).Error("vehicle settings " + path.string() + " could not be read; driving on the built-in settings");
     return std::nullopt;
   }
   std::stringstream text;
   text << in.rdbuf();
   Result<Value> doc = ParseValueText(text.str());
   if (!doc) {
-    engine.GetLog().Error(path.string() + " is not valid JSON; driving on the built-in settings");
+    LogOf(engine).Error(path.string() + " is not valid JSON; driving on the built-in settings");
     return std::nullopt;
   }
   return std::move(*doc);
@@ -41,27 +45,27 @@ bool SafeName(std::string_view name) {
 
 VehicleSettings ReadVehicleSettings(Engine& engine, std::string_view model) {
   if (!SafeName(model)) {
-    engine.GetLog().Error("vehicle model \"" + std::string(model) + "\" is not a settings name; driving on the built-in settings");
+    LogOf(engine).Error("vehicle model \"" + std::string(model) + "\" is not a settings name; driving on the built-in settings");
     return {};
   }
-  const std::filesystem::path path = engine.GetAssets().Root() / "vehicles" / (std::string(model) + ".json");
+  const std::filesystem::path path = AssetsOf(engine).Root() / "vehicles" / (std::string(model) + ".json");
   std::optional<Value> doc = ReadSettingsFile(engine, path, true);
   if (!doc) return {};
   Result<VehicleSettings> s = ParseVehicleSettings(*doc, path.string());
   if (!s) {
-    engine.GetLog().Error(s.Error() + "; driving on the built-in settings");
+    LogOf(engine).Error(s.Error() + "; driving on the built-in settings");
     return {};
   }
   return *s;
 }
 
 GroundSurfaces ReadGroundSurfaces(Engine& engine) {
-  const std::filesystem::path path = engine.GetAssets().Root() / "vehicles" / "Permukaan.json";
+  const std::filesystem::path path = AssetsOf(engine).Root() / "vehicles" / "Permukaan.json";
   std::optional<Value> doc = ReadSettingsFile(engine, path, false);
   if (!doc) return {};
   Result<GroundSurfaces> g = ParseGroundSurfaces(*doc, path.string());
   if (!g) {
-    engine.GetLog().Error(g.Error() + "; every ground drives as a road");
+    LogOf(engine).Error(g.Error() + "; every ground drives as a road");
     return {};
   }
   return *g;
@@ -81,15 +85,15 @@ void Kendaraan::Register(ClassBuilder<Kendaraan>& c) {
 void Kendaraan::OnCreate() {
   RigidBody* body = Node().Get<RigidBody>();
   if (!body) {
-    GetEngine().GetLog().Error("Kendaraan on " + Node().Path() + ": the node has no RigidBody, so the truck cannot drive");
+    LogOf(GetEngine()).Error("Kendaraan on " + Node().Path() + ": the node has no RigidBody, so the truck cannot drive");
     return;
   }
-  vehicle_ = std::make_unique<TruckVehicle>(GetEngine().GetPhysics(), *body, ReadVehicleSettings(GetEngine(), model),
+  vehicle_ = std::make_unique<TruckVehicle>(PhysicsOf(GetEngine()), *body, ReadVehicleSettings(GetEngine(), model),
                                             ReadGroundSurfaces(GetEngine()));
   for (const WheelSettings& w : vehicle_->Settings().wheels) {
     SceneNode* drawn = w.node.empty() ? nullptr : Node().Find(w.node);
     if (!w.node.empty() && !drawn)
-      GetEngine().GetLog().Warning("Kendaraan on " + Node().Path() + ": no wheel " + w.node + " to turn");
+      LogOf(GetEngine()).Warning("Kendaraan on " + Node().Path() + ": no wheel " + w.node + " to turn");
     wheels_.push_back(drawn ? drawn->Self() : NodeRef{});
   }
   WeighCargo();
@@ -108,9 +112,9 @@ void Kendaraan::OnLateFrame() {
 
 void Kendaraan::OnFrame() {
   if (!vehicle_) return;
-  const Input& input = GetEngine().GetInput();
+  const Input& input = InputOf(GetEngine());
   vehicle_->SetControls({input.GetAxis("Horizontal"), input.GetAxis("Vertical"), input.GetKey("Space")});
-  recovery_.Watch(GetEngine(), Node(), *vehicle_, input.GetAxis("Vertical"), GetEngine().Time().deltaTime);
+  recovery_.Watch(GetEngine(), Node(), *vehicle_, input.GetAxis("Vertical"), Time().deltaTime);
   if (input.GetKeyDown("R")) Tombol_Balikkan();
   WeighCargo();
   const VehicleReadout r = vehicle_->Readout();

@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/engine.h"
+#include "base/log.h"
+#include "base/services.h"
+#include "engine/audio.h"
+#include "engine/script_services.h"
+#include "engine/systems.h"
 #include "vehicle/kendaraan.h"
 
 namespace muatan {
@@ -42,7 +46,7 @@ const Kendaraan* SuaraMesin::Truck() const {
 }
 
 void SuaraMesin::OnStart() {
-  Log& log = GetEngine().GetLog();
+  Log& log = LogOf(GetEngine());
   if (!Node().Get<AudioSource>())
     log.Error("SuaraMesin on " + Node().Path() + ": the node has no AudioSource to play the engine on");
   else if (!Truck())
@@ -62,16 +66,16 @@ void SuaraMesin::OnFrame() {
   nada = EnginePitch(vehicle.Settings(), r.engineRpm, nadaIdle, nadaMaks);
   source->pitch = nada;
   const float target = volumeLepas + (volumeGas - volumeLepas) * std::clamp(r.throttle, 0.0f, 1.0f);
-  const float step = volumePerS * GetEngine().Time().unscaledDeltaTime;
+  const float step = volumePerS * Time().unscaledDeltaTime;
   source->volume += std::clamp(target - source->volume, -step, step);
 
   if (truck->benturanNs > 0 && !klipBentur.name.empty())
-    GetEngine().Audio().PlayOneShot(*source, klipBentur, std::clamp(truck->benturanNs / std::max(1.0f, benturPenuhNs), 0.1f, 1.0f));
+    AudioOf(GetEngine()).PlayOneShot(*source, klipBentur, std::clamp(truck->benturanNs / std::max(1.0f, benturPenuhNs), 0.1f, 1.0f));
   if (SceneNode* tyres = ban.Get())
     if (AudioSource* squeal = tyres->Get<AudioSource>()) {
       const bool rolling = r.wheelsOnGround > 0 && std::fabs(r.forwardSpeedMps) > kSquealFromMps;
       const float slide = rolling ? std::clamp((r.slide - geserMulai) / std::max(0.01f, 1 - geserMulai), 0.0f, 1.0f) : 0.0f;
-      const float squealStep = kSquealPerS * GetEngine().Time().unscaledDeltaTime;
+      const float squealStep = kSquealPerS * Time().unscaledDeltaTime;
       squeal->volume += std::clamp(volumeBan * slide - squeal->volume, -squealStep, squealStep);
     }
 }

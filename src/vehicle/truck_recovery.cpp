@@ -4,7 +4,9 @@
 #include <cmath>
 #include <sstream>
 
-#include "engine/engine.h"
+#include "base/log.h"
+#include "engine/script_services.h"
+#include "engine/systems.h"
 #include "physics/physics.h"
 #include "physics/truck_vehicle.h"
 #include "physics/world_queries.h"
@@ -59,9 +61,9 @@ void RuasJalan::Register(ClassBuilder<RuasJalan>& c) { c.Field("titik", &RuasJal
 
 std::vector<RoadStretch> RoadStretches(Engine& engine) {
   std::vector<RoadStretch> out;
-  const ClassInfo* cls = engine.Registry().Find(RuasJalan::kClassName);
+  const ClassInfo* cls = ClassesOf(engine).Find(RuasJalan::kClassName);
   if (!cls) return out;
-  for (SceneScript* s : engine.ScriptsOf(*cls)) {
+  for (SceneScript* s : ScriptsOf(engine, *cls)) {
     const auto& road = static_cast<const RuasJalan&>(*s);
     const SceneNode& node = road.Node();
     if (!node.ActiveInHierarchy()) continue;
@@ -84,13 +86,13 @@ std::optional<float> DistanceToRoadM(Engine& engine, Vec3 p) {
 }
 
 std::optional<float> WorldFloorY(Engine& engine) {
-  const std::optional<float> lowest = LowestStillMeshY(engine.GetPhysics());
+  const std::optional<float> lowest = LowestStillMeshY(PhysicsOf(engine));
   if (!lowest) return std::nullopt;
   return *lowest - kFloorDepthM;
 }
 
 bool PlaceIsClear(Engine& engine, const SceneNode& truck, const TruckPlace& place) {
-  Physics& physics = engine.GetPhysics();
+  Physics& physics = PhysicsOf(engine);
   Vec3 centre, half;
   BodyBox(truck, centre, half);
   const Quat turn = Quat::Euler(0, place.headingDeg, 0);
@@ -123,7 +125,7 @@ std::optional<TruckPlace> NearestClearRoad(Engine& engine, const SceneNode& truc
   // Stable: of two places as near, the one of the earlier road.
   std::stable_sort(candidates.begin(), candidates.end(),
                    [](const Candidate& a, const Candidate& b) { return a.distance2 < b.distance2; });
-  Physics& physics = engine.GetPhysics();
+  Physics& physics = PhysicsOf(engine);
   RayFilter filter;
   filter.ignore = &truck;
   for (size_t i = 0; i < candidates.size() && i < kMaxRoadTries; ++i) {
@@ -153,14 +155,14 @@ void TruckRecovery::Watch(Engine& engine, SceneNode& truck, TruckVehicle& vehicl
     vehicle.PlaceAt(road->position, road->headingDeg);
     wedgedS_ = 0;
     heldAtFloor_ = false;
-    engine.GetLog().Warning("the truck fell below the world at " + Where(fell) + "; put back on the road at " +
+    LogOf(engine).Warning("the truck fell below the world at " + Where(fell) + "; put back on the road at " +
                             Where(road->position));
     return;
   }
   // No road to go to: held at the floor rather than falling on, and said once.
   vehicle.PlaceAt({fell.x, *floorY_ - TruckVehicle::kPlaceLiftM, fell.z}, HeadingOf(truck));
   if (!heldAtFloor_)
-    engine.GetLog().Error("the truck fell below the world at " + Where(fell) + " and no road is clear to put it on");
+    LogOf(engine).Error("the truck fell below the world at " + Where(fell) + " and no road is clear to put it on");
   heldAtFloor_ = true;
 }
 
@@ -178,7 +180,7 @@ TruckRecovery::Outcome TruckRecovery::Recover(Engine& engine, SceneNode& truck, 
     RayFilter filter;
     filter.ignore = &truck;
     RayHit hit;
-    if (engine.GetPhysics().RayCast(truck.TransformPoint(centre), {0, -1, 0}, 100, hit, filter)) {
+    if (PhysicsOf(engine).RayCast(truck.TransformPoint(centre), {0, -1, 0}, 100, hit, filter)) {
       const TruckPlace here{{at.x, hit.point.y, at.z}, heading};
       if (PlaceIsClear(engine, truck, here)) {
         vehicle.PlaceAt(here.position, here.headingDeg);
@@ -188,7 +190,7 @@ TruckRecovery::Outcome TruckRecovery::Recover(Engine& engine, SceneNode& truck, 
   }
   if (std::optional<TruckPlace> road = NearestClearRoad(engine, truck, at, heading)) {
     vehicle.PlaceAt(road->position, road->headingDeg);
-    engine.GetLog().Info("the truck was stuck at " + Where(at) + "; put on the road at " + Where(road->position));
+    LogOf(engine).Info("the truck was stuck at " + Where(at) + "; put on the road at " + Where(road->position));
     return Outcome::OnRoad;
   }
   vehicle.PutBackOnWheels();

@@ -2,7 +2,8 @@
 
 #include <string>
 
-#include "engine/engine.h"
+#include "base/log.h"
+#include "engine/script_services.h"
 
 namespace muatan {
 
@@ -19,7 +20,7 @@ void ShowOnly(const std::vector<NodeRef>& designs, int index) {
 
 bool WheelTruck(Engine& engine, int truck, std::string_view who) {
   if (truck >= 0 && truck < kWheelTrucks) return true;
-  engine.GetLog().Warning(std::string(who) + ": truck " + std::to_string(truck) +
+  LogOf(engine).Warning(std::string(who) + ": truck " + std::to_string(truck) +
                           " is no truck; no wheel key is read or written for it");
   return false;
 }

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "engine/engine.h"
+#include "engine/scene_changes.h"
 #include "menus/ad_manager.h"
 #include "menus/text_manager.h"
 #include "store/keys.h"

@@ -6,6 +6,7 @@
 #include <iomanip>
 #include <sstream>
 
+#include "base/services.h"
 #include "console/console.h"
 #include "console/console_values.h"
 #include "world/time_manager.h"

@@ -6,7 +6,12 @@
 #include <future>
 #include <limits>
 
-#include "engine/engine.h"
+#include "base/log.h"
+#include "base/services.h"
+#include "engine/scene_changes.h"
+#include "engine/script_services.h"
+#include "engine/systems.h"
+#include "physics/physics.h"
 #include "physics/ray_packet.h"
 #include "store/keys.h"
 
@@ -38,7 +43,7 @@ void ForestScatter::Register(ClassBuilder<ForestScatter>& c) {
 void ForestScatter::OnCreate() {
   if (cansetting) treesCount = Prefs().GetInt(keys::kTree);
   if (!Node().Get<MeshCollider>()) {
-    GetEngine().GetLog().Error("ERR! object: " + Node().Name() + " require collider to generate ForestScatter");
+    LogOf(GetEngine()).Error("ERR! object: " + Node().Name() + " require collider to generate ForestScatter");
     return;
   }
   meshCollider = Node().GetRef<MeshCollider>();
@@ -188,9 +193,9 @@ std::shared_ptr<ForestGrowth> ForestScatter::StartGrowth() {
   const MeshCollider& collider = meshCollider.Checked();
   auto growth = std::make_shared<ForestGrowth>();
   // A collider with nothing to hit has no box; its rays all miss, and the miss bound ends it.
-  engine.GetPhysics().WorldBounds(collider, growth->box);
-  growth->rays = engine.GetPhysics().RaySnapshot(collider);
-  growth->random = engine.Random();
+  PhysicsOf(engine).WorldBounds(collider, growth->box);
+  growth->rays = PhysicsOf(engine).RaySnapshot(collider);
+  growth->random = RandomOf(engine);
   growth->treesCount = treesCount;
   growth->stepInc = stepInc;
   growth->treeScale = eachTreeBaseSize * 0.5f;
@@ -199,11 +204,11 @@ std::shared_ptr<ForestGrowth> ForestScatter::StartGrowth() {
 }
 
 void ForestScatter::FinishGrowth(ForestGrowth& growth) {
-  GetEngine().Random() = growth.random;
+  RandomOf(GetEngine()) = growth.random;
   treesPlaced = growth.treesPlaced;
   raysCast = growth.raysCast;
   if (growth.gaveUp)
-    GetEngine().GetLog().Warning("ForestScatter " + Node().Name() + ": no ray hit the collider " +
+    LogOf(GetEngine()).Warning("ForestScatter " + Node().Name() + ": no ray hit the collider " +
                                  std::to_string(kMaxMissesInARow) + " times in a row; keeping the " +
                                  std::to_string(treesPlaced) + " trees placed");
   for (MeshRef& mesh : growth.chunks) AddChunk(std::move(mesh));
@@ -213,14 +218,14 @@ void ForestScatter::FinishGrowth(ForestGrowth& growth) {
 TimedRoutine ForestScatter::generate() {
   co_await WaitSeconds{1};
   Engine& engine = GetEngine();
-  if (engine.FrameWaitsForWork()) {
+  if (FrameWaitsForWork(engine)) {
     GenerateForestScatter();
     co_return;
   }
   // One area at a time, each from the random source where the last one left it.
   const ClassInfo& cls = Class();
   auto anotherGrowing = [&] {
-    for (SceneScript* s : engine.ScriptsOf(cls))
+    for (SceneScript* s : ScriptsOf(engine, cls))
       if (s != this && static_cast<ForestScatter*>(s)->Growing()) return true;
     return false;
   };
@@ -261,14 +266,14 @@ void ForestScatter::GenerateForestScatter() {
 void ForestScatter::BuildMesh() {
   if (quads.empty()) return;
   AddChunk(MakeChunk(quads, {{qv0, qv1, qv2, qv3}, {uv0, uv1, uv2, uv3}, eachTreeShadingRandomize, trRand},
-                     GetEngine().Random()));
+                     RandomOf(GetEngine())));
 }
 
 void ForestScatter::AddChunk(MeshRef mesh) {
   Engine& engine = GetEngine();
   // The vertex positions are world positions, so the node sits at the root with no placement. It
   // goes into the area's own scene so that the trees leave with their map.
-  SceneNode* chunk = engine.CreateNode("GenerateTrees", Node().GetScene()).Get();
+  SceneNode* chunk = CreateNode(engine, "GenerateTrees", Node().GetScene()).Get();
   if (!chunk) return;
   MeshRenderer& renderer = chunk->Add<MeshRenderer>();
   renderer.mesh = std::move(mesh);

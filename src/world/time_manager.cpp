@@ -4,12 +4,15 @@
 #include <cmath>
 #include <cstdio>
 
-#include "engine/engine.h"
+#include "base/log.h"
+#include "base/services.h"
+#include "engine/script_services.h"
+#include "engine/systems.h"
 #include "store/keys.h"
 
 namespace muatan {
 
-ScriptRef<TimeManager> TimeManager::instance(const Engine& engine) { return engine.Instance<TimeManager>(); }
+ScriptRef<TimeManager> TimeManager::instance(const Engine& engine) { return Instance<TimeManager>(engine); }
 
 namespace {
 
@@ -55,10 +58,10 @@ float TimeManager::SunPitch(float ticks) {
   return (ofDay - 360.0f) / kTicksPerSunTurn * 360.0f;
 }
 
-void TimeManager::OnCreate() { GetEngine().SetInstance(*this); }
+void TimeManager::OnCreate() { SetInstance(*this); }
 
 void TimeManager::CheckSceneData() {
-  Log& log = GetEngine().GetLog();
+  Log& log = LogOf(GetEngine());
   const std::string where = "TimeManager on " + Node().Path() + ": ";
   // Both lists are read by transition index; a short list would be read past its end.
   for (auto* list : {&index_color_skybox, &index_sky_transition}) {
@@ -81,7 +84,7 @@ void TimeManager::OnStart() {
   kondisi_malam = false;
   m_HoursCurr = 6;
   tempcolor = color_pagi;
-  RenderSettings& render = GetEngine().Render();
+  RenderSettings& render = RenderOf(GetEngine());
   render.fogColour = color_pagi;
   render.ambientSkyColour = color_pagi;
   if (skybox_mat) skybox_mat->SetColour("_Tint", tempcolor);
@@ -120,7 +123,7 @@ bool TimeManager::RunTransition(size_t k, Colour from, Colour to) {
 }
 
 void TimeManager::OnFrame() {
-  RenderSettings& render = GetEngine().Render();
+  RenderSettings& render = RenderOf(GetEngine());
   const float h = m_HoursCurr;
   if (Prefs().GetInt(keys::kHujan) != kRainy) {
     if (h > 6 && h < 11 && RunTransition(0, color_pagi, color_siang)) {
@@ -148,7 +151,7 @@ void TimeManager::OnFrame() {
     SetEmission(kNightEmission);
     kondisi_malam = true;
     isPanggilSudahMalam = true;
-    GetEngine().GetLog().Info("Tes Panggil");
+    LogOf(GetEngine()).Info("Tes Panggil");
     isPanggilEmission = false;
   }
   if (h == 6 && isPanggilSudahMalam) {
@@ -157,7 +160,7 @@ void TimeManager::OnFrame() {
     kondisi_malam = false;
     isPanggilEmission = true;
     std::fill(index_color_skybox.begin(), index_color_skybox.end(), 0.0f);
-    GetEngine().GetLog().Info("Tes Panggil");
+    LogOf(GetEngine()).Info("Tes Panggil");
     isPanggilSudahMalam = false;
   }
 }
@@ -176,7 +179,7 @@ void TimeManager::SetEmission(float value) {
 
 void TimeManager::SetSkyColour(Colour c) {
   if (skybox_mat) skybox_mat->SetColour("_Tint", c);
-  GetEngine().Render().fogColour = c;
+  RenderOf(GetEngine()).fogColour = c;
 }
 
 // ---- ShowTextTiime ----
@@ -185,7 +188,7 @@ void ShowTextTiime::Register(ClassBuilder<ShowTextTiime>& c) { c.State("texttime
 
 void ShowTextTiime::OnStart() {
   texttime = Node().GetRef<TextLabel>();
-  if (!texttime) GetEngine().GetLog().Warning("ShowTextTiime on " + Node().Path() + ": the node has no text label");
+  if (!texttime) LogOf(GetEngine()).Warning("ShowTextTiime on " + Node().Path() + ": the node has no text label");
 }
 
 void ShowTextTiime::OnFrame() {
@@ -204,7 +207,7 @@ void LampuMalamManager::Register(ClassBuilder<LampuMalamManager>& c) {
 void LampuMalamManager::OnStart() {
   SceneNode* lamps = lampu_malam.Get();
   if (!lamps) {
-    GetEngine().GetLog().Warning("LampuMalamManager on " + Node().Path() + ": no night-lamp node");
+    LogOf(GetEngine()).Warning("LampuMalamManager on " + Node().Path() + ": no night-lamp node");
     return;
   }
   lamps->SetActive(false);

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "app/game.h"
+#include "base/services.h"
 
 namespace muatan {
 namespace {

@@ -10,6 +10,7 @@
 
 #include "app/game_world.h"
 #include "menus/ad_manager.h"
+#include "physics/physics.h"
 #include "platform/platform_services.h"
 #include "vehicle/kamera_ikut.h"
 #include "world/forest_scatter.h"

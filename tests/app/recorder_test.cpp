@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/game_world.h"
+#include "base/services.h"
 
 namespace muatan {
 namespace {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "app/game_world.h"
+#include "base/services.h"
 
 namespace muatan {
 namespace {

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "app/game_world.h"
+#include "base/services.h"
+#include "engine/audio.h"
 
 namespace muatan {
 namespace {

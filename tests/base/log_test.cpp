@@ -8,6 +8,7 @@
 #include <sstream>
 #include <vector>
 
+#include "base/log_file.h"
 #include "support/test_assets.h"
 
 namespace muatan {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bodykit/register.h"
+#include "scene/light_source.h"
 #include "support/test_world.h"
 
 namespace muatan::testing {

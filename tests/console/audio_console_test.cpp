@@ -6,6 +6,7 @@
 
 #include "console/console.h"
 #include "engine/audio_world.h"
+#include "media/data_directory.h"
 #include "support/temp_folder.h"
 
 namespace muatan {

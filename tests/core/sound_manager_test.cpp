@@ -15,7 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "base/services.h"
 #include "core/register.h"
+#include "engine/audio.h"
 #include "media/audio_mixer.h"
 #include "support/test_world.h"
 

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "engine/audio.h"
 #include "engine/audio_world.h"
 
 namespace muatan {

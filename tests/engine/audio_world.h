@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/audio.h"
 #include "engine/engine.h"
 #include "media/media_fixture.h"
 #include "support/test_world.h"

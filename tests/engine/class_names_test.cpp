@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/engine.h"
+#include "scene/class_registry.h"
 #include "support/test_world.h"
 
 namespace muatan {

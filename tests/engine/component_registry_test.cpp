@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "physics/physics.h"
 #include "engine/engine.h"
 #include "scene/data_file.h"
 #include "support/test_world.h"

@@ -9,6 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "base/services.h"
+#include "engine/audio.h"
+#include "physics/physics.h"
+#include "scene/audio_source.h"
+#include "scene/box_collider.h"
+#include "scene/class_registry.h"
+#include "scene/mesh_renderer.h"
 #include "support/test_world.h"
 
 namespace muatan {

@@ -18,6 +18,7 @@
 #include "engine/engine.h"
 #include "support/glb_fixture.h"
 #include "support/test_world.h"
+#include "scene/class_registry.h"
 
 namespace muatan {
 namespace {

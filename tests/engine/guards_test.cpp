@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "engine/engine.h"
+#include "scene/class_registry.h"
 #include "support/test_world.h"
 
 namespace muatan {

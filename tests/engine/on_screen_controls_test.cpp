@@ -8,6 +8,7 @@
 
 #include <cmath>
 
+#include "scene/class_registry.h"
 #include "scene/components.h"
 #include "support/test_world.h"
 

@@ -6,6 +6,8 @@
 
 
 #include "engine/engine.h"
+#include "scene/assets.h"
+#include "scene/class_registry.h"
 #include "scene/scene_file.h"
 #include "support/test_world.h"
 

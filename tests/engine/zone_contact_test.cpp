@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/engine.h"
+#include "scene/class_registry.h"
 #include "support/test_world.h"
 
 namespace muatan {

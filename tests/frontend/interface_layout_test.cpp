@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "scene/fill_image.h"
 #include "support/test_world.h"
 
 namespace muatan {

@@ -5,6 +5,7 @@
 
 #include "garage/ganti_warna.h"
 #include "garage/modifikasi_manager.h"
+#include "scene/assets.h"
 #include "store/keys.h"
 #include "support/test_world.h"
 

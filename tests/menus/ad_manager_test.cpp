@@ -17,6 +17,7 @@
 #include "support/test_world.h"
 #include "platform/local_ad_network.h"
 #include "platform/platform_services.h"
+#include "engine/engine_config.h"
 
 namespace muatan {
 namespace {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <set>
 
+#include "base/services.h"
 #include "missions/mission_world.h"
 
 namespace muatan::testing {

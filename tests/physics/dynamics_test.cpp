@@ -9,7 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "base/services.h"
 #include "engine/engine.h"
+#include "physics/physics.h"
+#include "scene/class_registry.h"
 #include "scene/terrain_mesh.h"
 #include "support/test_world.h"
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "physics/mesh_ray_grid.h"
+#include "physics/physics.h"
 #include "physics/ray_packet.h"
 #include "support/test_world.h"
 

@@ -11,7 +11,12 @@
 #include <stdexcept>
 #include <string>
 
+#include "base/services.h"
 #include "engine/engine.h"
+#include "engine/engine_config.h"
+#include "scene/class_registry.h"
+#include "scene/component_registry.h"
+#include "scene/components.h"
 #include "support/save_format.h"
 #include "support/test_assets.h"
 

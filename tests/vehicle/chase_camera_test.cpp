@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/services.h"
 #include "support/test_world.h"
 #include "vehicle/kamera_ikut.h"
 #include "vehicle/kendaraan.h"

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <optional>
 
+#include "base/services.h"
+#include "engine/audio.h"
 #include "vehicle/kamera_ikut.h"
 #include "vehicle/suara_mesin.h"
 #include "vehicle_world.h"

@@ -6,7 +6,9 @@
 
 #include <cmath>
 
+#include "base/services.h"
 #include "missions/register.h"
+#include "scene/assets.h"
 #include "support/test_world.h"
 #include "vehicle/hud_arah.h"
 #include "vehicle/kendaraan.h"

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/services.h"
 #include "support/test_world.h"
 #include "vehicle/kendaraan.h"
 #include "vehicle/pencatat_jarak.h"

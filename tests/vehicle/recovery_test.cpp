@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "base/services.h"
 #include "vehicle/truck_recovery.h"
 #include "vehicle_world.h"
 

@@ -11,6 +11,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "base/services.h"
+#include "scene/assets.h"
 #include "engine/engine.h"
 #include "support/test_world.h"
 #include "vehicle/kendaraan.h"

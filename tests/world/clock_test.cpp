@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "base/services.h"
+#include "scene/assets.h"
 #include "world_fixture.h"
 
 namespace muatan::testing {

@@ -17,6 +17,9 @@
 #include "world/forest_scatter.h"
 #include "world/register.h"
 #include "support/test_world.h"
+#include "base/services.h"
+#include "engine/engine_config.h"
+#include "physics/physics.h"
 
 namespace muatan {
 namespace {

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "base/services.h"
 #include "support/test_world.h"
 #include "world/hujan_manager.h"
 #include "world/register.h"

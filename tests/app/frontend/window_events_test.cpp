@@ -17,6 +17,7 @@
 #include "frontend/ad_overlay.h"
 #include "garage/modifikasi_manager.h"
 #include "platform/local_ad_network.h"
+#include "engine/on_screen_controls.h"
 
 namespace muatan {
 namespace {
