@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <tuple>
 #include <unordered_map>
 
@@ -58,34 +59,45 @@ struct PhysicsObject {
 // does the node's world pose, and it need not be worked out again.
 struct PoseChain {
   static constexpr int kLevels = 8;
+  // Ten floats compared as their bits, several at a time: a pose holding a NaN (never equal to
+  // itself) is not recorded, so equal bits mean equal values.
+  struct Pose {
+    Vec3 position;
+    Quat rotation;
+    Vec3 scale;
+  };
   struct Level {
     const SceneNode* node;
-    Vec3 position, scale;
-    Quat rotation;
+    Pose pose;
   };
-  int depth = -1;  // -1: nothing recorded, or deeper than kLevels
+  int depth = -1;  // -1: nothing recorded, deeper than kLevels, or a NaN in it
   Level levels[kLevels];
+
+  static Pose PoseOf(const SceneNode& n) { return {n.LocalPosition(), n.LocalRotation(), n.LocalScale()}; }
 
   bool Same(const SceneNode& node) const {
     int i = 0;
     for (const SceneNode* n = &node; n; n = n->Parent(), ++i) {
       if (i >= depth) return false;
       const Level& l = levels[i];
-      const Quat q = n->LocalRotation();
-      if (l.node != n || !(l.position == n->LocalPosition()) || !(l.scale == n->LocalScale()) || l.rotation.x != q.x ||
-          l.rotation.y != q.y || l.rotation.z != q.z || l.rotation.w != q.w)
-        return false;
+      const Pose now = PoseOf(*n);
+      if (l.node != n || std::memcmp(&l.pose, &now, sizeof(Pose)) != 0) return false;
     }
     return i == depth;
   }
   void Record(const SceneNode& node) {
     int i = 0;
     for (const SceneNode* n = &node; n; n = n->Parent(), ++i) {
-      if (i == kLevels) {
+      const Pose p = PoseOf(*n);
+      const float* f = &p.position.x;
+      static_assert(sizeof(Pose) == 10 * sizeof(float));
+      bool numbers = true;
+      for (int k = 0; k < 10; ++k) numbers &= f[k] == f[k];
+      if (i == kLevels || !numbers) {
         depth = -1;
         return;
       }
-      levels[i] = {n, n->LocalPosition(), n->LocalScale(), n->LocalRotation()};
+      levels[i] = {n, p};
     }
     depth = i;
   }
@@ -94,6 +106,7 @@ struct PoseChain {
 struct ColliderEntry : PhysicsObject {
   Component* component = nullptr;  // valid while `node` is
   PoseChain chain;
+  Vec3 chainScale;  // the node's LossyScale when `chain` was recorded
   ShapeKind kind = ShapeKind::Box;
   bool inWorld = false;
   bool inWorldAsTrigger = false;
@@ -196,6 +209,7 @@ struct Physics::Impl {
   double carriedSeconds = 0;
   BvhCache bvhCache;  // the colliders hold their trees too, so either may go first
   bool stillSolidMoved = false;  // this frame: sleeping bodies near it must wake
+  std::vector<const SceneNode*> bodyNodes;  // scratch of SyncColliders
 
   ColliderEntry* Find(const Component& c) const {
     auto it = colliderOf.find(&c);
@@ -427,24 +441,36 @@ btTransform WorldTransform(const ColliderEntry& e) {
 }  // namespace
 
 void Physics::Impl::SyncColliders() {
+  // A collider belongs to a body only on a node that has a body entry: those few nodes are
+  // looked at first, so the still colliders need not search their components at every step.
+  bodyNodes.clear();
+  for (const auto& b : bodies)
+    if (const SceneNode* n = b->node.Get()) bodyNodes.push_back(n);
   for (auto& entry : colliders) {
     ColliderEntry& e = *entry;
     SceneNode* node = e.node.Get();
-    const RigidBody* owner = node->Get<RigidBody>();
-    const bool owned = owner && Find(*owner);
+    bool owned = false;
+    if (std::find(bodyNodes.begin(), bodyNodes.end(), node) != bodyNodes.end()) {
+      const RigidBody* owner = node->Get<RigidBody>();
+      owned = owner && Find(*owner);
+    }
     const Vec3 oldCentre = e.centre;
-    const bool wanted = !owned && Live(node) && RefreshShape(e, node->LossyScale());
+    // While the local poses up the chain stay, so does the scale they make.
+    const bool sameChain = e.chain.Same(*node);
+    const Vec3 scale = sameChain ? e.chainScale : node->LossyScale();
+    const bool wanted = !owned && Live(node) && RefreshShape(e, scale);
     if (!wanted) {
       Leave(e);
       continue;
     }
     if (e.inWorld && e.inWorldAsTrigger != e.trigger) Leave(e);
     bool moved = false;
-    if (!e.inWorld || e.shapeChanged || !(e.centre == oldCentre) || !e.chain.Same(*node)) {
+    if (!e.inWorld || e.shapeChanged || !(e.centre == oldCentre) || !sameChain) {
       const btTransform pose = WorldTransform(e);
       moved = !(pose == e.object.getWorldTransform());
       e.object.setWorldTransform(pose);
       e.chain.Record(*node);
+      e.chainScale = scale;
     }
     e.stillMesh = e.kind == ShapeKind::Mesh ? &e : nullptr;
     // A still object that has not moved sleeps: Bullet neither refreshes its bounds nor pairs it

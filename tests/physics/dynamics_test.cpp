@@ -431,6 +431,46 @@ TEST(WorldRayCast, TheNearestHitOfEverythingInTheWorld) {
   EXPECT_NEAR(side.normal.x, -1, 1e-3f);
 }
 
+// A still box under a parent under a grandparent, changed after a frame in the world: the ray
+// from above meets its top where the change put it.
+TEST(WorldRayCast, AStillColliderFollowsWhatChangesAboveIt) {
+  struct Case {
+    const char* why;
+    void (*change)(Engine&, SceneNode& grand, SceneNode& parent, SceneNode& box);
+    float top;
+  };
+  const Case cases[] = {
+      {"nothing changed", [](Engine&, SceneNode&, SceneNode&, SceneNode&) {}, 1},
+      {"the parent scaled", [](Engine&, SceneNode&, SceneNode& p, SceneNode&) { p.SetLocalScale({1, 3, 1}); }, 3},
+      {"the grandparent scaled", [](Engine&, SceneNode& g, SceneNode&, SceneNode&) { g.SetLocalScale({2, 2, 2}); }, 2},
+      {"the parent moved", [](Engine&, SceneNode&, SceneNode& p, SceneNode&) { p.SetLocalPosition({0, 5, 0}); }, 6},
+      {"the box's own size", [](Engine&, SceneNode&, SceneNode&, SceneNode& b) { b.Get<BoxCollider>()->size = {2, 4, 2}; }, 2},
+      {"the parent scaled for a frame and back",
+       [](Engine& e, SceneNode&, SceneNode& p, SceneNode&) {
+         p.SetLocalScale({1, 3, 1});
+         e.RunFrame();
+         p.SetLocalScale({1, 1, 1});
+       },
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    DynamicsWorld d;
+    SceneNode& grand = d.Node("Grand", {});
+    SceneNode& parent = d.Node("Parent", {});
+    parent.SetParent(&grand);
+    SceneNode& box = d.Box("Box", {}, {2, 2, 2});
+    box.SetParent(&parent);
+    d.E().RunFrame();
+    c.change(d.E(), grand, parent, box);
+    d.E().RunFrame();
+    RayHit hit;
+    ASSERT_TRUE(d.P().RayCast({0, 50, 0}, {0, -1, 0}, 100, hit));
+    EXPECT_EQ(hit.node->Name(), "Box");
+    EXPECT_NEAR(hit.point.y, c.top, 1e-3f);
+  }
+}
+
 TEST(WorldRayCast, ARemovedNodeIsNotHitAndItsEntriesGo) {
   DynamicsWorld d;
   d.Box("Floor", {0, -0.5f, 0}, {20, 1, 20});
