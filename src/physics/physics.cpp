@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <tuple>
 #include <unordered_map>
@@ -52,6 +53,8 @@ struct PhysicsObject {
   NodeRef node;
   bool trigger = false;
   bool moved = true;  // since the last fixed step; two unmoved still objects keep their contact
+  bool still = false;    // a collider without a body
+  bool changed = false;  // still: moved or reshaped since it joined the world
   struct ColliderEntry* stillMesh = nullptr;  // a still mesh: world ray casts use its grid
 };
 
@@ -104,6 +107,7 @@ struct PoseChain {
 };
 
 struct ColliderEntry : PhysicsObject {
+  ColliderEntry() { still = true; }
   Component* component = nullptr;  // valid while `node` is
   PoseChain chain;
   Vec3 chainScale;  // the node's LossyScale when `chain` was recorded
@@ -179,6 +183,17 @@ struct BodyEntry : PhysicsObject {
 
 namespace {
 
+// Bullet's dispatcher, with what the near callback keeps of the pairs it settles.
+struct ZoneDispatcher : btCollisionDispatcher {
+  using btCollisionDispatcher::btCollisionDispatcher;
+  bool settledPairs = false;  // some pair was ever settled: zone entries look for them too
+  btManifoldArray scratch;
+};
+
+// The mark a settled pair carries in Bullet's slot for the pair cache's user (which Bullet hands
+// back on removal and otherwise leaves alone): what its one test found. Unmarked pairs hold null.
+void* SettledMark(bool touching) { return reinterpret_cast<void*>(uintptr_t{touching ? 2u : 1u}); }
+
 // Bullet's pools hold this many contact manifolds and pair algorithms before it takes more from
 // the heap; its default of 4096 each means megabytes written at every start for a handful of pairs.
 btDefaultCollisionConstructionInfo PoolSizes() {
@@ -192,7 +207,7 @@ btDefaultCollisionConstructionInfo PoolSizes() {
 
 struct Physics::Impl {
   btDefaultCollisionConfiguration config{PoolSizes()};
-  btCollisionDispatcher dispatcher{&config};
+  ZoneDispatcher dispatcher{&config};
   PartnerPairCache pairCache;  // before the broadphase, which uses it to its end
   btDbvtBroadphase broadphase{&pairCache};
   btSequentialImpulseConstraintSolver solver;
@@ -258,14 +273,40 @@ struct Physics::Impl {
 
 namespace {
 
+bool Touching(const btPersistentManifold& m) {
+  for (int p = 0; p < m.getNumContacts(); ++p)
+    if (m.getContactPoint(p).getDistance() <= 0) return true;
+  return false;
+}
+
 // Two objects that have not moved since the last step keep the contact they had: the pair's
 // manifold still holds it. This spares the zones standing on the ground a box-against-terrain
 // test every step.
+//
+// Two still zones that have not changed since they joined the world are tested once, when the
+// later one joins, and never again while both stay as they are; so what Bullet's test found is
+// kept as a mark on the pair, and the pair's algorithm and contact manifold (near a kilobyte) go
+// at once. A scene of many overlapping zones then holds no manifolds, and taking it down frees
+// none. A zone that moves or changes goes back to Bullet's own pairs from then on.
 void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
   auto* a = static_cast<PhysicsObject*>(static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject)->getUserPointer());
   auto* b = static_cast<PhysicsObject*>(static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject)->getUserPointer());
-  if (a && b && !a->moved && !b->moved && pair.m_algorithm) return;
+  const bool settled = a && b && a->still && b->still && a->trigger && b->trigger && !a->changed && !b->changed;
+  if (a && b && !a->moved && !b->moved && (pair.m_algorithm || (settled && pair.m_internalInfo1))) return;
+  if (!settled) pair.m_internalInfo1 = nullptr;
   btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+  if (!settled || !pair.m_algorithm) return;
+  auto& zones = static_cast<ZoneDispatcher&>(dispatcher);
+  zones.scratch.resizeNoInitialize(0);
+  pair.m_algorithm->getAllContactManifolds(zones.scratch);
+  bool touching = false;
+  for (int i = 0; i < zones.scratch.size(); ++i) touching |= Touching(*zones.scratch[i]);
+  // As the pair cache frees a pair's algorithm.
+  pair.m_algorithm->~btCollisionAlgorithm();
+  dispatcher.freeCollisionAlgorithm(pair.m_algorithm);
+  pair.m_algorithm = nullptr;
+  pair.m_internalInfo1 = SettledMark(touching);
+  zones.settledPairs = true;
 }
 
 }  // namespace
@@ -487,10 +528,12 @@ void Physics::Impl::SyncColliders() {
       e.inWorld = true;
       e.inWorldAsTrigger = e.trigger;
       e.moved = true;
+      e.changed = false;
       e.object.forceActivationState(ACTIVE_TAG);
     } else if (moved || e.shapeChanged) {
       world.updateSingleAabb(&e.object);
       e.moved = true;
+      e.changed = true;
       e.object.forceActivationState(ACTIVE_TAG);
       stillSolidMoved |= !e.trigger;
     }
@@ -643,18 +686,25 @@ void Physics::Impl::SyncBodies() {
 void Physics::Impl::GatherZones(std::vector<std::tuple<uint64_t, uint64_t, NodeRef, NodeRef>>& began) {
   std::vector<std::pair<uint64_t, uint64_t>>& now = touching;
   now.clear();
-  const int manifolds = dispatcher.getNumManifolds();
-  for (int i = 0; i < manifolds; ++i) {
-    btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
-    bool inContact = false;
-    for (int p = 0; p < m->getNumContacts() && !inContact; ++p) inContact = m->getContactPoint(p).getDistance() <= 0;
-    if (!inContact) continue;
-    auto* a = static_cast<const PhysicsObject*>(m->getBody0()->getUserPointer());
-    auto* b = static_cast<const PhysicsObject*>(m->getBody1()->getUserPointer());
-    if (!a || !b || (!a->trigger && !b->trigger)) continue;
+  auto meet = [&](const btCollisionObject* first, const btCollisionObject* second) {
+    auto* a = static_cast<const PhysicsObject*>(first->getUserPointer());
+    auto* b = static_cast<const PhysicsObject*>(second->getUserPointer());
+    if (!a || !b || (!a->trigger && !b->trigger)) return;
     if (b->serial < a->serial) std::swap(a, b);
     now.push_back({a->serial, b->serial});
     if (!std::binary_search(overlapping.begin(), overlapping.end(), now.back())) began.emplace_back(a->serial, b->serial, a->node, b->node);
+  };
+  const int manifolds = dispatcher.getNumManifolds();
+  for (int i = 0; i < manifolds; ++i) {
+    const btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+    if (Touching(*m)) meet(m->getBody0(), m->getBody1());
+  }
+  if (dispatcher.settledPairs) {
+    const btBroadphasePairArray& pairs = pairCache.getOverlappingPairArray();
+    for (int i = 0; i < pairs.size(); ++i)
+      if (pairs[i].m_internalInfo1 == SettledMark(true))
+        meet(static_cast<const btCollisionObject*>(pairs[i].m_pProxy0->m_clientObject),
+             static_cast<const btCollisionObject*>(pairs[i].m_pProxy1->m_clientObject));
   }
   std::sort(now.begin(), now.end());
   now.erase(std::unique(now.begin(), now.end()), now.end());

@@ -2,6 +2,7 @@
 // falling body, zone entries in attach order whatever the allocator does, the world ray cast,
 // the fixed physics steps under any display rate, and the entries freed with their nodes.
 
+#include <btBulletDynamicsCommon.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -236,6 +237,55 @@ TEST(Dynamics, ZoneEntriesComeInTheOrderTheCollidersWereMade) {
   const std::vector<std::string> made{"Zone3", "Zone1", "Zone4", "Zone0", "Zone2"};
   EXPECT_EQ(EntryOrder(false), made);
   EXPECT_EQ(EntryOrder(true), made);
+}
+
+// Two still zones, A at the origin and B somewhere near: what A hears of B as B comes, goes,
+// moves and grows. Zones that stay as they are keep no contact points of their own in Bullet.
+TEST(Dynamics, StillZonesHearEachOtherAsTheyComeMoveAndGrow) {
+  struct Case {
+    const char* why;
+    Vec3 bAt;
+    bool bTrigger;
+    void (*then)(DynamicsWorld&, SceneNode& b);
+    std::vector<std::string> heard;
+    bool noContactPoints = false;  // after the first frames
+  };
+  auto nothing = [](DynamicsWorld&, SceneNode&) {};
+  const Case cases[] = {
+      {"overlapping from the start", {2, 0, 0}, true, nothing, {"B"}, true},
+      {"beside it, apart", {10, 0, 0}, true, nothing, {}, true},
+      {"a solid box overlapping it", {2, 0, 0}, false, nothing, {"B"}},
+      {"moved into it", {10, 0, 0}, true, [](DynamicsWorld&, SceneNode& b) { b.SetPosition({2, 0, 0}); }, {"B"}},
+      {"grown into it", {5, 0, 0}, true,
+       [](DynamicsWorld&, SceneNode& b) { b.Get<BoxCollider>()->size = {8, 4, 4}; }, {"B"}},
+      {"moved away and back", {2, 0, 0}, true,
+       [](DynamicsWorld& d, SceneNode& b) {
+         b.SetPosition({10, 0, 0});
+         d.Run(0.1f);
+         b.SetPosition({2, 0, 0});
+       },
+       {"B", "B"}},
+      {"hidden and shown again", {2, 0, 0}, true,
+       [](DynamicsWorld& d, SceneNode& b) {
+         b.SetActive(false);
+         d.Run(0.1f);
+         b.SetActive(true);
+       },
+       {"B", "B"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    DynamicsWorld d;
+    ZoneRecorder& a = d.Recorder(d.Box("A", {0, 0, 0}, {4, 4, 4}, {}, true));
+    SceneNode& b = d.Box("B", c.bAt, {4, 4, 4}, {}, c.bTrigger);
+    d.Run(0.1f);
+    if (c.noContactPoints) {
+      EXPECT_EQ(d.P().NativeWorld().getDispatcher()->getNumManifolds(), 0);
+    }
+    c.then(d, b);
+    d.Run(0.5f);
+    EXPECT_EQ(a.heard, c.heard);
+  }
 }
 
 struct Pose {
