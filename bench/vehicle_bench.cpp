@@ -134,6 +134,7 @@ void BM_GameVehicleStep(benchmark::State& state) {
   }
   Physics& physics = map.engine->GetPhysics();
   for (auto _ : state) benchmark::DoNotOptimize(physics.Step(kStep));
+  state.counters["entries"] = static_cast<double>(physics.EntryCount());
   state.counters["speed_kmh"] = map.driver->Vehicle()->Readout().forwardSpeedMps * 3.6f;
   state.counters["wheels_on_ground"] = map.driver->Vehicle()->Readout().wheelsOnGround;
 }

@@ -693,27 +693,48 @@ void Engine::EndOfFrame() {
   // scene took time by the square of its size. Many removals instead take roots out through an
   // index of each scene's roots made once, leaving holes that close at the end. (A node's children
   // are few, and are walked when their parent goes, so they close at once.)
+  // Removals mostly come in the roots' own order (a scene's nodes made and removed together), so
+  // the roots are searched onward from the last one taken, and the index is made only when a
+  // removal comes from behind it; it is a sorted array, one allocation rather than one per root.
   struct Holes {
-    std::unordered_map<Scene*, std::unordered_map<const SceneNode*, size_t>> roots;
+    using Place = std::pair<const SceneNode*, size_t>;
+    struct Roots {
+      Scene* scene;
+      size_t next = 0;  // the slot after the last root taken
+      std::vector<Place> places;  // sorted; empty until the order is broken
+    };
+    std::vector<Roots> roots;
 
     std::unique_ptr<SceneNode> Take(SceneNode& node) {
       if (node.parent_ || !node.scene_) return node.DetachFromOwner();
       std::vector<std::unique_ptr<SceneNode>>& list = node.scene_->roots_;
-      auto [it, added] = roots.try_emplace(node.scene_);
-      if (added) {
-        it->second.reserve(list.size());
-        for (size_t i = 0; i < list.size(); ++i) it->second[list[i].get()] = i;
+      auto it = std::find_if(roots.begin(), roots.end(), [&](const Roots& r) { return r.scene == node.scene_; });
+      if (it == roots.end()) it = roots.insert(roots.end(), Roots{node.scene_, 0, {}});
+      Roots& r = *it;
+      size_t at = r.next;
+      // Ahead of the last one taken (the roots before the first removal, or those staying)...
+      if (r.places.empty())
+        while (at < list.size() && list[at].get() != &node) ++at;
+      if (at >= list.size() || list[at].get() != &node) {
+        // ...or behind it: out of order, from now on by the index.
+        if (r.places.empty()) {
+          r.places.reserve(list.size());
+          for (size_t i = 0; i < list.size(); ++i) r.places.emplace_back(list[i].get(), i);
+          std::sort(r.places.begin(), r.places.end());
+        }
+        auto found = std::lower_bound(r.places.begin(), r.places.end(), Place{&node, 0});
+        // A root taken already has left a hole, so the check below fails for it too.
+        if (found == r.places.end() || found->first != &node || found->second >= list.size() ||
+            list[found->second].get() != &node)
+          return node.DetachFromOwner();  // the roots changed under the index: the slow way
+        at = found->second;
       }
-      auto found = it->second.find(&node);
-      if (found == it->second.end() || found->second >= list.size() || list[found->second].get() != &node)
-        return node.DetachFromOwner();  // the roots changed under the index: the slow way
-      std::unique_ptr<SceneNode> self = std::move(list[found->second]);
-      it->second.erase(found);
-      return self;
+      r.next = at + 1;
+      return std::move(list[at]);
     }
     void Close() {
-      for (auto& entry : roots)
-        std::erase_if(entry.first->roots_, [](const std::unique_ptr<SceneNode>& n) { return n == nullptr; });
+      for (Roots& r : roots)
+        std::erase_if(r.scene->roots_, [](const std::unique_ptr<SceneNode>& n) { return n == nullptr; });
     }
   } holes;
   const bool many = removals.size() >= 32;

@@ -32,6 +32,9 @@ void MuatanManager::Register(ClassBuilder<MuatanManager>& c) {
 }
 
 void MuatanManager::OnStart() {
+  // Game time stops for a transfer's bar and runs again at its end; a driving scene loaded again
+  // during the bar took that end away with the old truck. A new truck has no transfer under way.
+  Time().timeScale = 1;
   indexhadiah = Prefs().GetInt(keys::kHadiahAngkutKayu2);
   indexhadiah2 = Prefs().GetInt(keys::kHadiahAngkutKayu4);
   loading_image->SetActive(false);

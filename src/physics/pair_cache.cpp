@@ -1,7 +1,6 @@
 #include "physics/pair_cache.h"
 
 #include <algorithm>
-#include <set>
 
 namespace muatan {
 
@@ -39,8 +38,9 @@ void* PartnerPairCache::removeOverlappingPair(btBroadphaseProxy* proxy0, btBroad
   return userData;
 }
 
-std::vector<int> PartnerPairCache::IndicesOf(btBroadphaseProxy* proxy) {
-  std::vector<int> at;
+const std::vector<int>& PartnerPairCache::IndicesOf(btBroadphaseProxy* proxy) {
+  std::vector<int>& at = indices_;
+  at.clear();
   auto it = partners_.find(proxy);
   if (it == partners_.end()) return at;
   btBroadphasePairArray& pairs = getOverlappingPairArray();
@@ -60,16 +60,22 @@ void PartnerPairCache::removeOverlappingPairsContainingProxy(btBroadphaseProxy* 
   // Bullet walks the array upwards and removes each pair of the proxy it meets; a removal moves
   // the last pair into the hole, which the walk then looks at again. Doing the same with the
   // proxy's own pairs alone leaves the array in the very same order.
-  std::vector<int> sorted = IndicesOf(proxy);
-  std::set<int> left(sorted.begin(), sorted.end());
+  // Sorted, highest first, so that the lowest is taken off the end; a proxy has a few pairs.
+  std::vector<int>& left = indices_;
+  IndicesOf(proxy);
+  std::reverse(left.begin(), left.end());
   btBroadphasePairArray& pairs = getOverlappingPairArray();
   while (!left.empty()) {
-    const int i = *left.begin();
-    left.erase(left.begin());
+    const int i = left.back();
+    left.pop_back();
     const int last = pairs.size() - 1;
     const btBroadphasePair& pair = pairs[i];
     removeOverlappingPair(pair.m_pProxy0, pair.m_pProxy1, dispatcher);
-    if (last != i && left.erase(last)) left.insert(i);
+    // The last pair moved into the hole: if it was one of the proxy's, it is now at i, the lowest.
+    if (last != i && !left.empty() && left.front() == last) {
+      left.erase(left.begin());
+      left.push_back(i);
+    }
   }
   partners_.erase(proxy);
 }

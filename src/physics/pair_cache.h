@@ -22,10 +22,11 @@ class PartnerPairCache : public btHashedOverlappingPairCache {
   size_t PartnerCount(btBroadphaseProxy* proxy) const;
 
  private:
-  // Where the pairs of `proxy` sit in the pair array now, lowest first.
-  std::vector<int> IndicesOf(btBroadphaseProxy* proxy);
+  // Where the pairs of `proxy` sit in the pair array now, lowest first (in indices_).
+  const std::vector<int>& IndicesOf(btBroadphaseProxy* proxy);
   void Forget(btBroadphaseProxy* a, btBroadphaseProxy* b);
   std::unordered_map<btBroadphaseProxy*, std::vector<btBroadphaseProxy*>> partners_;
+  std::vector<int> indices_;  // scratch of IndicesOf
 };
 
 }  // namespace muatan

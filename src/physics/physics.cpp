@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <tuple>
 #include <unordered_map>
 
@@ -52,6 +54,8 @@ struct PhysicsObject {
   NodeRef node;
   bool trigger = false;
   bool moved = true;  // since the last fixed step; two unmoved still objects keep their contact
+  bool still = false;    // a collider without a body
+  bool changed = false;  // still: moved or reshaped since it joined the world
   struct ColliderEntry* stillMesh = nullptr;  // a still mesh: world ray casts use its grid
 };
 
@@ -59,42 +63,55 @@ struct PhysicsObject {
 // does the node's world pose, and it need not be worked out again.
 struct PoseChain {
   static constexpr int kLevels = 8;
+  // Ten floats compared as their bits, several at a time: a pose holding a NaN (never equal to
+  // itself) is not recorded, so equal bits mean equal values.
+  struct Pose {
+    Vec3 position;
+    Quat rotation;
+    Vec3 scale;
+  };
   struct Level {
     const SceneNode* node;
-    Vec3 position, scale;
-    Quat rotation;
+    Pose pose;
   };
-  int depth = -1;  // -1: nothing recorded, or deeper than kLevels
+  int depth = -1;  // -1: nothing recorded, deeper than kLevels, or a NaN in it
   Level levels[kLevels];
+
+  static Pose PoseOf(const SceneNode& n) { return {n.LocalPosition(), n.LocalRotation(), n.LocalScale()}; }
 
   bool Same(const SceneNode& node) const {
     int i = 0;
     for (const SceneNode* n = &node; n; n = n->Parent(), ++i) {
       if (i >= depth) return false;
       const Level& l = levels[i];
-      const Quat q = n->LocalRotation();
-      if (l.node != n || !(l.position == n->LocalPosition()) || !(l.scale == n->LocalScale()) || l.rotation.x != q.x ||
-          l.rotation.y != q.y || l.rotation.z != q.z || l.rotation.w != q.w)
-        return false;
+      const Pose now = PoseOf(*n);
+      if (l.node != n || std::memcmp(&l.pose, &now, sizeof(Pose)) != 0) return false;
     }
     return i == depth;
   }
   void Record(const SceneNode& node) {
     int i = 0;
     for (const SceneNode* n = &node; n; n = n->Parent(), ++i) {
-      if (i == kLevels) {
+      const Pose p = PoseOf(*n);
+      const float* f = &p.position.x;
+      static_assert(sizeof(Pose) == 10 * sizeof(float));
+      bool numbers = true;
+      for (int k = 0; k < 10; ++k) numbers &= f[k] == f[k];
+      if (i == kLevels || !numbers) {
         depth = -1;
         return;
       }
-      levels[i] = {n, n->LocalPosition(), n->LocalScale(), n->LocalRotation()};
+      levels[i] = {n, p};
     }
     depth = i;
   }
 };
 
 struct ColliderEntry : PhysicsObject {
+  ColliderEntry() { still = true; }
   Component* component = nullptr;  // valid while `node` is
   PoseChain chain;
+  Vec3 chainScale;  // the node's LossyScale when `chain` was recorded
   ShapeKind kind = ShapeKind::Box;
   bool inWorld = false;
   bool inWorldAsTrigger = false;
@@ -167,6 +184,17 @@ struct BodyEntry : PhysicsObject {
 
 namespace {
 
+// Bullet's dispatcher, with what the near callback keeps of the pairs it settles.
+struct ZoneDispatcher : btCollisionDispatcher {
+  using btCollisionDispatcher::btCollisionDispatcher;
+  bool settledPairs = false;  // some pair was ever settled: zone entries look for them too
+  btManifoldArray scratch;
+};
+
+// The mark a settled pair carries in Bullet's slot for the pair cache's user (which Bullet hands
+// back on removal and otherwise leaves alone): what its one test found. Unmarked pairs hold null.
+void* SettledMark(bool touching) { return reinterpret_cast<void*>(uintptr_t{touching ? 2u : 1u}); }
+
 // Bullet's pools hold this many contact manifolds and pair algorithms before it takes more from
 // the heap; its default of 4096 each means megabytes written at every start for a handful of pairs.
 btDefaultCollisionConstructionInfo PoolSizes() {
@@ -180,7 +208,7 @@ btDefaultCollisionConstructionInfo PoolSizes() {
 
 struct Physics::Impl {
   btDefaultCollisionConfiguration config{PoolSizes()};
-  btCollisionDispatcher dispatcher{&config};
+  ZoneDispatcher dispatcher{&config};
   PartnerPairCache pairCache;  // before the broadphase, which uses it to its end
   btDbvtBroadphase broadphase{&pairCache};
   btSequentialImpulseConstraintSolver solver;
@@ -197,6 +225,7 @@ struct Physics::Impl {
   double carriedSeconds = 0;
   BvhCache bvhCache;  // the colliders hold their trees too, so either may go first
   bool stillSolidMoved = false;  // this frame: sleeping bodies near it must wake
+  std::vector<const SceneNode*> bodyNodes;  // scratch of SyncColliders
 
   ColliderEntry* Find(const Component& c) const {
     auto it = colliderOf.find(&c);
@@ -245,14 +274,40 @@ struct Physics::Impl {
 
 namespace {
 
+bool Touching(const btPersistentManifold& m) {
+  for (int p = 0; p < m.getNumContacts(); ++p)
+    if (m.getContactPoint(p).getDistance() <= 0) return true;
+  return false;
+}
+
 // Two objects that have not moved since the last step keep the contact they had: the pair's
 // manifold still holds it. This spares the zones standing on the ground a box-against-terrain
 // test every step.
+//
+// Two still zones that have not changed since they joined the world are tested once, when the
+// later one joins, and never again while both stay as they are; so what Bullet's test found is
+// kept as a mark on the pair, and the pair's algorithm and contact manifold (near a kilobyte) go
+// at once. A scene of many overlapping zones then holds no manifolds, and taking it down frees
+// none. A zone that moves or changes goes back to Bullet's own pairs from then on.
 void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
   auto* a = static_cast<PhysicsObject*>(static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject)->getUserPointer());
   auto* b = static_cast<PhysicsObject*>(static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject)->getUserPointer());
-  if (a && b && !a->moved && !b->moved && pair.m_algorithm) return;
+  const bool settled = a && b && a->still && b->still && a->trigger && b->trigger && !a->changed && !b->changed;
+  if (a && b && !a->moved && !b->moved && (pair.m_algorithm || (settled && pair.m_internalInfo1))) return;
+  if (!settled) pair.m_internalInfo1 = nullptr;
   btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+  if (!settled || !pair.m_algorithm) return;
+  auto& zones = static_cast<ZoneDispatcher&>(dispatcher);
+  zones.scratch.resizeNoInitialize(0);
+  pair.m_algorithm->getAllContactManifolds(zones.scratch);
+  bool touching = false;
+  for (int i = 0; i < zones.scratch.size(); ++i) touching |= Touching(*zones.scratch[i]);
+  // As the pair cache frees a pair's algorithm.
+  pair.m_algorithm->~btCollisionAlgorithm();
+  dispatcher.freeCollisionAlgorithm(pair.m_algorithm);
+  pair.m_algorithm = nullptr;
+  pair.m_internalInfo1 = SettledMark(touching);
+  zones.settledPairs = true;
 }
 
 }  // namespace
@@ -428,24 +483,36 @@ btTransform WorldTransform(const ColliderEntry& e) {
 }  // namespace
 
 void Physics::Impl::SyncColliders() {
+  // A collider belongs to a body only on a node that has a body entry: those few nodes are
+  // looked at first, so the still colliders need not search their components at every step.
+  bodyNodes.clear();
+  for (const auto& b : bodies)
+    if (const SceneNode* n = b->node.Get()) bodyNodes.push_back(n);
   for (auto& entry : colliders) {
     ColliderEntry& e = *entry;
     SceneNode* node = e.node.Get();
-    const RigidBody* owner = node->Get<RigidBody>();
-    const bool owned = owner && Find(*owner);
+    bool owned = false;
+    if (std::find(bodyNodes.begin(), bodyNodes.end(), node) != bodyNodes.end()) {
+      const RigidBody* owner = node->Get<RigidBody>();
+      owned = owner && Find(*owner);
+    }
     const Vec3 oldCentre = e.centre;
-    const bool wanted = !owned && Live(node) && RefreshShape(e, node->LossyScale());
+    // While the local poses up the chain stay, so does the scale they make.
+    const bool sameChain = e.chain.Same(*node);
+    const Vec3 scale = sameChain ? e.chainScale : node->LossyScale();
+    const bool wanted = !owned && Live(node) && RefreshShape(e, scale);
     if (!wanted) {
       Leave(e);
       continue;
     }
     if (e.inWorld && e.inWorldAsTrigger != e.trigger) Leave(e);
     bool moved = false;
-    if (!e.inWorld || e.shapeChanged || !(e.centre == oldCentre) || !e.chain.Same(*node)) {
+    if (!e.inWorld || e.shapeChanged || !(e.centre == oldCentre) || !sameChain) {
       const btTransform pose = WorldTransform(e);
       moved = !(pose == e.object.getWorldTransform());
       e.object.setWorldTransform(pose);
       e.chain.Record(*node);
+      e.chainScale = scale;
     }
     e.stillMesh = e.kind == ShapeKind::Mesh ? &e : nullptr;
     // A still object that has not moved sleeps: Bullet neither refreshes its bounds nor pairs it
@@ -462,10 +529,12 @@ void Physics::Impl::SyncColliders() {
       e.inWorld = true;
       e.inWorldAsTrigger = e.trigger;
       e.moved = true;
+      e.changed = false;
       e.object.forceActivationState(ACTIVE_TAG);
     } else if (moved || e.shapeChanged) {
       world.updateSingleAabb(&e.object);
       e.moved = true;
+      e.changed = true;
       e.object.forceActivationState(ACTIVE_TAG);
       stillSolidMoved |= !e.trigger;
     }
@@ -618,18 +687,25 @@ void Physics::Impl::SyncBodies() {
 void Physics::Impl::GatherZones(std::vector<std::tuple<uint64_t, uint64_t, NodeRef, NodeRef>>& began) {
   std::vector<std::pair<uint64_t, uint64_t>>& now = touching;
   now.clear();
-  const int manifolds = dispatcher.getNumManifolds();
-  for (int i = 0; i < manifolds; ++i) {
-    btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
-    bool inContact = false;
-    for (int p = 0; p < m->getNumContacts() && !inContact; ++p) inContact = m->getContactPoint(p).getDistance() <= 0;
-    if (!inContact) continue;
-    auto* a = static_cast<const PhysicsObject*>(m->getBody0()->getUserPointer());
-    auto* b = static_cast<const PhysicsObject*>(m->getBody1()->getUserPointer());
-    if (!a || !b || (!a->trigger && !b->trigger)) continue;
+  auto meet = [&](const btCollisionObject* first, const btCollisionObject* second) {
+    auto* a = static_cast<const PhysicsObject*>(first->getUserPointer());
+    auto* b = static_cast<const PhysicsObject*>(second->getUserPointer());
+    if (!a || !b || (!a->trigger && !b->trigger)) return;
     if (b->serial < a->serial) std::swap(a, b);
     now.push_back({a->serial, b->serial});
     if (!std::binary_search(overlapping.begin(), overlapping.end(), now.back())) began.emplace_back(a->serial, b->serial, a->node, b->node);
+  };
+  const int manifolds = dispatcher.getNumManifolds();
+  for (int i = 0; i < manifolds; ++i) {
+    const btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+    if (Touching(*m)) meet(m->getBody0(), m->getBody1());
+  }
+  if (dispatcher.settledPairs) {
+    const btBroadphasePairArray& pairs = pairCache.getOverlappingPairArray();
+    for (int i = 0; i < pairs.size(); ++i)
+      if (pairs[i].m_internalInfo1 == SettledMark(true))
+        meet(static_cast<const btCollisionObject*>(pairs[i].m_pProxy0->m_clientObject),
+             static_cast<const btCollisionObject*>(pairs[i].m_pProxy1->m_clientObject));
   }
   std::sort(now.begin(), now.end());
   now.erase(std::unique(now.begin(), now.end()), now.end());

@@ -2,6 +2,7 @@
 // falling body, zone entries in attach order whatever the allocator does, the world ray cast,
 // the fixed physics steps under any display rate, and the entries freed with their nodes.
 
+#include <btBulletDynamicsCommon.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -241,6 +242,55 @@ TEST(Dynamics, ZoneEntriesComeInTheOrderTheCollidersWereMade) {
   EXPECT_EQ(EntryOrder(true), made);
 }
 
+// Two still zones, A at the origin and B somewhere near: what A hears of B as B comes, goes,
+// moves and grows. Zones that stay as they are keep no contact points of their own in Bullet.
+TEST(Dynamics, StillZonesHearEachOtherAsTheyComeMoveAndGrow) {
+  struct Case {
+    const char* why;
+    Vec3 bAt;
+    bool bTrigger;
+    void (*then)(DynamicsWorld&, SceneNode& b);
+    std::vector<std::string> heard;
+    bool noContactPoints = false;  // after the first frames
+  };
+  auto nothing = [](DynamicsWorld&, SceneNode&) {};
+  const Case cases[] = {
+      {"overlapping from the start", {2, 0, 0}, true, nothing, {"B"}, true},
+      {"beside it, apart", {10, 0, 0}, true, nothing, {}, true},
+      {"a solid box overlapping it", {2, 0, 0}, false, nothing, {"B"}},
+      {"moved into it", {10, 0, 0}, true, [](DynamicsWorld&, SceneNode& b) { b.SetPosition({2, 0, 0}); }, {"B"}},
+      {"grown into it", {5, 0, 0}, true,
+       [](DynamicsWorld&, SceneNode& b) { b.Get<BoxCollider>()->size = {8, 4, 4}; }, {"B"}},
+      {"moved away and back", {2, 0, 0}, true,
+       [](DynamicsWorld& d, SceneNode& b) {
+         b.SetPosition({10, 0, 0});
+         d.Run(0.1f);
+         b.SetPosition({2, 0, 0});
+       },
+       {"B", "B"}},
+      {"hidden and shown again", {2, 0, 0}, true,
+       [](DynamicsWorld& d, SceneNode& b) {
+         b.SetActive(false);
+         d.Run(0.1f);
+         b.SetActive(true);
+       },
+       {"B", "B"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    DynamicsWorld d;
+    ZoneRecorder& a = d.Recorder(d.Box("A", {0, 0, 0}, {4, 4, 4}, {}, true));
+    SceneNode& b = d.Box("B", c.bAt, {4, 4, 4}, {}, c.bTrigger);
+    d.Run(0.1f);
+    if (c.noContactPoints) {
+      EXPECT_EQ(d.P().NativeWorld().getDispatcher()->getNumManifolds(), 0);
+    }
+    c.then(d, b);
+    d.Run(0.5f);
+    EXPECT_EQ(a.heard, c.heard);
+  }
+}
+
 struct Pose {
   Vec3 position;
   Quat rotation;
@@ -432,6 +482,46 @@ TEST(WorldRayCast, TheNearestHitOfEverythingInTheWorld) {
   EXPECT_EQ(side.node->Name(), "Low");
   EXPECT_NEAR(side.distance, 9, 1e-3f);
   EXPECT_NEAR(side.normal.x, -1, 1e-3f);
+}
+
+// A still box under a parent under a grandparent, changed after a frame in the world: the ray
+// from above meets its top where the change put it.
+TEST(WorldRayCast, AStillColliderFollowsWhatChangesAboveIt) {
+  struct Case {
+    const char* why;
+    void (*change)(Engine&, SceneNode& grand, SceneNode& parent, SceneNode& box);
+    float top;
+  };
+  const Case cases[] = {
+      {"nothing changed", [](Engine&, SceneNode&, SceneNode&, SceneNode&) {}, 1},
+      {"the parent scaled", [](Engine&, SceneNode&, SceneNode& p, SceneNode&) { p.SetLocalScale({1, 3, 1}); }, 3},
+      {"the grandparent scaled", [](Engine&, SceneNode& g, SceneNode&, SceneNode&) { g.SetLocalScale({2, 2, 2}); }, 2},
+      {"the parent moved", [](Engine&, SceneNode&, SceneNode& p, SceneNode&) { p.SetLocalPosition({0, 5, 0}); }, 6},
+      {"the box's own size", [](Engine&, SceneNode&, SceneNode&, SceneNode& b) { b.Get<BoxCollider>()->size = {2, 4, 2}; }, 2},
+      {"the parent scaled for a frame and back",
+       [](Engine& e, SceneNode&, SceneNode& p, SceneNode&) {
+         p.SetLocalScale({1, 3, 1});
+         e.RunFrame();
+         p.SetLocalScale({1, 1, 1});
+       },
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    DynamicsWorld d;
+    SceneNode& grand = d.Node("Grand", {});
+    SceneNode& parent = d.Node("Parent", {});
+    parent.SetParent(&grand);
+    SceneNode& box = d.Box("Box", {}, {2, 2, 2});
+    box.SetParent(&parent);
+    d.E().RunFrame();
+    c.change(d.E(), grand, parent, box);
+    d.E().RunFrame();
+    RayHit hit;
+    ASSERT_TRUE(d.P().RayCast({0, 50, 0}, {0, -1, 0}, 100, hit));
+    EXPECT_EQ(hit.node->Name(), "Box");
+    EXPECT_NEAR(hit.point.y, c.top, 1e-3f);
+  }
 }
 
 TEST(WorldRayCast, ARemovedNodeIsNotHitAndItsEntriesGo) {
