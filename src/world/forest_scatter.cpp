@@ -250,7 +250,10 @@ TimedRoutine ForestScatter::generate() {
     }
   } worker{growth_, {}};
   worker.done = std::async(std::launch::async, [growth = worker.growth.get()] { growth->Run(); });
-  while (worker.done.wait_for(std::chrono::seconds(0)) != std::future_status::ready) co_await NextFrame{};
+  // The trees come in a later frame than the one that starts them, however quick the worker, so
+  // that frame never carries their meshes too.
+  do co_await NextFrame{};
+  while (worker.done.wait_for(std::chrono::seconds(0)) != std::future_status::ready);
   worker.done.get();
   FinishGrowth(*worker.growth);
 }
