@@ -38,10 +38,11 @@ Engine::Engine(Log& log, PrefStore& prefs, const ClassRegistry& registry, const 
       components_(&components),
       config_(std::move(config)),
       dataFiles_(config_.dataDir),
-      assets_(config_.assetDir, log, &dataFiles_),
+      assets_(config_.assetDir, log, &dataFiles_, &workers_),
       audio_(config_.assetDir, log),
       kept_(std::make_unique<Scene>("DontDestroyOnLoad", "", 0)) {
   dataFiles_.UseLog(log_);
+  physics_.UseWorkers(workers_);
   physics_.SubscribeTo(componentHooks_);
 }
 
@@ -53,10 +54,11 @@ Engine::Engine(Log& log, PrefStore& prefs, const ClassRegistry& registry, Engine
       components_(ownComponents_.get()),
       config_(std::move(config)),
       dataFiles_(config_.dataDir),
-      assets_(config_.assetDir, log, &dataFiles_),
+      assets_(config_.assetDir, log, &dataFiles_, &workers_),
       audio_(config_.assetDir, log),
       kept_(std::make_unique<Scene>("DontDestroyOnLoad", "", 0)) {
   dataFiles_.UseLog(log_);
+  physics_.UseWorkers(workers_);
   physics_.SubscribeTo(componentHooks_);
   RegisterEngineComponents(*ownComponents_);
 }

@@ -44,6 +44,7 @@
 #include "scene/script.h"
 #include "engine/script_services.h"
 #include "base/services.h"
+#include "base/worker_pool.h"
 #include "media/data_directory.h"
 
 namespace muatan {
@@ -257,6 +258,9 @@ class Engine : private NodeHost {
   std::unique_ptr<ComponentRegistry> ownComponents_;
   const ComponentRegistry* components_;
   EngineConfig config_;
+  // The engine's own worker threads, declared before everything that hands them work, so that
+  // they outlive it.
+  WorkerPool workers_;
   // Physics and the script arena outlive every collider body and script, so they are declared
   // before the scenes.
   Physics physics_;

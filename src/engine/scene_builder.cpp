@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
-#include <set>
 
 #include "scene/component_registry.h"
 #include "engine/engine.h"
@@ -62,41 +61,9 @@ SceneBuilder::SceneBuilder(Engine& engine, const NodeFileData& data, Load& load,
 
 SceneBuilder::~SceneBuilder() = default;
 
-namespace {
-
-// The model files that the strings of a component block name ("models/<file>.glb#<node>").
-void AddModelFiles(const nlohmann::json& j, std::set<std::string>& files) {
-  if (j.is_string()) {
-    const std::string& s = j.get_ref<const std::string&>();
-    if (const size_t hash = s.find(".glb#"); s.starts_with("models/") && hash != std::string::npos)
-      files.insert(s.substr(0, hash + 4));
-  } else if (j.is_structured()) {
-    for (const nlohmann::json& v : j) AddModelFiles(v, files);
-  }
-}
-
-// The model files a file's meshes name, and those of the prefabs it copies, each prefab once. A
-// prefab that does not load is skipped here; building reports it.
-void AddModelFiles(const NodeFileData& data, Assets& assets, std::set<std::string>& files, std::set<std::string>& prefabs) {
-  for (const NodeData& nd : data.nodes) {
-    AddModelFiles(nd.components, files);
-    if (nd.prefab.empty() || !prefabs.insert(nd.prefab).second) continue;
-    try {
-      AddModelFiles(*assets.Prefab(nd.prefab), assets, files, prefabs);
-    } catch (const LoadError&) {
-    }
-  }
-}
-
-}  // namespace
-
 std::vector<std::unique_ptr<SceneNode>> SceneBuilder::Build() {
-  if (ownLoad_) {
-    // The load's model files are read side by side before any node asks for one.
-    std::set<std::string> files, prefabs;
-    AddModelFiles(data_, engine_.GetAssets(), files, prefabs);
-    engine_.GetAssets().PreloadModels({files.begin(), files.end()});
-  }
+  // The workers read the load's prefabs and models ahead, while the nodes are built in file order.
+  if (ownLoad_) engine_.GetAssets().Prefetch(data_);
   std::vector<std::unique_ptr<SceneNode>> roots = BuildNodes();
   if (ownLoad_) Finish();
   return roots;
