@@ -49,6 +49,8 @@ class WorkerPool {
       if (!state_->taken.exchange(true)) state_->task();
       return state_->done.get();
     }
+    // Work nobody will wait for any more: not begun, it never runs (Get must not be called then).
+    void Drop() const { state_->taken.exchange(true); }
 
    private:
     friend class WorkerPool;

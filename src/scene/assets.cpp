@@ -192,10 +192,13 @@ Assets::Assets(std::filesystem::path root, Log& log, const DataDirectory* data, 
 }
 
 Assets::~Assets() {
-  // Reads under way finish on the workers with nothing more started; their results are dropped.
+  // Reads not begun never run, those under way finish on the workers with nothing more started,
+  // and their results are dropped.
   if (ahead_) {
     std::lock_guard lock(ahead_->mutex);
     ahead_->closed = true;
+    for (auto& [name, read] : ahead_->prefabs) read.Drop();
+    for (auto& [file, read] : ahead_->models) read.Drop();
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 namespace muatan {
@@ -48,6 +49,26 @@ TEST(WorkerPool, ForEachRethrowsAfterTheOtherCallsFinish) {
                             }),
                std::runtime_error);
   EXPECT_EQ(finished, 49);
+}
+
+TEST(WorkerPool, AJobNotBegunRunsOnTheThreadThatWaitsForItAndADroppedOneNever) {
+  WorkerPool pool(1);
+  // The one worker is held until the jobs behind it are settled.
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::future<void> holding = pool.Submit([released] { released.wait(); });
+  std::atomic<int> droppedRuns = 0;
+  WorkerPool::Job<std::thread::id> waited = pool.Start([] { return std::this_thread::get_id(); });
+  WorkerPool::Job<int> failing = pool.Start([]() -> int { throw std::runtime_error("unknown prefab"); }, true);
+  WorkerPool::Job<int> dropped = pool.Start([&droppedRuns] { return ++droppedRuns; });
+  EXPECT_EQ(waited.Get(), std::this_thread::get_id()) << "a wait does not wait for the queue";
+  EXPECT_THROW(failing.Get(), std::runtime_error);
+  dropped.Drop();
+  release.set_value();
+  holding.get();
+  // The worker has passed the queued jobs by the time work queued after them is done.
+  pool.Submit([] {}).get();
+  EXPECT_EQ(droppedRuns, 0);
 }
 
 TEST(WorkerPool, QueuedWorkStillRunsWhenThePoolGoes) {
