@@ -7,18 +7,23 @@
 namespace muatan {
 
 WorkerPool::WorkerPool(unsigned threads) {
-  if (threads == 0) threads = std::clamp(std::thread::hardware_concurrency(), 2u, 9u) - 1;
-  threads_.reserve(threads);
-  for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { Run(); });
+  most_ = threads ? threads : std::clamp(std::thread::hardware_concurrency(), 2u, 9u) - 1;
+  threads_.reserve(most_);
 }
 
 WorkerPool::~WorkerPool() {
   {
     std::lock_guard lock(mutex_);
-    stopping_ = true;
+    stopping_ = true;  // from here on no worker is added, so the list below is every one
   }
   wake_.notify_all();
   for (std::thread& t : threads_) t.join();
+}
+
+void WorkerPool::GrowLocked() {
+  if (stopping_ || idle_ > 0 || starting_ > 0 || queue_.empty() || threads_.size() >= most_) return;
+  ++starting_;
+  threads_.emplace_back([this] { Run(); });
 }
 
 void WorkerPool::Push(std::function<void()> job, bool first) {
@@ -26,20 +31,30 @@ void WorkerPool::Push(std::function<void()> job, bool first) {
     std::lock_guard lock(mutex_);
     if (first) queue_.push_front(std::move(job));
     else queue_.push_back(std::move(job));
+    // A worker is started here only when none is free or about to be; each worker starts the
+    // next as it takes work, so a burst of work costs the thread handing it over one start.
+    GrowLocked();
   }
   wake_.notify_one();
 }
 
 void WorkerPool::Run() {
+  {
+    std::lock_guard lock(mutex_);
+    --starting_;
+  }
   for (;;) {
     std::function<void()> job;
     {
       std::unique_lock lock(mutex_);
+      ++idle_;
       // Queued work is finished before the workers stop: a future handed out is always kept.
       wake_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+      --idle_;
       if (queue_.empty()) return;
       job = std::move(queue_.front());
       queue_.pop_front();
+      GrowLocked();
     }
     job();
   }
@@ -77,7 +92,7 @@ void WorkerPool::ForEach(size_t count, const std::function<void(size_t)>& each) 
       if (--s.left == 0) s.finished.notify_all();
     }
   };
-  const size_t helpers = std::min<size_t>(count - 1, threads_.size());
+  const size_t helpers = std::min<size_t>(count - 1, most_);
   // Helpers go ahead of the queue: work already begun is finished first.
   for (size_t h = 0; h < helpers; ++h) Push([share, take] { take(*share); }, true);
   take(*share);

@@ -20,13 +20,16 @@ namespace muatan {
 
 class WorkerPool {
  public:
-  // `threads` workers; 0: one fewer than the machine's cores, at least one and at most eight.
+  // Up to `threads` workers; 0: one fewer than the machine's cores, at least one and at most
+  // eight. They are started as work comes and none is free (an engine that is handed no work
+  // starts none), the first by the thread handing work over, the rest by the workers themselves.
   explicit WorkerPool(unsigned threads = 0);
   WorkerPool(const WorkerPool&) = delete;
   WorkerPool& operator=(const WorkerPool&) = delete;
   ~WorkerPool();
 
-  unsigned Threads() const { return static_cast<unsigned>(threads_.size()); }
+  // The most workers it starts.
+  unsigned Threads() const { return most_; }
 
   // Runs `work` on a worker. What it throws comes out of the future's get().
   template <class F>
@@ -86,11 +89,16 @@ class WorkerPool {
  private:
   void Push(std::function<void()> job, bool first);
   void Run();
+  // Starts one more worker when work waits, none is free and there is room; under mutex_.
+  void GrowLocked();
 
   std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<std::function<void()>> queue_;
   bool stopping_ = false;
+  unsigned most_ = 1;
+  unsigned idle_ = 0;      // workers waiting for work
+  unsigned starting_ = 0;  // workers started that have not yet looked for work
   std::vector<std::thread> threads_;
 };
 
