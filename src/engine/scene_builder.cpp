@@ -62,8 +62,12 @@ SceneBuilder::SceneBuilder(Engine& engine, const NodeFileData& data, Load& load,
 SceneBuilder::~SceneBuilder() = default;
 
 std::vector<std::unique_ptr<SceneNode>> SceneBuilder::Build() {
-  // The workers read the load's prefabs and models ahead, while the nodes are built in file order.
-  if (ownLoad_) engine_.GetAssets().Prefetch(data_);
+  // The workers read the load's prefabs and models ahead; the models its nodes name are taken in
+  // before the first node is built.
+  if (ownLoad_) {
+    engine_.GetAssets().Prefetch(data_);
+    engine_.GetAssets().TakeModelsOf(data_);
+  }
   std::vector<std::unique_ptr<SceneNode>> roots = BuildNodes();
   if (ownLoad_) Finish();
   return roots;

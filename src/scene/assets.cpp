@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <optional>
@@ -252,6 +253,29 @@ void Assets::ReadMaterialFile(const std::filesystem::path& path) {
     }
   } catch (const std::exception& e) {
     log_.Error(path.string() + ": malformed material definitions: " + e.what());
+  }
+}
+
+void Assets::TakeModelsOf(const NodeFileData& data) {
+  std::set<std::string> files, prefabs;
+  const std::function<void(const NodeFileData&)> walk = [&](const NodeFileData& file) {
+    Wanted wanted;
+    for (const NodeData& nd : file.nodes) AddMeshNames(nd.components, wanted);
+    for (const auto& [model, meshes] : wanted.meshesByModel) files.insert(model);
+    for (const NodeData& nd : file.nodes) {
+      if (nd.prefab.empty() || !prefabs.insert(nd.prefab).second) continue;
+      try {
+        walk(*Prefab(nd.prefab));
+      } catch (const LoadError&) {
+      }
+    }
+  };
+  walk(data);
+  for (const std::string& file : files) {
+    try {
+      if (ValidModelFile(file)) Model(file);
+    } catch (const LoadError&) {
+    }
   }
 }
 

@@ -49,6 +49,10 @@ class Assets {
   // when it is asked for, as it would have been read then; one never asked for costs nothing
   // more. Without workers it does nothing.
   void Prefetch(const NodeFileData& data);
+  // Takes in, in name order, the model files that `data`'s nodes and the prefabs they copy name,
+  // so a load's models are known before its first node is built. A file or prefab that fails is
+  // left for building to report.
+  void TakeModelsOf(const NodeFileData& data);
 
   // Pictures, decoded on first request and again only when their file changed: a file of the
   // asset folder by its path there, as materials name it ("textures/tree_atlas.png"), or of the
