@@ -1,7 +1,8 @@
 // Forest growth and the vertical ray casts it is made of, on hilly ground of about 20,000 and
 // 1,000,000 triangles. The same rays (the forest's sampling square, and rays over the ground
 // only) are cast by the game's mesh collider, by Bullet's tree of the same collider and by
-// Embree (rtcIntersect1, one thread), side by side in one run.
+// Embree (rtcIntersect1, one thread), side by side in one run; and in packets of eight and
+// sixteen, by the grid (as the forest casts them) and by Embree (rtcIntersect8, rtcIntersect16).
 //
 //   build/default/bench/forest_bench --benchmark_counters_tabular=true
 
@@ -9,12 +10,14 @@
 #include <embree3/rtcore.h>
 #include <unistd.h>
 
+#include <bit>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
 
 #include "engine/engine.h"
+#include "physics/ray_packet.h"
 #include "scene/terrain_mesh.h"
 #include "world/forest_scatter.h"
 #include "world/register.h"
@@ -44,6 +47,7 @@ struct World {
   ForestScatter* area = nullptr;
   MeshCollider* collider = nullptr;
   MeshRef mesh;
+  MeshRaySnapshot snapshot;  // the forest's own way to the grid
   RTCDevice device = nullptr;
   RTCScene scene = nullptr;
   std::vector<Vec3> forestRays, groundRays;  // ray origins
@@ -72,6 +76,7 @@ struct World {
     // Builds the grid and Bullet's tree before anything is timed.
     engine->GetPhysics().RayCast(*collider, {0, 10000, 0}, {0, kDown, 0}, 20000, hit);
     engine->GetPhysics().RayCast(*collider, {0, 10000, 0}, {0, kDown, 0}, 20000, hit, Physics::MeshRayMethod::Bullet);
+    snapshot = engine->GetPhysics().RaySnapshot(*collider);
 
     // The forest's sampling square (stepInc 2), and the ground's own square.
     RandomSource random(12345);
@@ -173,6 +178,75 @@ void BM_RaysEmbree(benchmark::State& state) {
   SetRayCounters(state, cast, hits);
 }
 
+// Args: rays a packet (8 or 16); over the ground only (1) or the forest's square (0); grid cells.
+void BM_RaysGamePacket(benchmark::State& state) {
+  World& w = WorldOf(static_cast<int>(state.range(2)));
+  const std::vector<Vec3>& rays = w.Rays(state.range(1) != 0);
+  const int n = static_cast<int>(state.range(0));
+  size_t i = 0;
+  int64_t hits = 0, cast = 0;
+  RayPacket packet;  // kept from packet to packet, as the forest keeps it
+  for (auto _ : state) {
+    for (int k = 0; k < n; ++k) packet.rays[k] = {rays[i + static_cast<size_t>(k)], {0, kDown, 0}, 20000};
+    const uint32_t mask = w.snapshot.CastPacket(packet, n);
+    hits += std::popcount(mask);
+    benchmark::DoNotOptimize(packet.hits);
+    i = (i + static_cast<size_t>(n)) & (rays.size() - 1);
+    cast += n;
+  }
+  SetRayCounters(state, cast, hits);
+}
+
+// Kept from packet to packet as the grid's is: each cast sets only what Embree changes.
+template <class Packet, int N>
+void EmbreePackets(benchmark::State& state, const World& w, const std::vector<Vec3>& rays) {
+  RTCIntersectContext context;
+  rtcInitIntersectContext(&context);
+  Packet rh{};
+  int valid[N];
+  for (int k = 0; k < N; ++k) {
+    valid[k] = -1;
+    rh.ray.dir_y[k] = kDown;
+    rh.ray.mask[k] = 0xFFFFFFFF;
+  }
+  size_t i = 0;
+  int64_t hits = 0, cast = 0;
+  for (auto _ : state) {
+    for (int k = 0; k < N; ++k) {
+      const Vec3 origin = rays[i + static_cast<size_t>(k)];
+      rh.ray.org_x[k] = origin.x;
+      rh.ray.org_y[k] = origin.y;
+      rh.ray.org_z[k] = origin.z;
+      rh.ray.tfar[k] = 20000;
+      rh.hit.geomID[k] = RTC_INVALID_GEOMETRY_ID;
+    }
+    if constexpr (N == 8)
+      rtcIntersect8(valid, w.scene, &context, &rh);
+    else
+      rtcIntersect16(valid, w.scene, &context, &rh);
+    for (int k = 0; k < N; ++k) hits += rh.hit.geomID[k] != RTC_INVALID_GEOMETRY_ID;
+    benchmark::DoNotOptimize(rh);
+    i = (i + N) & (rays.size() - 1);
+    cast += N;
+  }
+  SetRayCounters(state, cast, hits);
+}
+
+void BM_RaysEmbreePacket(benchmark::State& state) {
+  const World& w = WorldOf(static_cast<int>(state.range(2)));
+  const std::vector<Vec3>& rays = w.Rays(state.range(1) != 0);
+  if (state.range(0) == 8)
+    EmbreePackets<RTCRayHit8, 8>(state, w, rays);
+  else
+    EmbreePackets<RTCRayHit16, 16>(state, w, rays);
+}
+
+void Packets(benchmark::internal::Benchmark* b) {
+  for (int64_t n : {8, 16})
+    for (int64_t ground : {0, 1})
+      for (int64_t cells : {100, 707}) b->Args({n, ground, cells});
+}
+
 // Args: trees; grid cells per side. The chunk nodes are removed between iterations, untimed.
 void BM_ForestGrowth(benchmark::State& state) {
   World& w = WorldOf(static_cast<int>(state.range(1)));
@@ -196,6 +270,8 @@ void BM_ForestGrowth(benchmark::State& state) {
 
 BENCHMARK(BM_RaysGame)->Apply([](auto* b) { Grounds(b, {0, 1}); })->ArgNames({"ground", "cells"});
 BENCHMARK(BM_RaysEmbree)->Apply([](auto* b) { Grounds(b, {0, 1}); })->ArgNames({"ground", "cells"});
+BENCHMARK(BM_RaysGamePacket)->Apply(Packets)->ArgNames({"packet", "ground", "cells"});
+BENCHMARK(BM_RaysEmbreePacket)->Apply(Packets)->ArgNames({"packet", "ground", "cells"});
 BENCHMARK(BM_RaysBullet)->Apply([](auto* b) { Grounds(b, {0, 1}); })->ArgNames({"ground", "cells"});
 BENCHMARK(BM_ForestGrowth)
     ->Apply([](auto* b) { Grounds(b, {10666, 100000, 1000000}); })

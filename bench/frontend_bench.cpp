@@ -243,12 +243,18 @@ void SayDrawn() {
   if (write(kDrawnFd, &drawn, 1) != 1) _exit(3);
 }
 
-// The game's start as the executable makes it: the game, the surface, the renderer, the first
-// scene, one frame run and drawn.
+// The game's start as the executable makes it: the game, then the surface and the renderer
+// while the first scene loads, one frame run and drawn.
 int MainMenuChild() {
   OffscreenGame g;
-  if (!g.Open()) return 1;
-  g.game.GetEngine().RunFrame();
+  Engine& engine = g.game.GetEngine();
+  FrontEndStart start = StartFrontEnd(
+      engine, [](std::string& error) { return GlSurface::OpenOffscreen(kWidth, kHeight, error); },
+      [&engine] { return engine.LoadSceneNow("MenuAwal"); });
+  if (!start.renderer || !start.sceneLoaded) return 1;
+  g.surface = std::move(start.surface);
+  g.renderer = std::move(start.renderer);
+  engine.RunFrame();
   g.Frame();
   glFinish();
   SayDrawn();

@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/game.h"
+#include "scene/data_file.h"
 #include "scene/scene_file.h"
 
 namespace muatan {
@@ -74,6 +75,18 @@ void BM_ParseMainSceneFilesOnly(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ParseMainSceneFilesOnly)->UseRealTime();
+
+// The same files as the game reads them: bounded in depth and made into values.
+void BM_ReadMainSceneFilesAsValues(benchmark::State& state) {
+  for (auto _ : state) {
+    for (const char* f : kFiles) {
+      Result<Value> doc = ReadDataFile(kAssets / f);
+      if (!doc) state.SkipWithError(doc.Error().c_str());
+      benchmark::DoNotOptimize(doc);
+    }
+  }
+}
+BENCHMARK(BM_ReadMainSceneFilesAsValues)->UseRealTime();
 
 // The way between the town and the timber map, driven both ways in turn: the frame whose end
 // swaps the maps, as the transfer asks for it (the coming map added, the other unloaded), and the

@@ -223,7 +223,14 @@ int main(int argc, char** argv) {
                                   : LanguageOfLocale(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"), std::getenv("LANG"));
   if (ChooseFirstLanguage(game.Prefs(), language))
     game.GetLog().Info("a first start: the language is Indonesian, as the system's locale is");
-  if (!game.GetEngine().LoadSceneNow("MenuAwal")) {
+  // The first scene; in the window or off screen it loads while the surface opens.
+  bool firstSceneFailed = false;
+  auto loadFirstScene = [&] {
+    if (game.GetEngine().LoadSceneNow("MenuAwal")) return true;
+    firstSceneFailed = true;
+    return false;
+  };
+  auto refuseStart = [&] {
     std::cerr << "muatan: the first scene, MenuAwal, could not be loaded from " << options.assetDir.string()
               << "; see the log\n";
 #ifdef MUATAN_HAS_FRONTEND
@@ -234,7 +241,7 @@ int main(int argc, char** argv) {
                            ". The log in " + options.dataDir.string() + " says why.");
 #endif
     return 3;
-  }
+  };
   int code = 0;
 #ifdef MUATAN_HAS_FRONTEND
   if (!headless) {
@@ -245,10 +252,13 @@ int main(int argc, char** argv) {
                         .height = sizeGiven ? height : game.Options().Get().windowHeight,
                         .script = script.empty() ? nullptr : in,
                         .dataDir = options.dataDir,
-                        .recordPath = record});
+                        .recordPath = record,
+                        .loadFirstScene = loadFirstScene});
+    if (firstSceneFailed) return refuseStart();
   } else
 #endif
   {
+    if (!loadFirstScene()) return refuseStart();
     // The layout check measures the interface as it is drawn; headless nothing is drawn.
     ConsoleFamilies families = game.ConsoleCommands();
     families.Add("layout", [](Console& console) {

@@ -1,8 +1,6 @@
 // Commands on any registered component property and any script field, through the registries:
 // `set prop`, `set field`, `expect prop`, `expect field` and `print node`.
 
-#include <nlohmann/json.hpp>
-
 #include "console/console.h"
 #include "console/console_values.h"
 

@@ -2,10 +2,10 @@
 
 #include <cmath>
 #include <iomanip>
-#include <nlohmann/json.hpp>
+#include <optional>
 #include <sstream>
 
-#include "scene/value_json.h"
+#include "scene/data_file.h"
 
 namespace muatan {
 
@@ -204,43 +204,51 @@ ConsoleResult ExpectView(Console& c, const std::string& what, const FieldView& v
 }
 
 namespace {
-// Words are read with the JSON reader: numbers, true and false, lists; text stays text.
-nlohmann::json WordsToJson(const nlohmann::json& current, const FieldView& view, const ConsoleArgs& words) {
-  using nlohmann::json;
-  auto scalar = [](const std::string& w) {
-    json parsed = json::parse(w, nullptr, false);
-    return parsed.is_discarded() || parsed.is_string() || parsed.is_object() ? json(w) : parsed;
-  };
-  // Several words: the entries of a list or the numbers of a vector or colour.
-  if (words.size() > 1) {
-    json out = json::array();
-    for (const auto& w : words) out.push_back(scalar(w));
-    return out;
-  }
-  const std::string& w = words.front();
-  const bool reference = view.kind == FieldView::Kind::Nodes || view.kind == FieldView::Kind::Assets ||
-                         view.kind == FieldView::Kind::Materials;
-  if (!view.list && reference && w == "none") return nullptr;
-  if (view.list) {
-    json one = w.starts_with("[") ? json::parse(w, nullptr, false) : json(w);
-    if (one.is_discarded()) return w;
-    return one.is_array() ? one : json::array({scalar(w)});
-  }
-  if (current.is_string() || current.is_null()) {
-    // Names and paths are text even when they look like numbers; a list or colour may be written as JSON.
-    if (w.starts_with("[")) {
-      json parsed = json::parse(w, nullptr, false);
-      if (!parsed.is_discarded()) return parsed;
-    }
-    return w;
-  }
-  return scalar(w);
+
+// The word as a file would read it, or nothing when it is not a value a file could hold.
+std::optional<Value> Parsed(const std::string& w) {
+  Result<Value> parsed = ParseValueText(w);
+  if (!parsed) return std::nullopt;
+  return std::move(*parsed);
+}
+
+// A number, true or false, null or a list; other words, quoted text and objects stay text.
+Value Scalar(const std::string& w) {
+  std::optional<Value> parsed = Parsed(w);
+  return !parsed || parsed->IsText() || parsed->IsRecord() ? Value(w) : std::move(*parsed);
 }
 
 }  // namespace
 
+// Words are read as a file's values: numbers, true and false, lists; text stays text.
 Value WordsToValue(const Value& current, const FieldView& view, const ConsoleArgs& words) {
-  return ValueFromJson(WordsToJson(ValueToJson(current), view, words));
+  // Several words: the entries of a list or the numbers of a vector or colour.
+  if (words.size() > 1) {
+    Value::Entries out;
+    for (const auto& w : words) out.push_back(Scalar(w));
+    return Value::List(std::move(out));
+  }
+  const std::string& w = words.front();
+  const bool reference = view.kind == FieldView::Kind::Nodes || view.kind == FieldView::Kind::Assets ||
+                         view.kind == FieldView::Kind::Materials;
+  if (!view.list && reference && w == "none") return Value();
+  if (view.list) {
+    if (!w.starts_with("[")) return Value::List({Scalar(w)});
+    std::optional<Value> one = Parsed(w);
+    if (!one) return Value(w);
+    return one->IsList() ? std::move(*one) : Value::List({Scalar(w)});
+  }
+  // What a file writes as text (names, paths, colours) or null.
+  const bool text = current.IsText() || current.IsNone() || current.kind() == Value::Kind::Colour ||
+                    current.kind() == Value::Kind::Node;
+  if (text) {
+    // Names and paths are text even when they look like numbers; a list or colour may be written as JSON.
+    if (w.starts_with("[")) {
+      if (std::optional<Value> parsed = Parsed(w)) return std::move(*parsed);
+    }
+    return Value(w);
+  }
+  return Scalar(w);
 }
 
 }  // namespace muatan

@@ -1,17 +1,13 @@
 #include "engine/scene_builder.h"
 
 #include <algorithm>
-#include <nlohmann/json.hpp>
 
 #include "scene/component_registry.h"
 #include "engine/engine.h"
-#include "scene/value_json.h"
 
 namespace muatan {
 
 namespace {
-
-using nlohmann::json;
 
 // Resolves references written at an entry inside a copy: "/A/B" in the file's path space, a
 // path without the leading "/" from the copy's root.
@@ -114,8 +110,6 @@ std::vector<std::unique_ptr<SceneNode>> SceneBuilder::BuildNodes() {
       }
     } catch (const LoadError& e) {
       throw LoadError(data_.file + ": " + nd.path + ": " + e.what());
-    } catch (const nlohmann::json::exception& e) {
-      throw LoadError(data_.file + ": " + nd.path + ": " + e.what());
     }
   }
   for (const BindingData& b : data_.bindings) load_.bindings.push_back({this, &b});
@@ -127,16 +121,14 @@ std::vector<std::unique_ptr<SceneNode>> SceneBuilder::BuildNodes() {
 void SceneBuilder::Finish() {
   for (const Load::Fields& f : load_.fields) {
     CopyResolver resolver(*f.file, f.copyRoot);
-    for (auto it = f.data->fields.begin(); it != f.data->fields.end(); ++it) {
-      const FieldInfo* field = f.script->Class().FindField(it.key());
-      if (!field) throw LoadError(f.where + " has no field \"" + it.key() + "\"");
-      if (!field->sceneSets) throw LoadError(f.where + "." + it.key() + " is the script's own state, not scene data");
+    for (const auto& [name, value] : f.data->fields.AsRecord()) {
+      const FieldInfo* field = f.script->Class().FindField(name);
+      if (!field) throw LoadError(f.where + " has no field \"" + name + "\"");
+      if (!field->sceneSets) throw LoadError(f.where + "." + name + " is the script's own state, not scene data");
       try {
-        field->set(*f.script, ValueFromJson(it.value()), resolver);
+        field->set(*f.script, value, resolver);
       } catch (const LoadError& e) {
-        throw LoadError(f.where + "." + it.key() + ": " + e.what());
-      } catch (const nlohmann::json::exception& e) {
-        throw LoadError(f.where + "." + it.key() + ": " + e.what());
+        throw LoadError(f.where + "." + name + ": " + e.what());
       }
     }
   }
@@ -144,8 +136,6 @@ void SceneBuilder::Finish() {
     try {
       file->BuildBinding(*b);
     } catch (const LoadError& e) {
-      throw LoadError(file->data_.file + ": binding of " + b->button + ": " + e.what());
-    } catch (const nlohmann::json::exception& e) {
       throw LoadError(file->data_.file + ": binding of " + b->button + ": " + e.what());
     }
   }
@@ -236,12 +226,12 @@ void SceneBuilder::CountNode() {
 
 // Components are read only through the component registry. One the node already has (a prefab
 // copy's) takes the properties given over its own; the type's hook runs only for a new one.
-void SceneBuilder::BuildComponents(SceneNode& node, const json& components) {
-  if (!components.is_object()) throw LoadError("components must be an object");
-  for (auto it = components.begin(); it != components.end(); ++it) {
-    const ComponentInfo* info = engine_.Components().Find(it.key());
-    if (!info) throw LoadError("unknown component \"" + it.key() + "\"");
-    info->AddTo(node, engine_.ComponentSystems(), it.value(), *this);
+void SceneBuilder::BuildComponents(SceneNode& node, const Value& components) {
+  if (!components.IsRecord()) throw LoadError("components must be an object");
+  for (const auto& [name, properties] : components.AsRecord()) {
+    const ComponentInfo* info = engine_.Components().Find(name);
+    if (!info) throw LoadError("unknown component \"" + name + "\"");
+    info->AddTo(node, engine_.ComponentSystems(), properties, *this);
   }
 }
 
@@ -271,7 +261,7 @@ void SceneBuilder::BuildBinding(const BindingData& b) {
   MethodArg arg;
   switch (method->arg) {
     case ArgKind::None:
-      if (!b.arg.is_null()) throw LoadError(b.method + " takes no argument");
+      if (!b.arg.IsNone()) throw LoadError(b.method + " takes no argument");
       break;
     case ArgKind::Int:
       try {
@@ -288,8 +278,8 @@ void SceneBuilder::BuildBinding(const BindingData& b) {
       }
       break;
     case ArgKind::String:
-      if (!b.arg.is_string()) throw LoadError(b.method + " takes a string");
-      arg = b.arg.get<std::string>();
+      if (!b.arg.IsText()) throw LoadError(b.method + " takes a string");
+      arg = b.arg.AsText();
       break;
   }
   button->bindings.push_back({target.Self(), cls, method, std::move(arg)});

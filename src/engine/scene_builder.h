@@ -60,7 +60,7 @@ class SceneBuilder : public RefResolver {
   void Register(SceneNode& node, const std::string& path, bool added = false);
   std::string CopyRootOf(const std::string& path) const;
   void CountNode();
-  void BuildComponents(SceneNode& node, const nlohmann::json& components);
+  void BuildComponents(SceneNode& node, const Value& components);
   void BuildScripts(SceneNode& node, const NodeData& data, const std::string& copyRoot);
   void BuildBinding(const BindingData& binding);
 

@@ -8,6 +8,7 @@
 #include <ctime>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -36,8 +37,10 @@ FrameRenderer::FrameRenderer(Engine& engine, GlSurface& surface)
       world_(std::make_unique<WorldRenderer>(engine.GetLog(), engine.GetAssets().Root())),
       interface_(std::make_unique<InterfaceRenderer>(engine.GetLog(), engine.GetAssets().Root())),
       pickers_(std::make_unique<ColourPickerView>()),
-      gallery_(std::make_unique<GalleryView>(engine.GetLog())) {
-  if (auto* gallery = engine.Service<LocalGalleryPicker>())
+      gallery_(std::make_unique<GalleryView>(engine.GetLog())) {}
+
+void FrameRenderer::Connect() {
+  if (auto* gallery = engine_.Service<LocalGalleryPicker>())
     gallery->SetChooser([view = gallery_.get()](GalleryRequest request) { view->Open(std::move(request)); });
 }
 
@@ -47,10 +50,52 @@ FrameRenderer::~FrameRenderer() {
 
 const WorldStats& FrameRenderer::Stats() const { return world_->Stats(); }
 
-std::unique_ptr<FrameRenderer> FrameRenderer::Create(Engine& engine, GlSurface& surface, std::string& error) {
+std::unique_ptr<FrameRenderer> FrameRenderer::Build(Engine& engine, GlSurface& surface, std::string& error,
+                                                    const std::function<std::unique_ptr<InterfaceFonts>(std::string&)>& openFonts,
+                                                    const MipChain& detailNoise) {
   std::unique_ptr<FrameRenderer> r(new FrameRenderer(engine, surface));
-  if (!r->world_->Init(error) || !r->interface_->Init(error)) return nullptr;
+  if (!r->world_->Init(error, detailNoise) || !r->interface_->Init(error, openFonts)) return nullptr;
   return r;
+}
+
+std::unique_ptr<FrameRenderer> FrameRenderer::Create(Engine& engine, GlSurface& surface, std::string& error) {
+  std::unique_ptr<FrameRenderer> r = Build(engine, surface, error, InterfaceFonts::Open, {});
+  if (r) r->Connect();
+  return r;
+}
+
+FrontEndStart StartFrontEnd(Engine& engine, const std::function<std::unique_ptr<GlSurface>(std::string&)>& openSurface,
+                            const std::function<bool()>& loadFirstScene) {
+  struct Fonts {
+    std::unique_ptr<InterfaceFonts> faces;
+    std::string error;
+    MipChain noise;
+  };
+  // fontconfig reads its configuration and the font files while the driver loads.
+  std::future<Fonts> fonts = std::async(std::launch::async, [] {
+    Fonts f;
+    f.faces = InterfaceFonts::Open(f.error);
+    f.noise = WorldRenderer::DetailNoise();
+    return f;
+  });
+  std::future<bool> scene;
+  if (loadFirstScene) scene = std::async(std::launch::async, loadFirstScene);
+  FrontEndStart start;
+  start.surface = openSurface(start.error);
+  if (start.surface) {
+    Fonts made = fonts.get();
+    start.renderer = FrameRenderer::Build(
+        engine, *start.surface, start.error,
+        [&made](std::string& error) {
+          error = made.error;
+          return std::move(made.faces);
+        },
+        made.noise);
+  }
+  // The engine is this thread's again once the load is back.
+  start.sceneLoaded = !scene.valid() || scene.get();
+  if (start.renderer) start.renderer->Connect();
+  return start;
 }
 
 void FrameRenderer::TakeOptions() {
@@ -64,11 +109,13 @@ void FrameRenderer::Draw(const PointerState& shown) {
   TakeOptions();
   surface_.Bind();
   const int w = surface_.Width(), h = surface_.Height();
-  world_->Draw(engine_, w, h);
+  const std::vector<InterfaceItem> items = LayoutInterface(engine_, w, h);
+  interface_->StartPreparing(items, w, h);
+  world_->Draw(engine_, w, h, [&] { interface_->Prepare(items, w, h, world_->TargetTextures()); });
   // Under an ad or the chooser the focus does not show: they take their own keys.
   PointerState pointer = shown;
   if (AdOnScreen(engine_) || gallery_->IsOpen()) pointer.focused = nullptr;
-  interface_->Draw(LayoutInterface(engine_, w, h), w, h, pointer, world_->TargetTextures(), pickers_.get());
+  interface_->Draw(items, w, h, pointer, world_->TargetTextures(), pickers_.get());
   gallery_->Poll();
   gallery_->Draw(*interface_, w, h, pointer);
   if (AdOnScreen(engine_)) interface_->DrawAd(w, h, pointer, AdNetworkOf(engine_)->ContentLanguage());
@@ -464,17 +511,16 @@ int RunOffscreen(Engine& engine, const ConsoleFamilies& families, const FrontEnd
     std::cerr << "muatan: --offscreen plays a script; give one with --script FILE\n";
     return 2;
   }
-  std::string error;
-  auto surface = GlSurface::OpenOffscreen(options.width, options.height, error);
-  if (!surface) {
-    std::cerr << "muatan: " << error << "\n";
+  FrontEndStart start = StartFrontEnd(
+      engine, [&](std::string& error) { return GlSurface::OpenOffscreen(options.width, options.height, error); },
+      options.loadFirstScene);
+  if (!start.sceneLoaded) return 3;
+  if (!start.renderer) {
+    std::cerr << "muatan: " << start.error << "\n";
     return 3;
   }
-  auto renderer = FrameRenderer::Create(engine, *surface, error);
-  if (!renderer) {
-    std::cerr << "muatan: " << error << "\n";
-    return 3;
-  }
+  auto& surface = start.surface;
+  auto& renderer = start.renderer;
   engine.GetLog().Info("drawing off screen with " + surface->Description());
   ConsoleFamilies withScreenshots = families;
   RegisterFrontEndConsole(withScreenshots, *renderer);
@@ -489,16 +535,21 @@ int RunWindow(Engine& engine, const ConsoleFamilies& families, const FrontEndOpt
   // The icon the desktop shows for the game, at the size window managers ask for most.
   const Result<ImageTexture> icon = LoadPngFile(engine.GetAssets().Root() / "icons" / "muatan_64.png");
   if (!icon) engine.GetLog().Warning("the window has no icon: " + icon.Error());
-  auto surface = GlSurface::OpenWindow("Muatan", options.width, options.height, icon ? &*icon : nullptr, error);
-  if (!surface) {
-    std::cerr << "muatan: " << error << "; run with --headless to play from the console\n";
+  FrontEndStart opened = StartFrontEnd(
+      engine,
+      [&](std::string& why) { return GlSurface::OpenWindow("Muatan", options.width, options.height, icon ? &*icon : nullptr, why); },
+      options.loadFirstScene);
+  if (!opened.sceneLoaded) return 3;
+  if (!opened.surface) {
+    std::cerr << "muatan: " << opened.error << "; run with --headless to play from the console\n";
     return 3;
   }
-  auto renderer = FrameRenderer::Create(engine, *surface, error);
-  if (!renderer) {
-    std::cerr << "muatan: " << error << "\n";
+  if (!opened.renderer) {
+    std::cerr << "muatan: " << opened.error << "\n";
     return 3;
   }
+  auto& surface = opened.surface;
+  auto& renderer = opened.renderer;
   Log& log = engine.GetLog();
   log.Info("window drawing with " + surface->Description());
   if (options.fullscreen && SDL_SetWindowFullscreen(surface->Window(), SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
@@ -546,8 +597,9 @@ int RunWindow(Engine& engine, const ConsoleFamilies& families, const FrontEndOpt
   if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
     log.Warning(std::string("no gamepads: ") + SDL_GetError());
 
-  // The player hears the game; without a device it plays on in silence (and says so once).
-  if (auto device = DeviceAudio::Open(log)) engine.Audio().UseOutput(std::move(device));
+  // The player hears the game; without a device it plays on in silence (and says so once). The
+  // device opens once the first frame is shown: finding one can take a tenth of a second.
+  bool soundAsked = false;
   struct BackToSilence {
     Engine& engine;
     ~BackToSilence() { engine.Audio().UseOutput(nullptr); }  // the device closes while SDL still runs
@@ -667,6 +719,12 @@ int RunWindow(Engine& engine, const ConsoleFamilies& families, const FrontEndOpt
       inspector->Draw(surface->Width(), surface->Height());
     }
     surface->Present();
+    if (!soundAsked) {
+      soundAsked = true;
+      if (auto device = DeviceAudio::Open(log)) engine.Audio().UseOutput(std::move(device));
+      pacer = FramePacer{};  // the time it took is not a frame
+      continue;
+    }
     const double sleep = pacer.SleepSeconds(SecondsSince(start), display.targetFrameRate);
     if (sleep > 0) std::this_thread::sleep_for(std::chrono::duration<double>(sleep));
   }

@@ -9,6 +9,7 @@
 
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <string>
@@ -17,6 +18,7 @@
 #include "console/console.h"
 #include "engine/engine.h"
 #include "frontend/gl_surface.h"
+#include "frontend/gl_util.h"
 #include "frontend/interface_layout.h"
 #include "frontend/layout_check.h"
 #include "media/data_directory.h"
@@ -61,7 +63,16 @@ class FrameRenderer {
   ~FrameRenderer();
 
  private:
+  friend struct FrontEndStart StartFrontEnd(Engine&, const std::function<std::unique_ptr<GlSurface>(std::string&)>&,
+                                            const std::function<bool()>&);
   FrameRenderer(Engine& engine, GlSurface& surface);
+  // The programs, the fonts (from `openFonts`) and the renderer's own textures: the GL work,
+  // touching nothing of the engine but its log's and its assets' place.
+  static std::unique_ptr<FrameRenderer> Build(Engine& engine, GlSurface& surface, std::string& error,
+                                              const std::function<std::unique_ptr<InterfaceFonts>(std::string&)>& openFonts,
+                                              const MipChain& detailNoise);
+  // Takes over the gallery's picks (see above).
+  void Connect();
   // The engine's options, when they changed since they were last taken.
   void TakeOptions();
   Engine& engine_;
@@ -88,6 +99,20 @@ void RegisterFrontEndConsole(ConsoleFamilies& families, FrameRenderer& renderer)
 // Runs one engine frame after `measuredSeconds` of real time.
 void StepEngine(Engine& engine, float measuredSeconds);
 
+// The front end's start, side by side. `loadFirstScene` (none: the scene is in already) runs on
+// another thread, and the interface's fonts and the terrain's detail are made on a third, while
+// this one opens the surface
+// with `openSurface` and builds the renderer's programs; until the load returns, nothing here
+// touches the engine, whose log and scripts are the load's alone.
+struct FrontEndStart {
+  std::unique_ptr<GlSurface> surface;
+  std::unique_ptr<FrameRenderer> renderer;  // none without a surface
+  bool sceneLoaded = false;  // what `loadFirstScene` said
+  std::string error;         // why there is no surface or renderer
+};
+FrontEndStart StartFrontEnd(Engine& engine, const std::function<std::unique_ptr<GlSurface>(std::string&)>& openSurface,
+                            const std::function<bool()>& loadFirstScene);
+
 struct FrontEndOptions {
   bool offscreen = false;
   bool fullscreen = false;  // the desktop's full screen; the window keeps its size for leaving it
@@ -95,11 +120,15 @@ struct FrontEndOptions {
   std::istream* script = nullptr;   // console commands to play; none: the player plays
   std::filesystem::path dataDir;    // where F12 puts screenshots and F9 recordings
   std::filesystem::path recordPath; // --record FILE: the session from its start written there
+  // Loads the first scene while the window or the surface opens (StartFrontEnd); none: it is in
+  // already. When it fails, the front end closes what it opened and returns 3.
+  std::function<bool()> loadFirstScene;
 };
 
 // Opens the window (or the off-screen surface) and plays until the window closes, the game
 // quits, the script quits or fails, or, off screen, the script ends. Returns the process exit code: the script's (0, 1, 2),
-// or 3 when no window or surface could be opened (the reason printed on stderr in one line).
+// or 3 when no window or surface could be opened (the reason printed on stderr in one line) or
+// the first scene did not load (said by whoever gave the load).
 int RunFrontEnd(Engine& engine, const ConsoleFamilies& families, const FrontEndOptions& options);
 
 // A message box on the desktop for a start refused before any window opens; it waits for the

@@ -127,33 +127,46 @@ GLuint Compile(GLenum stage, const std::string& source, const std::filesystem::p
 
 }  // namespace
 
-GLuint LoadProgram(const std::filesystem::path& vertexFile, const std::filesystem::path& fragmentFile, std::string& error,
-                   std::string_view fragmentDefines) {
+bool AttachProgramStages(GLuint program, const std::filesystem::path& vertexFile, const std::filesystem::path& fragmentFile,
+                         std::string& error, std::string_view fragmentDefines) {
   std::string vs, fs;
-  if (!ReadSource(vertexFile, vs, error) || !ReadSource(fragmentFile, fs, error)) return 0;
+  if (!ReadSource(vertexFile, vs, error) || !ReadSource(fragmentFile, fs, error)) return false;
   if (!fragmentDefines.empty()) {
     const size_t lineEnd = fs.find('\n');
     fs.insert(lineEnd == std::string::npos ? fs.size() : lineEnd + 1, fragmentDefines);
   }
   GLuint v = Compile(GL_VERTEX_SHADER, vs, vertexFile, error);
-  if (!v) return 0;
+  if (!v) return false;
   GLuint f = Compile(GL_FRAGMENT_SHADER, fs, fragmentFile, error);
   if (!f) {
     glDeleteShader(v);
-    return 0;
+    return false;
   }
-  GLuint program = glCreateProgram();
   glAttachShader(program, v);
   glAttachShader(program, f);
-  glLinkProgram(program);
+  // Freed with the program.
   glDeleteShader(v);
   glDeleteShader(f);
+  return true;
+}
+
+bool LinkProgramStages(GLuint program, const std::filesystem::path& vertexFile, const std::filesystem::path& fragmentFile,
+                       std::string& error) {
+  glLinkProgram(program);
   GLint ok = 0;
   glGetProgramiv(program, GL_LINK_STATUS, &ok);
-  if (!ok) {
-    char log[2048] = {};
-    glGetProgramInfoLog(program, sizeof log, nullptr, log);
-    error = vertexFile.string() + " and " + fragmentFile.filename().string() + " do not link: " + log;
+  if (ok) return true;
+  char log[2048] = {};
+  glGetProgramInfoLog(program, sizeof log, nullptr, log);
+  error = vertexFile.string() + " and " + fragmentFile.filename().string() + " do not link: " + log;
+  return false;
+}
+
+GLuint LoadProgram(const std::filesystem::path& vertexFile, const std::filesystem::path& fragmentFile, std::string& error,
+                   std::string_view fragmentDefines) {
+  GLuint program = glCreateProgram();
+  if (!AttachProgramStages(program, vertexFile, fragmentFile, error, fragmentDefines) ||
+      !LinkProgramStages(program, vertexFile, fragmentFile, error)) {
     glDeleteProgram(program);
     return 0;
   }
@@ -182,20 +195,20 @@ std::vector<Tap> TapsAcross(int from, int to) {
 }
 }  // namespace
 
-void UploadMipmapped(GLenum internalFormat, GLenum format, int channels, int width, int height, std::vector<uint8_t> texels) {
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(internalFormat), width, height, 0, format, GL_UNSIGNED_BYTE, texels.data());
+MipChain MakeMipChain(int channels, int width, int height, std::vector<uint8_t> texels) {
+  MipChain chain{channels, width, height, {}};
+  chain.levels.push_back(std::move(texels));
   const size_t c = static_cast<size_t>(channels);
-  std::vector<uint8_t> next;
-  for (int level = 1; width > 1 || height > 1; ++level) {
+  while (width > 1 || height > 1) {
     const int w = std::max(1, width / 2), h = std::max(1, height / 2);
     const std::vector<Tap> across = TapsAcross(width, w), down = TapsAcross(height, h);
-    next.assign(static_cast<size_t>(w) * static_cast<size_t>(h) * c, 0);
+    const std::vector<uint8_t>& above = chain.levels.back();
+    std::vector<uint8_t> next(static_cast<size_t>(w) * static_cast<size_t>(h) * c, 0);
     const size_t row = static_cast<size_t>(width) * c;
     for (int y = 0; y < h; ++y) {
       const Tap& ty = down[static_cast<size_t>(y)];
-      const uint8_t* top = &texels[static_cast<size_t>(ty.first) * row];
-      const uint8_t* bottom = &texels[static_cast<size_t>(ty.second) * row];
+      const uint8_t* top = &above[static_cast<size_t>(ty.first) * row];
+      const uint8_t* bottom = &above[static_cast<size_t>(ty.second) * row];
       uint8_t* out = &next[static_cast<size_t>(y) * static_cast<size_t>(w) * c];
       for (int x = 0; x < w; ++x) {
         const Tap& tx = across[static_cast<size_t>(x)];
@@ -206,28 +219,49 @@ void UploadMipmapped(GLenum internalFormat, GLenum format, int channels, int wid
         }
       }
     }
-    glTexImage2D(GL_TEXTURE_2D, level, static_cast<GLint>(internalFormat), w, h, 0, format, GL_UNSIGNED_BYTE, next.data());
-    texels.swap(next);
+    chain.levels.push_back(std::move(next));
     width = w;
     height = h;
   }
+  return chain;
 }
 
-GLuint UploadTexture(const ImageTexture& picture) {
-  GLuint texture = 0;
-  glGenTextures(1, &texture);
-  glBindTexture(GL_TEXTURE_2D, texture);
+void UploadMipChain(GLenum internalFormat, GLenum format, const MipChain& chain) {
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  int w = chain.width, h = chain.height;
+  for (size_t level = 0; level < chain.levels.size(); ++level) {
+    glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), static_cast<GLint>(internalFormat), w, h, 0, format, GL_UNSIGNED_BYTE,
+                 chain.levels[level].data());
+    w = std::max(1, w / 2);
+    h = std::max(1, h / 2);
+  }
+}
+
+void UploadMipmapped(GLenum internalFormat, GLenum format, int channels, int width, int height, std::vector<uint8_t> texels) {
+  UploadMipChain(internalFormat, format, MakeMipChain(channels, width, height, std::move(texels)));
+}
+
+MipChain PictureMipChain(const ImageTexture& picture) {
   // Texture coordinate v = 0 is the picture's bottom row, and GL stores the first row at v = 0.
   const size_t row = static_cast<size_t>(picture.width) * 4;
   std::vector<uint8_t> bottomUp(picture.rgba.size());
   for (int y = 0; y < picture.height; ++y)
     std::copy_n(&picture.rgba[static_cast<size_t>(picture.height - 1 - y) * row], row, &bottomUp[static_cast<size_t>(y) * row]);
-  UploadMipmapped(GL_RGBA8, GL_RGBA, 4, picture.width, picture.height, std::move(bottomUp));
+  return MakeMipChain(4, picture.width, picture.height, std::move(bottomUp));
+}
+
+GLuint UploadTexture(const MipChain& picture) {
+  GLuint texture = 0;
+  glGenTextures(1, &texture);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  UploadMipChain(GL_RGBA8, GL_RGBA, picture);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
   return texture;
 }
+
+GLuint UploadTexture(const ImageTexture& picture) { return UploadTexture(PictureMipChain(picture)); }
 
 }  // namespace muatan

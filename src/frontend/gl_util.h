@@ -37,9 +37,30 @@ std::array<float, 9> NormalMatrix(const Mat4& model);
 // line, for a variant of one source without the parts a draw does not need.
 GLuint LoadProgram(const std::filesystem::path& vertexFile, const std::filesystem::path& fragmentFile, std::string& error,
                    std::string_view fragmentDefines = {});
+// LoadProgram in two steps, for a program whose link can wait until it is first drawn with:
+// the two stages compiled and attached to `program` (false with `error` set when one does not
+// compile), then linked (false with `error` set when they do not link).
+bool AttachProgramStages(GLuint program, const std::filesystem::path& vertexFile, const std::filesystem::path& fragmentFile,
+                         std::string& error, std::string_view fragmentDefines = {});
+bool LinkProgramStages(GLuint program, const std::filesystem::path& vertexFile, const std::filesystem::path& fragmentFile,
+                       std::string& error);
+
+// A picture's mipmap levels, made on the CPU (on any thread) and uploaded apart: level 0 the
+// texels as given, `channels` bytes a texel, rows packed; each smaller level the linear sample of
+// the one above at its texels' centres, as the driver's own mipmap pass makes them.
+struct MipChain {
+  int channels = 4, width = 0, height = 0;
+  std::vector<std::vector<uint8_t>> levels;
+};
+MipChain MakeMipChain(int channels, int width, int height, std::vector<uint8_t> texels);
+// An RGBA picture's chain, its rows turned bottom first as GL stores them.
+MipChain PictureMipChain(const ImageTexture& picture);
+// The chain as every level of the bound 2D texture.
+void UploadMipChain(GLenum internalFormat, GLenum format, const MipChain& chain);
 
 // An RGBA8 texture with mipmaps, repeating.
 GLuint UploadTexture(const ImageTexture& picture);
+GLuint UploadTexture(const MipChain& picture);
 // Uploads `texels` (`channels` bytes a texel, rows packed) as level 0 of the bound 2D texture and
 // every smaller level made from it here, each texel the linear sample of the level above at its
 // centre, as the driver's own mipmap pass makes them. A software driver builds a program for that

@@ -24,6 +24,16 @@ constexpr Colour kPictureHeld{0.72f, 0.72f, 0.72f, 1};
 constexpr Colour kPictureOff{0.62f, 0.62f, 0.62f, 0.75f};
 
 Colour Times(Colour a, Colour b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
+// A sprite's picture file read into its levels, or why it cannot be; none when there is no such file.
+std::optional<Result<MipChain>> ReadSprite(const std::filesystem::path& textures, const std::string& name) {
+  const auto file = textures / (name + ".png");
+  std::error_code ec;
+  if (!std::filesystem::exists(file, ec)) return std::nullopt;
+  Result<ImageTexture> picture = LoadPngFile(file);
+  if (!picture) return Result<MipChain>::Fail(picture.Error());
+  return PictureMipChain(*picture);
+}
+bool SameRect(Rect a, Rect b) { return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height; }
 
 }  // namespace
 
@@ -31,6 +41,7 @@ InterfaceRenderer::InterfaceRenderer(Log& log, std::filesystem::path assetRoot)
     : log_(log), assetRoot_(std::move(assetRoot)) {}
 
 InterfaceRenderer::~InterfaceRenderer() {
+  if (readying_.valid()) readying_.wait();
   for (auto& [atlas, t] : atlasTextures_) glDeleteTextures(1, &t);
   for (auto& [name, t] : sprites_)
     if (t) glDeleteTextures(1, &t);
@@ -39,10 +50,10 @@ InterfaceRenderer::~InterfaceRenderer() {
   if (program_) glDeleteProgram(program_);
 }
 
-bool InterfaceRenderer::Init(std::string& error) {
+bool InterfaceRenderer::Init(std::string& error, const FontOpener& openFonts) {
   program_ = LoadProgram(assetRoot_ / "shaders" / "interface.vert", assetRoot_ / "shaders" / "interface.frag", error);
   if (!program_) return false;
-  fonts_ = InterfaceFonts::Open(error);
+  fonts_ = openFonts(error);
   if (!fonts_) return false;
   glGenVertexArrays(1, &vao_);
   glGenBuffers(1, &vbo_);
@@ -104,27 +115,27 @@ GLuint InterfaceRenderer::SpriteTexture(const std::string& name) {
   if (name.empty()) return 0;
   auto [it, added] = sprites_.try_emplace(name, 0);
   if (added) {
-    const auto file = assetRoot_ / "textures" / (name + ".png");
-    std::error_code ec;
-    if (std::filesystem::exists(file, ec)) {
-      if (Result<ImageTexture> picture = LoadPngFile(file)) {
-        it->second = UploadTexture(*picture);
-        // Stretched over a widget, a picture's edge must not sample the opposite edge.
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-      } else {
-        log_.Warning("the sprite " + name + " cannot be shown: " + picture.Error());
-      }
+    // Read already by StartPreparing's thread, or now.
+    std::optional<Result<MipChain>> picture;
+    if (auto read = readPictures_.find(name); read != readPictures_.end()) {
+      picture = std::move(read->second);
+      readPictures_.erase(read);
+    } else {
+      picture = ReadSprite(assetRoot_ / "textures", name);
+    }
+    if (picture && *picture) {
+      it->second = UploadTexture(**picture);
+      // Stretched over a widget, a picture's edge must not sample the opposite edge.
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    } else if (picture) {
+      log_.Warning("the sprite " + name + " cannot be shown: " + picture->Error());
     }
   }
   return it->second;
 }
 
-void InterfaceRenderer::Text(const std::string& utf8, Rect box, Colour c, float scale, TextStyle style, bool wrap) {
-  if (utf8.empty()) return;
-  const SetText set = SetInterfaceText(*fonts_, utf8, box, scale, style, wrap);
-  if (!set.atlas) return;
-  GlyphAtlas& atlas = *set.atlas;
+GLuint InterfaceRenderer::AtlasTexture(GlyphAtlas& atlas) {
   GLuint& texture = atlasTextures_[&atlas];
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   if (!texture) {
@@ -144,6 +155,12 @@ void InterfaceRenderer::Text(const std::string& utf8, Rect box, Colour c, float 
                     atlas.Coverage().data() + static_cast<size_t>(rows.first) * GlyphAtlas::kSize);
     atlas.MarkUploaded();
   }
+  return texture;
+}
+
+void InterfaceRenderer::DrawSet(const SetText& set, Colour c) {
+  if (!set.atlas) return;
+  const GLuint texture = AtlasTexture(*set.atlas);
   constexpr float kInv = 1.0f / static_cast<float>(GlyphAtlas::kSize);
   for (const PlacedGlyph& p : set.glyphs) {
     const Glyph& g = p.glyph;
@@ -151,6 +168,70 @@ void InterfaceRenderer::Text(const std::string& utf8, Rect box, Colour c, float 
          static_cast<float>(g.y + g.h) * kInv);
   }
   Flush(kGlyphs, texture);
+}
+
+void InterfaceRenderer::Text(const std::string& utf8, Rect box, Colour c, float scale, TextStyle style, bool wrap) {
+  if (utf8.empty()) return;
+  DrawSet(SetInterfaceText(*fonts_, utf8, box, scale, style, wrap), c);
+}
+
+InterfaceRenderer::Readied InterfaceRenderer::Ready(InterfaceFonts& fonts, float scale, const std::vector<LabelCopy>& labels,
+                                                    const std::vector<std::string>& sprites,
+                                                    const std::filesystem::path& textures) {
+  Readied r;
+  for (const std::string& name : sprites) r.pictures[name] = ReadSprite(textures, name);
+  // In Draw's order, so the atlases fill as they would while drawing.
+  for (const LabelCopy& l : labels)
+    r.texts[l.node] = {l.utf8, l.box, SetInterfaceText(fonts, l.utf8, l.box, scale, l.style, l.wrap)};
+  return r;
+}
+
+std::vector<InterfaceRenderer::LabelCopy> InterfaceRenderer::CopyLabels(const std::vector<InterfaceItem>& items) const {
+  std::vector<LabelCopy> labels;
+  for (const InterfaceItem& item : items)
+    if (const TextLabel* label = item.node->Get<TextLabel>(); label && !label->text.empty())
+      labels.push_back({item.node, label->text, item.rect, label->style, label->wrap});
+  return labels;
+}
+
+std::vector<std::string> InterfaceRenderer::NewSprites(const std::vector<InterfaceItem>& items,
+                                                       const std::map<std::string, GLuint>* cameraTextures) const {
+  std::vector<std::string> names;
+  for (const InterfaceItem& item : items) {
+    const FillImage* image = item.node->Get<FillImage>();
+    if (!image || !image->shown || image->sprite.name.empty() || sprites_.contains(image->sprite.name) ||
+        readPictures_.contains(image->sprite.name))
+      continue;
+    // Draw shows a camera's picture in an image (not a button) whose sprite names the camera's texture.
+    if (cameraTextures && !item.node->Get<UiButton>() && cameraTextures->contains(image->sprite.name)) continue;
+    if (std::find(names.begin(), names.end(), image->sprite.name) == names.end()) names.push_back(image->sprite.name);
+  }
+  return names;
+}
+
+void InterfaceRenderer::StartPreparing(const std::vector<InterfaceItem>& items, int width, int height) {
+  if (readying_.valid()) readying_.get();  // a start that no Prepare took
+  readying_ = std::async(std::launch::async, &InterfaceRenderer::Ready, std::ref(*fonts_), CanvasScale(width, height),
+                         CopyLabels(items), NewSprites(items, nullptr), assetRoot_ / "textures");
+}
+
+void InterfaceRenderer::Prepare(const std::vector<InterfaceItem>& items, int width, int height,
+                                const std::map<std::string, GLuint>& cameraTextures) {
+  Readied r = readying_.valid() ? readying_.get()
+                                : Ready(*fonts_, CanvasScale(width, height), CopyLabels(items), NewSprites(items, &cameraTextures),
+                                        assetRoot_ / "textures");
+  prepared_ = std::move(r.texts);
+  for (auto& [name, picture] : r.pictures) readPictures_.insert_or_assign(name, std::move(picture));
+  for (const InterfaceItem& item : items) {
+    const SceneNode& node = *item.node;
+    if (const FillImage* image = node.Get<FillImage>(); image && image->shown &&
+                                                        (node.Get<UiButton>() || !cameraTextures.contains(image->sprite.name)))
+      SpriteTexture(image->sprite.name);
+  }
+  // Read for a camera's image, which shows the camera's picture instead.
+  readPictures_.clear();
+  for (const auto& [node, text] : prepared_)
+    if (text.set.atlas) AtlasTexture(*text.set.atlas);
 }
 
 void InterfaceRenderer::Draw(const std::vector<InterfaceItem>& items, int width, int height, const PointerState& pointer,
@@ -206,7 +287,11 @@ void InterfaceRenderer::Draw(const std::vector<InterfaceItem>& items, int width,
     if (label) {
       Colour c = label->colour;
       if (dimmed) c.a *= 0.5f;
-      Text(label->text, box, c, scale, label->style, label->wrap);
+      const auto ready = prepared_.find(&node);
+      if (ready != prepared_.end() && ready->second.utf8 == label->text && SameRect(ready->second.box, box))
+        DrawSet(ready->second.set, c);
+      else
+        Text(label->text, box, c, scale, label->style, label->wrap);
     }
   }
   // Over everything, so that no label or icon of the button hides it.
@@ -218,6 +303,7 @@ void InterfaceRenderer::Draw(const std::vector<InterfaceItem>& items, int width,
     Flush(kFlat, 0);
   }
   End();
+  prepared_.clear();
 }
 
 void InterfaceRenderer::Begin(int width, int height) {

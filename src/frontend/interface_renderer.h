@@ -6,13 +6,18 @@
 #include <epoxy/gl.h>
 
 #include <filesystem>
+#include <functional>
+#include <future>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "frontend/interface_layout.h"
+#include "frontend/gl_util.h"
 #include "frontend/text.h"
+#include "base/result.h"
 
 namespace muatan {
 
@@ -35,10 +40,21 @@ class InterfaceRenderer {
   InterfaceRenderer(const InterfaceRenderer&) = delete;
   InterfaceRenderer& operator=(const InterfaceRenderer&) = delete;
   ~InterfaceRenderer();
-  // Compiles the shader and opens the font; false with `error` set.
-  bool Init(std::string& error);
+  // Compiles the shader and opens the fonts with `openFonts` (which may hand over faces read on
+  // another thread); false with `error` set.
+  using FontOpener = std::function<std::unique_ptr<InterfaceFonts>(std::string& error)>;
+  bool Init(std::string& error, const FontOpener& openFonts = InterfaceFonts::Open);
   // The interstitial ad over everything: its panel and its close button (lit under the pointer).
   void DrawAd(int width, int height, const PointerState& pointer, const std::string& language);
+  // What Draw of the same items will need, made ready in two steps. StartPreparing, before the
+  // world is drawn, reads the new pictures and sets the labels' text (every glyph it needs drawn
+  // into the atlases) on another thread, from a copy of what the items show; nothing may use
+  // the fonts until Prepare. Prepare, while the GPU still draws the world, takes that work (or
+  // does it here when none was started) and uploads the pictures and the atlases, once, so that
+  // no atlas changes under the frame's own draws (a software driver waits for those first).
+  void StartPreparing(const std::vector<InterfaceItem>& items, int width, int height);
+  void Prepare(const std::vector<InterfaceItem>& items, int width, int height,
+               const std::map<std::string, GLuint>& cameraTextures = {});
   // `cameraTextures`: what cameras drew this frame, by name; an image whose sprite names one
   // shows it. `pickers`: the colour pickers' view (their hues); none draws no pickers.
   void Draw(const std::vector<InterfaceItem>& items, int width, int height, const PointerState& pointer,
@@ -68,6 +84,34 @@ class InterfaceRenderer {
     float x, y, u, v, r, g, b, a;
   };
   GLuint SpriteTexture(const std::string& name);
+  // The atlas's texture, its newly drawn rows uploaded first.
+  GLuint AtlasTexture(GlyphAtlas& atlas);
+  void DrawSet(const SetText& set, Colour c);
+  // Prepare's labels, for the Draw that follows it.
+  struct PreparedText {
+    std::string utf8;
+    Rect box;
+    SetText set;
+  };
+  // What the items show, copied for the other thread.
+  struct LabelCopy {
+    const SceneNode* node;
+    std::string utf8;
+    Rect box;
+    TextStyle style;
+    bool wrap;
+  };
+  struct Readied {
+    std::map<const SceneNode*, PreparedText> texts;
+    std::map<std::string, std::optional<Result<MipChain>>> pictures;
+  };
+  // The copies' text set in `fonts` and the named pictures read from `textures`.
+  static Readied Ready(InterfaceFonts& fonts, float scale, const std::vector<LabelCopy>& labels,
+                       const std::vector<std::string>& sprites, const std::filesystem::path& textures);
+  std::vector<LabelCopy> CopyLabels(const std::vector<InterfaceItem>& items) const;
+  // The shown pictures' names not yet known; `cameraTextures` (when given) are not files.
+  std::vector<std::string> NewSprites(const std::vector<InterfaceItem>& items,
+                                      const std::map<std::string, GLuint>* cameraTextures) const;
 
   Log& log_;
   std::filesystem::path assetRoot_;
@@ -76,6 +120,11 @@ class InterfaceRenderer {
   std::map<const GlyphAtlas*, GLuint> atlasTextures_;
   std::map<std::string, GLuint> sprites_;  // 0: no picture of that name
   std::vector<Vertex> batch_;
+  std::map<const SceneNode*, PreparedText> prepared_;
+  // Pictures read ahead, by sprite name, for SpriteTexture: the pixels or why not; none when
+  // there is no such file.
+  std::map<std::string, std::optional<Result<MipChain>>> readPictures_;
+  std::future<Readied> readying_;
 };
 
 }  // namespace muatan

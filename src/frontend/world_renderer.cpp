@@ -190,7 +190,7 @@ WorldRenderer::~WorldRenderer() {
   if (white_) glDeleteTextures(1, &white_);
   if (instanceBuffer_) glDeleteBuffers(1, &instanceBuffer_);
   for (auto& [features, program] : litVariants_)
-    if (program && program != standard_) glDeleteProgram(program);
+    if (program) glDeleteProgram(program);
   if (standard_) glDeleteProgram(standard_);
   if (shadow_) glDeleteProgram(shadow_);
   if (shadowFramebuffer_) glDeleteFramebuffers(1, &shadowFramebuffer_);
@@ -216,57 +216,62 @@ WorldRenderer::~WorldRenderer() {
   }
 }
 
-bool WorldRenderer::Init(std::string& error) {
+MipChain WorldRenderer::DetailNoise() {
+  // Smooth value noise that repeats every 256 texels: lattice values every 8 texels, eased
+  // between, with a finer octave on top.
+  constexpr int kSize = 256;
+  uint32_t state = 2027;
+  auto next = [&] {
+    state = state * 1664525u + 1013904223u;
+    return static_cast<float>(state >> 8) / static_cast<float>(1u << 24);
+  };
+  auto lattice = [&](int cells) {
+    std::vector<float> v(static_cast<size_t>(cells * cells));
+    for (float& x : v) x = next();
+    return v;
+  };
+  const std::vector<float> coarse = lattice(32), fine = lattice(128);
+  auto sample = [](const std::vector<float>& v, int cells, float x, float y) {
+    const int x0 = static_cast<int>(std::floor(x)), y0 = static_cast<int>(std::floor(y));
+    const float fx = x - static_cast<float>(x0), fy = y - static_cast<float>(y0);
+    const float ux = fx * fx * (3 - 2 * fx), uy = fy * fy * (3 - 2 * fy);
+    auto at = [&](int i, int j) { return v[static_cast<size_t>(((j % cells + cells) % cells) * cells + (i % cells + cells) % cells)]; };
+    const float a = at(x0, y0) + (at(x0 + 1, y0) - at(x0, y0)) * ux;
+    const float b = at(x0, y0 + 1) + (at(x0 + 1, y0 + 1) - at(x0, y0 + 1)) * ux;
+    return a + (b - a) * uy;
+  };
+  std::vector<uint8_t> texels(static_cast<size_t>(kSize * kSize));
+  for (int y = 0; y < kSize; ++y)
+    for (int x = 0; x < kSize; ++x) {
+      const float n = 0.7f * sample(coarse, 32, static_cast<float>(x) / 8, static_cast<float>(y) / 8) +
+                      0.3f * sample(fine, 128, static_cast<float>(x) / 2, static_cast<float>(y) / 2);
+      texels[static_cast<size_t>(y * kSize + x)] = static_cast<uint8_t>(std::clamp(n, 0.0f, 1.0f) * 255);
+    }
+  return MakeMipChain(1, kSize, kSize, std::move(texels));
+}
+
+bool WorldRenderer::Init(std::string& error, const MipChain& detailNoise) {
   std::string every;
   for (const char* part : kPartNames) every += std::string("#define ") + part + " 1\n";
-  standard_ = LoadProgram(assetRoot_ / "shaders" / "standard.vert", assetRoot_ / "shaders" / "standard.frag", error, every);
-  if (!standard_) return false;
-  litVariants_[kEveryPart] = standard_;
+  // The whole lit shader is compiled here, so that a broken one stops the start, and linked when
+  // a draw first asks for every part or a lighter variant fails: the first frames use lighter ones.
+  standard_ = glCreateProgram();
+  if (!AttachProgramStages(standard_, assetRoot_ / "shaders" / "standard.vert", assetRoot_ / "shaders" / "standard.frag", error,
+                           every))
+    return false;
   ImageTexture white;
   white.width = white.height = 1;
   white.rgba = {255, 255, 255, 255};
   white_ = UploadTexture(white);
   glGenBuffers(1, &instanceBuffer_);
   glGenVertexArrays(1, &emptyVao_);
-  {
-    // Smooth value noise that repeats every 256 texels: lattice values every 8 texels, eased
-    // between, with a finer octave on top.
-    constexpr int kSize = 256;
-    uint32_t state = 2027;
-    auto next = [&] {
-      state = state * 1664525u + 1013904223u;
-      return static_cast<float>(state >> 8) / static_cast<float>(1u << 24);
-    };
-    auto lattice = [&](int cells) {
-      std::vector<float> v(static_cast<size_t>(cells * cells));
-      for (float& x : v) x = next();
-      return v;
-    };
-    const std::vector<float> coarse = lattice(32), fine = lattice(128);
-    auto sample = [](const std::vector<float>& v, int cells, float x, float y) {
-      const int x0 = static_cast<int>(std::floor(x)), y0 = static_cast<int>(std::floor(y));
-      const float fx = x - static_cast<float>(x0), fy = y - static_cast<float>(y0);
-      const float ux = fx * fx * (3 - 2 * fx), uy = fy * fy * (3 - 2 * fy);
-      auto at = [&](int i, int j) { return v[static_cast<size_t>(((j % cells + cells) % cells) * cells + (i % cells + cells) % cells)]; };
-      const float a = at(x0, y0) + (at(x0 + 1, y0) - at(x0, y0)) * ux;
-      const float b = at(x0, y0 + 1) + (at(x0 + 1, y0 + 1) - at(x0, y0 + 1)) * ux;
-      return a + (b - a) * uy;
-    };
-    std::vector<uint8_t> texels(static_cast<size_t>(kSize * kSize));
-    for (int y = 0; y < kSize; ++y)
-      for (int x = 0; x < kSize; ++x) {
-        const float n = 0.7f * sample(coarse, 32, static_cast<float>(x) / 8, static_cast<float>(y) / 8) +
-                        0.3f * sample(fine, 128, static_cast<float>(x) / 2, static_cast<float>(y) / 2);
-        texels[static_cast<size_t>(y * kSize + x)] = static_cast<uint8_t>(std::clamp(n, 0.0f, 1.0f) * 255);
-      }
-    glGenTextures(1, &noise_);
-    glBindTexture(GL_TEXTURE_2D, noise_);
-    UploadMipmapped(GL_R8, GL_RED, 1, kSize, kSize, std::move(texels));
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
-  }
+  glGenTextures(1, &noise_);
+  glBindTexture(GL_TEXTURE_2D, noise_);
+  UploadMipChain(GL_R8, GL_RED, detailNoise.levels.empty() ? DetailNoise() : detailNoise);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
   // The studio's floor: a disc of radius 1, scaled under the subject each frame.
   floorMesh_ = std::make_shared<Mesh>();
   floorMesh_->name = "StudioFloor";
@@ -285,7 +290,19 @@ bool WorldRenderer::Init(std::string& error) {
   return true;
 }
 
+GLuint WorldRenderer::WholeLit() {
+  if (!standardLinked_) {
+    standardLinked_ = true;
+    ++programsBuilt_;
+    std::string error;
+    if (!LinkProgramStages(standard_, assetRoot_ / "shaders" / "standard.vert", assetRoot_ / "shaders" / "standard.frag", error))
+      log_.Error("the lit shader draws nothing: " + error);
+  }
+  return standard_;
+}
+
 GLuint WorldRenderer::LitVariant(unsigned features) {
+  if (features == kEveryPart) return WholeLit();
   auto [it, added] = litVariants_.try_emplace(features, 0);
   if (added) {
     std::string defines;
@@ -293,9 +310,10 @@ GLuint WorldRenderer::LitVariant(unsigned features) {
       if (features & (1u << bit)) defines += std::string("#define ") + kPartNames[bit] + " 1\n";
     std::string error;
     it->second = LoadProgram(assetRoot_ / "shaders" / "standard.vert", assetRoot_ / "shaders" / "standard.frag", error, defines);
+    ++programsBuilt_;
     if (!it->second) log_.Warning("a lighter lit shader did not build, the whole one draws instead: " + error);
   }
-  return it->second ? it->second : standard_;
+  return it->second ? it->second : WholeLit();
 }
 
 void WorldRenderer::SetQuality(RenderQuality quality) {
@@ -547,7 +565,7 @@ struct WorldRenderer::Look {
   float daylight = 1;  // 0 at night .. 1 by day
 };
 
-void WorldRenderer::Draw(Engine& engine, int width, int height) {
+void WorldRenderer::Draw(Engine& engine, int width, int height, const std::function<void()>& whileDrawing) {
   stats_ = {};
   drawnTargets_.clear();
   ++frame_;
@@ -586,7 +604,7 @@ void WorldRenderer::Draw(Engine& engine, int width, int height) {
     stats_.camerasMs = MsSince(camerasStart);
   }
   const Camera* camera = WindowCamera(engine);
-  DrawView(engine, camera ? ViewOf(*camera) : ChooseView(engine), width, height, true);
+  DrawView(engine, camera ? ViewOf(*camera) : ChooseView(engine), width, height, true, whileDrawing);
 }
 
 WorldRenderer::RenderTexture& WorldRenderer::TargetFor(const std::string& name) {
@@ -745,7 +763,8 @@ void WorldRenderer::DrawRain(const Look& look, const Mat4& viewProjection, Vec3 
   glBindVertexArray(0);
 }
 
-void WorldRenderer::DrawView(Engine& engine, const ViewSetup& view, int width, int height, bool window) {
+void WorldRenderer::DrawView(Engine& engine, const ViewSetup& view, int width, int height, bool window,
+                             const std::function<void()>& whileDrawing) {
   const auto viewStart = std::chrono::steady_clock::now();
   const QualityPlan plan = PlanFor(quality_);
   const float aspect = height > 0 ? static_cast<float>(width) / static_cast<float>(height) : 1.0f;
@@ -1030,6 +1049,10 @@ void WorldRenderer::DrawView(Engine& engine, const ViewSetup& view, int width, i
     glFinish();
     stats_.viewMs = MsSince(viewStart) - stats_.shadowMs;
   }
+  if (whileDrawing) {
+    glFlush();  // the GPU starts on the view now
+    whileDrawing();
+  }
   if (smooth) {
     const auto edgesStart = std::chrono::steady_clock::now();
     glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
@@ -1204,6 +1227,7 @@ void WorldRenderer::DrawItems(const std::vector<Item>& items, const Mat4& viewPr
   GLuint program = 0;
   bool lit = false;
   const RenderMaterial* material = nullptr;
+  int programsSeen = programsBuilt_;
   auto at = [&](const char* name) { return glGetUniformLocation(program, name); };
   auto alike = [](const Item& a, const Item& b) {
     return std::tie(a.program, a.material, a.mesh, a.firstIndex, a.indexCount, a.receiveShadows) ==
@@ -1242,6 +1266,12 @@ void WorldRenderer::DrawItems(const std::vector<Item>& items, const Mat4& viewPr
       wanted = LitVariant(features);
     }
     if (wanted != program) {
+      // A program met for the first time has the driver build its code at the next draw: what is
+      // queued goes to the GPU first, to be drawn meanwhile.
+      if (programsBuilt_ != programsSeen) {
+        programsSeen = programsBuilt_;
+        glFlush();
+      }
       program = wanted;
       lit = program != forest_ && program != flatProgram_;
       material = nullptr;

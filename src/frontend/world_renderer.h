@@ -68,11 +68,16 @@ class WorldRenderer {
   WorldRenderer(const WorldRenderer&) = delete;
   WorldRenderer& operator=(const WorldRenderer&) = delete;
   ~WorldRenderer();
-  // Compiles the shaders; false with `error` set when one fails.
-  bool Init(std::string& error);
+  // Compiles the shaders and uploads the terrain's detail (`detailNoise`, DetailNoise's, made here
+  // when empty); false with `error` set when one fails.
+  bool Init(std::string& error, const MipChain& detailNoise = {});
+  // The smooth value noise of the terrain's detail, with its levels: work for any thread.
+  static MipChain DetailNoise();
   // Draws what every camera with a target texture sees into its texture, then clears and draws
   // the world into the bound framebuffer of `width` x `height` pixels from the window's camera.
-  void Draw(Engine& engine, int width, int height);
+  // `whileDrawing` runs once the window's view is handed to the GPU and before its edges are
+  // smoothed (which waits for it): work there overlaps the GPU's.
+  void Draw(Engine& engine, int width, int height, const std::function<void()>& whileDrawing = {});
   const WorldStats& Stats() const { return stats_; }
   // Medium until told otherwise.
   void SetQuality(RenderQuality quality);
@@ -125,7 +130,8 @@ class WorldRenderer {
     int width = 0, height = 0, samples = 0;
   };
 
-  void DrawView(Engine& engine, const ViewSetup& view, int width, int height, bool window);
+  void DrawView(Engine& engine, const ViewSetup& view, int width, int height, bool window,
+                const std::function<void()>& whileDrawing = {});
   bool EdgeTargetFor(int width, int height, int samples);
   void SmoothEdges(GLint target, int width, int height);
   void DrawSky(const Look& look, const ViewSetup& view, float aspect);
@@ -152,6 +158,8 @@ class WorldRenderer {
   // The lit shader with only the parts `features` names (the bits in the .cpp); the whole one
   // when a variant fails to build.
   GLuint LitVariant(unsigned features);
+  // The lit shader with every part, linked on first use.
+  GLuint WholeLit();
 
   // The forest's trees near the eye are drawn as meshes of their kind, one instanced call a
   // kind, and their cards left out; without the kinds' meshes or program every tree stays a card.
@@ -200,6 +208,8 @@ class WorldRenderer {
   GLuint emptyVao_ = 0;     // the full-view passes read no attributes
   GLuint noise_ = 0;        // the terrain's detail
   std::map<unsigned, GLuint> litVariants_;
+  bool standardLinked_ = false;
+  int programsBuilt_ = 0;  // lit programs built so far
   GLuint rainVao_ = 0, rainBuffer_ = 0;
   int rainStreaks_ = 0;
   std::shared_ptr<Mesh> floorMesh_;

@@ -33,6 +33,23 @@ F4 Select(I4 mask, F4 a, F4 b) {
 }
 I4 Select(I4 mask, I4 a, I4 b) { return (mask & a) | (~mask & b); }
 
+// The cell along one axis of four lanes, as CellX and CellZ find it for one coordinate.
+I4 CellsAlong(F4 coordinate, float lo, float inverseSize, int cells) {
+  const F4 f = (coordinate - Splat(lo)) * Splat(inverseSize);
+  F4 clamped = Select(f >= Splat(0), f, Splat(0));  // and a number that is not finite
+  clamped = Select(clamped >= Splat(static_cast<float>(cells)), Splat(static_cast<float>(cells - 1)), clamped);
+  const I4 index = __builtin_convertvector(clamped, I4);
+  const I4 last = {cells - 1, cells - 1, cells - 1, cells - 1};
+  return Select(index > last, last, index);
+}
+
+// Asks for the cache lines of [p, p + bytes) ahead of their use.
+void Prefetch(const void* p, size_t bytes) {
+  const char* c = static_cast<const char*>(p);
+  for (size_t at = 0; at < bytes; at += 64) __builtin_prefetch(c + at);
+  __builtin_prefetch(c + bytes - 1);
+}
+
 bool Finite(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 struct DVec {
@@ -288,7 +305,10 @@ bool MeshRayGrid::CastVertical(Vec3 o, float dy, float maxT, MeshRayHit& hit) co
   if (o.x < lo_.x || o.x > hi_.x || o.z < lo_.z || o.z > hi_.z) return false;
   const float yEnd = o.y + dy * maxT;
   if (std::max(o.y, yEnd) < lo_.y || std::min(o.y, yEnd) > hi_.y) return false;
-  const Cell& cell = cells_[static_cast<size_t>(CellZ(o.z)) * nx_ + CellX(o.x)];
+  return CastInCell(cells_[static_cast<size_t>(CellZ(o.z)) * nx_ + CellX(o.x)], o, dy, maxT, hit);
+}
+
+bool MeshRayGrid::CastInCell(const Cell& cell, Vec3 o, float dy, float maxT, MeshRayHit& hit) const {
   const F4 ox = Splat(o.x), oy = Splat(o.y), oz = Splat(o.z), invDy = Splat(1 / dy), zero = Splat(0);
   // Per lane: the nearest hit so far, its height and where it came from.
   F4 best = Splat(maxT), bestY = zero;
@@ -316,14 +336,83 @@ bool MeshRayGrid::CastVertical(Vec3 o, float dy, float maxT, MeshRayHit& hit) co
     bestSlot = Select(nearer, lanes + I4{4 * k, 4 * k, 4 * k, 4 * k}, bestSlot);
     if (cell.oneLayer && (nearer[0] | nearer[1] | nearer[2] | nearer[3])) break;
   }
-  int lane = -1;
-  for (int l = 0; l < 4; ++l)
-    if (bestSlot[l] >= 0 && (lane < 0 || best[l] < best[lane])) lane = l;
-  if (lane < 0) return false;
+  // The first lane holding the nearest hit, found without a branch a ray could mispredict.
+  const I4 found = bestSlot >= I4{0, 0, 0, 0};
+  const F4 candidate = Select(found, best, Splat(std::numeric_limits<float>::infinity()));
+  const F4 swapped = __builtin_shufflevector(candidate, candidate, 1, 0, 3, 2);
+  const F4 pairs = Select(swapped < candidate, swapped, candidate);
+  const F4 across = __builtin_shufflevector(pairs, pairs, 2, 3, 0, 1);
+  const F4 nearest = Select(across < pairs, across, pairs);
+  const I4 at = found & (candidate == nearest);
+  const int bits = (at[0] & 1) | (at[1] & 2) | (at[2] & 4) | (at[3] & 8);
+  if (bits == 0) return false;
+  const int lane = __builtin_ctz(static_cast<unsigned>(bits));
   const Block& b = blocks[bestSlot[lane] / 4];
   const int inBlock = bestSlot[lane] % 4;
   Finish(b, inBlock, {o.x, bestY[lane], o.z}, {0, dy, 0}, best[lane], hit);
   return true;
+}
+
+uint32_t MeshRayGrid::CastPacket(const MeshRay* rays, int count, MeshRayHit* hits) const {
+  count = std::clamp(count, 0, kMaxPacket);
+  if (triangles_ == 0 || count == 0) return 0;
+  // Four rays side by side at a time: which of them Cast would take down its vertical path, which
+  // of those reach the box (the same comparisons in the same order of arithmetic), and their
+  // cells. Every cell is asked for from memory as soon as it is known. No branch depends on a
+  // ray, so rays that miss cost no mispredicted jumps.
+  int lane[kMaxPacket];
+  uint32_t cellOf[kMaxPacket];
+  int reaching = 0;
+  uint32_t general = 0;
+  const F4 zero = Splat(0);
+  const F4 loX = Splat(lo_.x), hiX = Splat(hi_.x), loY = Splat(lo_.y), hiY = Splat(hi_.y), loZ = Splat(lo_.z),
+           hiZ = Splat(hi_.z);
+  const I4 nx = {nx_, nx_, nx_, nx_};
+  MeshRay tail[4];  // the last rays of a packet not a multiple of four, with lanes of no ray
+  for (int first = 0; first < count; first += 4) {
+    const MeshRay* r = rays + first;
+    if (count - first < 4) {
+      for (int l = 0; l < 4; ++l) tail[l] = first + l < count ? rays[first + l] : MeshRay{{}, {}, -1};
+      r = tail;
+    }
+    const F4 ox = {r[0].origin.x, r[1].origin.x, r[2].origin.x, r[3].origin.x};
+    const F4 oy = {r[0].origin.y, r[1].origin.y, r[2].origin.y, r[3].origin.y};
+    const F4 oz = {r[0].origin.z, r[1].origin.z, r[2].origin.z, r[3].origin.z};
+    const F4 dx = {r[0].direction.x, r[1].direction.x, r[2].direction.x, r[3].direction.x};
+    const F4 dy = {r[0].direction.y, r[1].direction.y, r[2].direction.y, r[3].direction.y};
+    const F4 dz = {r[0].direction.z, r[1].direction.z, r[2].direction.z, r[3].direction.z};
+    const F4 maxT = {r[0].maxT, r[1].maxT, r[2].maxT, r[3].maxT};
+    const I4 usable = maxT >= zero;
+    const I4 vertical = usable & (dx == zero) & (dz == zero);
+    const F4 yEnd = oy + dy * maxT;
+    const F4 yHigh = Select(oy < yEnd, yEnd, oy), yLow = Select(yEnd < oy, yEnd, oy);
+    const I4 reach = vertical & (dy != zero) & ~(ox < loX) & ~(ox > hiX) & ~(oz < loZ) & ~(oz > hiZ) &
+                     ~(yHigh < loY) & ~(yLow > hiY);
+    const I4 other = usable & ~vertical;
+    const I4 cell = CellsAlong(oz, lo_.z, invCellZ_, nz_) * nx + CellsAlong(ox, lo_.x, invCellX_, nx_);
+    for (int l = 0; l < 4; ++l) {
+      // Written for every lane and kept for those that reach; a cell index is always in range.
+      __builtin_prefetch(&cells_[static_cast<uint32_t>(cell[l])]);
+      lane[reaching] = first + l;
+      cellOf[reaching] = static_cast<uint32_t>(cell[l]);
+      reaching += reach[l] & 1;
+      general |= static_cast<uint32_t>(other[l] & 1) << (first + l);
+    }
+  }
+  // Then every cell's first triangles, then the tests: the waits on memory overlap instead of
+  // following one another.
+  uint32_t hitMask = 0;
+  for (int i = 0; i < count; ++i)
+    if (general >> i & 1 && CastGeneral(rays[i].origin, rays[i].direction, rays[i].maxT, hits[i])) hitMask |= 1u << i;
+  for (int k = 0; k < reaching; ++k) {
+    const Cell& c = cells_[cellOf[k]];
+    if (c.count > 0) Prefetch(&blocks_[c.first], sizeof(Block));
+  }
+  for (int k = 0; k < reaching; ++k) {
+    const MeshRay& r = rays[lane[k]];
+    if (CastInCell(cells_[cellOf[k]], r.origin, r.direction.y, r.maxT, hits[lane[k]])) hitMask |= 1u << lane[k];
+  }
+  return hitMask;
 }
 
 bool MeshRayGrid::CastGeneral(Vec3 origin, Vec3 direction, float maxT, MeshRayHit& hit) const {

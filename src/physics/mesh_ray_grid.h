@@ -10,6 +10,12 @@
 // of the cell they cover. Any other ray walks the cells its path crosses in x and z (a 2D DDA)
 // and tests triangles in double precision.
 //
+// A packet of up to sixteen rays is cast at once: the box tests and cells of its vertical rays are
+// worked out four rays side by side, and the cells and triangles they read are asked for from
+// memory together before any ray is tested, so the rays' waits on memory overlap rather than add
+// up. Rays in a packet seldom share a cell, so each ray's triangles are then tested as Cast tests
+// them, four at a time, and a packet's hits are Cast's, bit for bit.
+//
 // Both faces of a triangle are hit, as with the physics engine's mesh shapes. Triangles with an
 // index out of range, a coordinate that is not finite or no area are left out. The grid copies
 // what it needs; the mesh may go away afterwards.
@@ -29,8 +35,17 @@ struct MeshRayHit {
   uint32_t triangle = 0;  // index of the triangle in the mesh's index list (indices[3 * triangle])
 };
 
+// One ray of a packet: origin + direction * t for t in [0, maxT].
+struct MeshRay {
+  Vec3 origin;
+  Vec3 direction;
+  float maxT = 0;
+};
+
 class MeshRayGrid {
  public:
+  static constexpr int kMaxPacket = 16;
+
   MeshRayGrid() = default;
   MeshRayGrid(const std::vector<Vec3>& positions, const std::vector<uint32_t>& indices);
   explicit MeshRayGrid(const Mesh& mesh) : MeshRayGrid(mesh.positions, mesh.indices) {}
@@ -43,6 +58,11 @@ class MeshRayGrid {
       return direction.y != 0 && CastVertical(origin, direction.y, maxT, hit);
     return CastGeneral(origin, direction, maxT, hit);
   }
+
+  // Casts rays[0 .. count) as Cast would, at most kMaxPacket of them (any beyond are not cast).
+  // Bit i of the result says whether ray i hit; hits[i] is then its hit. Best with eight or
+  // sixteen rays that are mostly vertical, as the forest's are; others are cast one by one.
+  uint32_t CastPacket(const MeshRay* rays, int count, MeshRayHit* hits) const;
 
   bool Empty() const { return triangles_ == 0; }
   size_t TriangleCount() const { return triangles_; }
@@ -75,6 +95,8 @@ class MeshRayGrid {
   int CellX(float x) const;
   int CellZ(float z) const;
   bool CastVertical(Vec3 origin, float dirY, float maxT, MeshRayHit& hit) const;
+  // The vertical ray's tests within its cell, the same for a ray cast alone or in a packet.
+  bool CastInCell(const Cell& cell, Vec3 origin, float dirY, float maxT, MeshRayHit& hit) const;
   bool CastGeneral(Vec3 origin, Vec3 direction, float maxT, MeshRayHit& hit) const;
   static Triangle Lane(const Block& block, int lane);
   static void Finish(const Block& block, int lane, Vec3 point, Vec3 direction, float t, MeshRayHit& hit);

@@ -12,6 +12,7 @@
 #include "physics/mesh_ray_grid.h"
 #include "physics/native_body.h"
 #include "physics/pair_cache.h"
+#include "physics/ray_packet.h"
 
 namespace muatan {
 
@@ -1040,6 +1041,37 @@ MeshRaySnapshot Physics::RaySnapshot(const MeshCollider& c) const {
 bool MeshRaySnapshot::Cast(Vec3 origin, Vec3 direction, float maxDistance, RayHit& hit) const {
   Vec3 dir;
   return grid_ && UnitRay(direction, maxDistance, dir) && CastPlaced(*grid_, where_, origin, dir, maxDistance, hit);
+}
+
+uint32_t MeshRaySnapshot::CastPacket(RayPacket& packet, int count) const {
+  count = std::clamp(count, 0, RayPacket::kMaxRays);
+  uint32_t hitMask = 0;
+  if (!grid_) return 0;
+  if (!where_.shiftOnly) {  // turned or scaled: one by one
+    for (int i = 0; i < count; ++i)
+      if (Cast(packet.rays[i].origin, packet.rays[i].direction, packet.rays[i].maxT, packet.hits[i])) hitMask |= 1u << i;
+    return hitMask;
+  }
+  // Into mesh space as Cast takes each ray there, then back.
+  int n = 0;
+  for (int i = 0; i < count; ++i) {
+    const MeshRay& ray = packet.rays[i];
+    Vec3 dir;
+    if (!UnitRay(ray.direction, ray.maxT, dir)) continue;
+    packet.local_[n] = {ray.origin - where_.position, dir, ray.maxT};
+    packet.from_[n++] = i;
+  }
+  const uint32_t localMask = grid_->CastPacket(packet.local_, n, packet.found_);
+  for (int k = 0; k < n; ++k) {
+    if (!(localMask >> k & 1)) continue;
+    const MeshRayHit& found = packet.found_[k];
+    RayHit& hit = packet.hits[packet.from_[k]];
+    hit.point = found.point + where_.position;
+    hit.normal = found.normal;
+    hit.distance = found.t;
+    hitMask |= 1u << packet.from_[k];
+  }
+  return hitMask;
 }
 
 bool Physics::RayCast(const BoxCollider& c, Vec3 origin, Vec3 direction, float maxDistance, RayHit& hit) const {

@@ -22,6 +22,7 @@
 // given another mesh; changing the vertices of a mesh in place is not noticed. Bullet's tree of a
 // mesh numbers triangles with 21 bits, so meshes of more triangles are given to it in parts.
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -60,6 +61,7 @@ struct ZoneEntry {
 };
 
 class MeshRayGrid;
+class RayPacket;
 
 // A mesh collider's ray casts as they stand, for another thread: the grid is shared (it never
 // changes once built) and the node's placement copied, so casts agree with Physics::RayCast on
@@ -67,6 +69,10 @@ class MeshRayGrid;
 class MeshRaySnapshot {
  public:
   bool Cast(Vec3 origin, Vec3 direction, float maxDistance, RayHit& hit) const;
+  // The first `count` rays of a packet (physics/ray_packet.h) at once, at most sixteen, each as
+  // Cast would take it (maxT its greatest distance): bit i of the result says whether ray i hit,
+  // and packet.hits[i] is then its hit.
+  uint32_t CastPacket(RayPacket& packet, int count) const;
   bool Empty() const { return !grid_; }
 
   struct Where {

@@ -2,13 +2,10 @@
 
 #include <cmath>
 #include <functional>
-#include <nlohmann/json.hpp>
 
 namespace muatan {
 
 namespace {
-
-using json = nlohmann::json;
 
 bool Finite(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
@@ -21,23 +18,24 @@ struct Reader {
     error = where + ": " + what;
     return false;
   }
-  bool Number(const json& j, const std::string& key, float& out) {
-    if (!j.is_number()) return Fail("\"" + key + "\" must be a number");
-    const double v = j.get<double>();
+  bool Number(const Value& j, const std::string& key, float& out) {
+    if (!j.IsNumber()) return Fail("\"" + key + "\" must be a number");
+    const double v = j.AsNumber();
     if (!std::isfinite(v) || std::fabs(v) > 1e9) return Fail("\"" + key + "\" is out of range");
     out = static_cast<float>(v);
     return true;
   }
-  bool Vector(const json& j, const std::string& key, Vec3& out) {
-    if (!j.is_array() || j.size() != 3) return Fail("\"" + key + "\" must be a list of three numbers");
+  bool Vector(const Value& j, const std::string& key, Vec3& out) {
+    if (!j.IsList() || j.AsList().size() != 3) return Fail("\"" + key + "\" must be a list of three numbers");
+    const Value::Entries& e = j.AsList();
     float x, y, z;
-    if (!Number(j[0], key, x) || !Number(j[1], key, y) || !Number(j[2], key, z)) return false;
+    if (!Number(e[0], key, x) || !Number(e[1], key, y) || !Number(e[2], key, z)) return false;
     out = {x, y, z};
     return true;
   }
-  bool Flag(const json& j, const std::string& key, bool& out) {
-    if (!j.is_boolean()) return Fail("\"" + key + "\" must be true or false");
-    out = j.get<bool>();
+  bool Flag(const Value& j, const std::string& key, bool& out) {
+    if (!j.IsBool()) return Fail("\"" + key + "\" must be true or false");
+    out = j.AsBool();
     return true;
   }
 };
@@ -87,10 +85,10 @@ std::string VehicleSettings::Problem() const {
   return "";
 }
 
-Result<VehicleSettings> ParseVehicleSettings(const json& doc, std::string_view file) {
+Result<VehicleSettings> ParseVehicleSettings(const Value& doc, std::string_view file) {
   using R = Result<VehicleSettings>;
   Reader r{std::string(file), {}};
-  if (!doc.is_object()) {
+  if (!doc.IsRecord()) {
     r.Fail("expected an object of settings");
     return R::Fail(r.error);
   }
@@ -131,9 +129,7 @@ Result<VehicleSettings> ParseVehicleSettings(const json& doc, std::string_view f
       {"rollingResistance", &VehicleSettings::rollingResistance},
       {"cargoHeightM", &VehicleSettings::cargoHeightM},
   };
-  for (auto it = doc.begin(); it != doc.end(); ++it) {
-    const std::string& key = it.key();
-    const json& v = it.value();
+  for (const auto& [key, v] : doc.AsRecord()) {
     bool ok = true, known = false;
     for (const auto& [name, member] : numbers)
       if (key == name) {
@@ -144,37 +140,38 @@ Result<VehicleSettings> ParseVehicleSettings(const json& doc, std::string_view f
     } else if (key == "centreOfMassM") {
       ok = r.Vector(v, key, s.centreOfMassM);
     } else if (key == "gearRatios") {
-      if (!v.is_array()) ok = r.Fail("\"gearRatios\" must be a list of numbers");
+      if (!v.IsList()) ok = r.Fail("\"gearRatios\" must be a list of numbers");
       s.gearRatios.clear();
-      for (size_t i = 0; ok && i < v.size(); ++i) ok = r.Number(v[i], key, s.gearRatios.emplace_back());
+      for (size_t i = 0; ok && i < v.AsList().size(); ++i) ok = r.Number(v.AsList()[i], key, s.gearRatios.emplace_back());
     } else if (key == "cargoMassKg") {
       static const char* cargo[] = {"kayu", "balok", "apel"};
-      if (!v.is_object()) ok = r.Fail("\"cargoMassKg\" must be an object of \"kayu\", \"balok\" and \"apel\"");
-      for (auto c = v.begin(); ok && c != v.end(); ++c) {
+      if (!v.IsRecord()) ok = r.Fail("\"cargoMassKg\" must be an object of \"kayu\", \"balok\" and \"apel\"");
+      for (auto c = v.AsRecord().begin(); ok && c != v.AsRecord().end(); ++c) {
         size_t i = 0;
-        while (i < 3 && c.key() != cargo[i]) ++i;
-        ok = i < 3 ? r.Number(c.value(), "cargoMassKg." + c.key(), s.cargoMassKg[i])
-                   : r.Fail("unknown cargo \"" + c.key() + "\"");
+        while (i < 3 && c->first != cargo[i]) ++i;
+        ok = i < 3 ? r.Number(c->second, "cargoMassKg." + c->first, s.cargoMassKg[i])
+                   : r.Fail("unknown cargo \"" + c->first + "\"");
       }
     } else if (key == "wheels") {
-      if (!v.is_array()) ok = r.Fail("\"wheels\" must be a list of wheels");
+      if (!v.IsList()) ok = r.Fail("\"wheels\" must be a list of wheels");
       s.wheels.clear();
-      for (size_t i = 0; ok && i < v.size(); ++i) {
-        const json& w = v[i];
+      for (size_t i = 0; ok && i < v.AsList().size(); ++i) {
+        const Value& w = v.AsList()[i];
         const std::string name = "wheels[" + std::to_string(i) + "]";
-        if (!w.is_object() || !w.contains("positionM")) {
+        if (!w.IsRecord() || !w.Has("positionM")) {
           ok = r.Fail(name + " must be an object with \"positionM\"");
           break;
         }
         WheelSettings& wheel = s.wheels.emplace_back();
-        for (auto f = w.begin(); ok && f != w.end(); ++f) {
-          if (f.key() == "positionM") ok = r.Vector(f.value(), name + ".positionM", wheel.positionM);
-          else if (f.key() == "steered") ok = r.Flag(f.value(), name + ".steered", wheel.steered);
-          else if (f.key() == "driven") ok = r.Flag(f.value(), name + ".driven", wheel.driven);
-          else if (f.key() == "handbrake") ok = r.Flag(f.value(), name + ".handbrake", wheel.handbrake);
-          else if (f.key() == "node" && f.value().is_string()) wheel.node = f.value().get<std::string>();
-          else if (f.key() == "node") ok = r.Fail(name + ".node must be a node path");
-          else ok = r.Fail(name + ": unknown key \"" + f.key() + "\"");
+        for (auto f = w.AsRecord().begin(); ok && f != w.AsRecord().end(); ++f) {
+          const auto& [field, value] = *f;
+          if (field == "positionM") ok = r.Vector(value, name + ".positionM", wheel.positionM);
+          else if (field == "steered") ok = r.Flag(value, name + ".steered", wheel.steered);
+          else if (field == "driven") ok = r.Flag(value, name + ".driven", wheel.driven);
+          else if (field == "handbrake") ok = r.Flag(value, name + ".handbrake", wheel.handbrake);
+          else if (field == "node" && value.IsText()) wheel.node = value.AsText();
+          else if (field == "node") ok = r.Fail(name + ".node must be a node path");
+          else ok = r.Fail(name + ": unknown key \"" + field + "\"");
         }
       }
     } else {
@@ -189,33 +186,32 @@ Result<VehicleSettings> ParseVehicleSettings(const json& doc, std::string_view f
   return s;
 }
 
-Result<GroundSurfaces> ParseGroundSurfaces(const json& doc, std::string_view file) {
+Result<GroundSurfaces> ParseGroundSurfaces(const Value& doc, std::string_view file) {
   using R = Result<GroundSurfaces>;
   Reader r{std::string(file), {}};
-  if (!doc.is_object()) {
+  if (!doc.IsRecord()) {
     r.Fail("expected an object of ground materials");
     return R::Fail(r.error);
   }
   GroundSurfaces out;
-  for (auto it = doc.begin(); it != doc.end(); ++it) {
-    const json& v = it.value();
-    if (!v.is_object()) {
-      r.Fail("\"" + it.key() + "\" must be an object");
+  for (const auto& [ground, v] : doc.AsRecord()) {
+    if (!v.IsRecord()) {
+      r.Fail("\"" + ground + "\" must be an object");
       return R::Fail(r.error);
     }
     GroundSurface g;
-    for (auto f = v.begin(); f != v.end(); ++f) {
-      const std::string name = it.key() + "." + f.key();
-      bool ok = f.key() == "gripFactor"      ? r.Number(f.value(), name, g.gripFactor)
-                : f.key() == "rollingFactor" ? r.Number(f.value(), name, g.rollingFactor)
-                                             : r.Fail("unknown key \"" + name + "\"");
+    for (const auto& [key, value] : v.AsRecord()) {
+      const std::string name = ground + "." + key;
+      bool ok = key == "gripFactor"      ? r.Number(value, name, g.gripFactor)
+                : key == "rollingFactor" ? r.Number(value, name, g.rollingFactor)
+                                         : r.Fail("unknown key \"" + name + "\"");
       if (!ok) return R::Fail(r.error);
     }
     if (!(g.gripFactor > 0) || !(g.rollingFactor >= 0)) {
-      r.Fail("\"" + it.key() + "\": gripFactor must be above 0 and rollingFactor at least 0");
+      r.Fail("\"" + ground + "\": gripFactor must be above 0 and rollingFactor at least 0");
       return R::Fail(r.error);
     }
-    out[it.key()] = g;
+    out[ground] = g;
   }
   return out;
 }

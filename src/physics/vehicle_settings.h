@@ -16,13 +16,13 @@
 // rolls as a road does (both factors 1).
 
 #include <map>
-#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/math.h"
 #include "base/result.h"
+#include "scene/value.h"
 
 namespace muatan {
 
@@ -93,9 +93,10 @@ struct GroundSurface {
 };
 using GroundSurfaces = std::map<std::string, GroundSurface, std::less<>>;
 
-// Reads settings from a parsed file named `file` (for messages). Fails when the document is not an
-// object, a key is unknown, a value has the wrong type or Problem() refuses it.
-Result<VehicleSettings> ParseVehicleSettings(const nlohmann::json& doc, std::string_view file);
-Result<GroundSurfaces> ParseGroundSurfaces(const nlohmann::json& doc, std::string_view file);
+// Reads settings from a file's values (scene/data_file.h), the file named `file` for messages.
+// Fails when the document is not a record, a key is unknown, a value has the wrong type or
+// Problem() refuses it.
+Result<VehicleSettings> ParseVehicleSettings(const Value& doc, std::string_view file);
+Result<GroundSurfaces> ParseGroundSurfaces(const Value& doc, std::string_view file);
 
 }  // namespace muatan

@@ -7,15 +7,15 @@
 #include <mutex>
 #include <optional>
 #include <set>
-#include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "base/log.h"
 #include "base/worker_pool.h"
+#include "scene/data_file.h"
 #include "scene/gltf_model.h"
 #include "scene/registry.h"
 #include "scene/scene_file.h"
 #include "scene/terrain_mesh.h"
-#include "scene/value_json.h"
 #include "media/data_directory.h"
 
 namespace muatan {
@@ -54,6 +54,50 @@ MeshRef MakeQuad() {
   return mesh;
 }
 
+// The material reader's messages for a file of the wrong shape, worded as they have always been
+// logged.
+std::string KindName(const Value& v) {
+  if (v.IsNone()) return "null";
+  if (v.IsRecord()) return "object";
+  if (v.IsList()) return "array";
+  if (v.IsText()) return "string";
+  if (v.IsBool()) return "boolean";
+  return "number";
+}
+
+const Value& At(const Value& v, std::string_view name) {
+  if (!v.IsRecord()) throw LoadError("[json.exception.type_error.304] cannot use at() with " + KindName(v));
+  const Value* m = v.Find(name);
+  if (!m) throw LoadError("[json.exception.out_of_range.403] key '" + std::string(name) + "' not found");
+  return *m;
+}
+
+const std::string& TextOf(const Value& v) {
+  if (!v.IsText()) throw LoadError("[json.exception.type_error.302] type must be string, but is " + KindName(v));
+  return v.AsText();
+}
+
+// The entries a material file lists: a list's entries, an object's members, nothing for null,
+// and any other value as itself.
+std::vector<const Value*> Entries(const Value& v) {
+  std::vector<const Value*> out;
+  if (v.IsList())
+    for (const Value& e : v.AsList()) out.push_back(&e);
+  else if (v.IsRecord())
+    for (const auto& [name, e] : v.AsRecord()) out.push_back(&e);
+  else if (!v.IsNone())
+    out.push_back(&v);
+  return out;
+}
+
+// The members of an object of named values; an empty list or null has none.
+const Value::Members& Named(const Value& v) {
+  static const Value::Members kNone;
+  if (v.IsRecord()) return v.AsRecord();
+  if (v.IsNone() || (v.IsList() && v.AsList().empty())) return kNone;
+  throw LoadError("[json.exception.invalid_iterator.207] cannot use key() for non-object iterators");
+}
+
 bool ValidName(std::string_view name) {
   return !name.empty() && name.find('/') == std::string_view::npos && name.find('\\') == std::string_view::npos &&
          name != "." && name != "..";
@@ -84,24 +128,24 @@ struct Wanted {
   std::map<std::string, std::set<std::string>> meshesByModel;
 };
 
-void AddMeshNames(const nlohmann::json& j, Wanted& wanted) {
-  if (j.is_string()) {
-    const std::string& s = j.get_ref<const std::string&>();
+void AddMeshNames(const Value& v, Wanted& wanted) {
+  if (v.IsText()) {
+    const std::string& s = v.AsText();
     if (const size_t hash = s.find(".glb#"); s.starts_with("models/") && hash != std::string::npos)
       wanted.meshesByModel[s.substr(0, hash + 4)].insert(s);
-  } else if (j.is_structured()) {
-    for (const nlohmann::json& v : j) AddMeshNames(v, wanted);
   }
+  for (const Value& e : v.AsList()) AddMeshNames(e, wanted);
+  for (const auto& [name, e] : v.AsRecord()) AddMeshNames(e, wanted);
 }
 
 // A field's words that could name a prefab (one that names none is a file that is not there).
-void AddPrefabNames(const nlohmann::json& j, Wanted& wanted) {
-  if (j.is_string()) {
-    const std::string& s = j.get_ref<const std::string&>();
+void AddPrefabNames(const Value& v, Wanted& wanted) {
+  if (v.IsText()) {
+    const std::string& s = v.AsText();
     if (ValidName(s) && s.find_first_of(" .:#") == std::string::npos) wanted.prefabs.insert(s);
-  } else if (j.is_structured()) {
-    for (const nlohmann::json& v : j) AddPrefabNames(v, wanted);
   }
+  for (const Value& e : v.AsList()) AddPrefabNames(e, wanted);
+  for (const auto& [name, e] : v.AsRecord()) AddPrefabNames(e, wanted);
 }
 
 Wanted WantedBy(const NodeFileData& data) {
@@ -231,24 +275,23 @@ void Assets::ReadMaterialFile(const std::filesystem::path& path) {
   }
   in.close();
   try {
-    const nlohmann::json doc = ReadJsonFile(path);
-    for (const auto& m : doc.at("materials")) {
+    Result<Value> doc = ReadDataFile(path);
+    if (!doc) throw LoadError(doc.Error());
+    for (const Value* m : Entries(At(*doc, "materials"))) {
       auto material = std::make_shared<RenderMaterial>();
-      material->name = m.at("name").get<std::string>();
-      if (m.contains("shader")) material->shader = m["shader"].get<std::string>();
-      if (m.contains("colour")) material->colour = detail::ExpectColour(m["colour"]);
+      material->name = TextOf(At(*m, "name"));
+      if (const Value* v = m->Find("shader")) material->shader = TextOf(*v);
+      if (const Value* v = m->Find("colour")) material->colour = detail::ExpectColour(*v);
       // The picture's path under the asset folder; a front end decodes it.
-      if (m.contains("texture")) {
+      if (const Value* v = m->Find("texture")) {
         auto texture = std::make_shared<ImageTexture>();
-        texture->name = detail::ExpectString(m["texture"]);
+        texture->name = detail::ExpectString(*v);
         material->mainTexture = std::move(texture);
       }
-      if (m.contains("colours"))
-        for (auto it = m["colours"].begin(); it != m["colours"].end(); ++it)
-          material->colours[it.key()] = detail::ExpectColour(it.value());
-      if (m.contains("floats"))
-        for (auto it = m["floats"].begin(); it != m["floats"].end(); ++it)
-          material->floats[it.key()] = detail::ExpectNumber(it.value());
+      if (const Value* v = m->Find("colours"))
+        for (const auto& [key, colour] : Named(*v)) material->colours[key] = detail::ExpectColour(colour);
+      if (const Value* v = m->Find("floats"))
+        for (const auto& [key, number] : Named(*v)) material->floats[key] = detail::ExpectNumber(number);
       materials_.emplace(material->name, material);
     }
   } catch (const std::exception& e) {
@@ -335,15 +378,13 @@ std::shared_ptr<const TerrainFile> Assets::Terrain(std::string_view file) {
   if (auto it = terrains_.find(file); it != terrains_.end()) return it->second;
   if (!ValidName(file)) return nullptr;
   const std::filesystem::path path = root_ / "meshes" / (std::string(file) + ".json");
-  std::ifstream in(path);
+  std::ifstream in(path, std::ios::binary);
   if (!in) return nullptr;
-  nlohmann::json doc;
-  try {
-    doc = nlohmann::json::parse(in);
-  } catch (const std::exception& e) {
-    throw LoadError(path.string() + ": not JSON: " + e.what());
-  }
-  auto terrain = std::make_shared<const TerrainFile>(ParseTerrainFile(doc, path.string()));
+  std::ostringstream text;
+  text << in.rdbuf();
+  Result<Value> doc = ParseValueText(std::move(text).str());
+  if (!doc) throw LoadError(path.string() + ": not JSON: " + doc.Error());
+  auto terrain = std::make_shared<const TerrainFile>(ParseTerrainFile(*doc, path.string()));
   terrains_.emplace(std::string(file), terrain);
   return terrain;
 }

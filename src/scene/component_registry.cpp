@@ -1,9 +1,5 @@
 #include "scene/component_registry.h"
 
-#include <nlohmann/json.hpp>
-
-#include "scene/value_json.h"
-
 namespace muatan {
 
 const PropertyInfo* ComponentInfo::FindProperty(std::string_view property) const {
@@ -12,16 +8,16 @@ const PropertyInfo* ComponentInfo::FindProperty(std::string_view property) const
   return nullptr;
 }
 
-void ComponentInfo::SetProperties(Component& c, const nlohmann::json& props, RefResolver& resolver) const {
-  if (!props.is_object()) throw LoadError(name + " must be an object");
-  for (auto it = props.begin(); it != props.end(); ++it) {
-    const PropertyInfo* p = FindProperty(it.key());
-    if (!p) throw LoadError(name + " has no property \"" + it.key() + "\"");
-    if (!p->sceneSets) throw LoadError(name + "." + it.key() + " is kept by the engine, not scene data");
+void ComponentInfo::SetProperties(Component& c, const Value& props, RefResolver& resolver) const {
+  if (!props.IsRecord()) throw LoadError(name + " must be an object");
+  for (const auto& [property, value] : props.AsRecord()) {
+    const PropertyInfo* p = FindProperty(property);
+    if (!p) throw LoadError(name + " has no property \"" + property + "\"");
+    if (!p->sceneSets) throw LoadError(name + "." + property + " is kept by the engine, not scene data");
     try {
-      p->set(c, ValueFromJson(it.value()), resolver);
+      p->set(c, value, resolver);
     } catch (const LoadError& e) {
-      throw LoadError(name + "." + it.key() + ": " + e.what());
+      throw LoadError(name + "." + property + ": " + e.what());
     }
   }
 }
@@ -32,7 +28,7 @@ void ComponentHooks::Added(ComponentTypeKey key, Component& c) const {
   for (const auto& hook : it->second) hook(c);
 }
 
-Component& ComponentInfo::AddTo(SceneNode& node, const ComponentHooks& systems, const nlohmann::json& props,
+Component& ComponentInfo::AddTo(SceneNode& node, const ComponentHooks& systems, const Value& props,
                                 RefResolver& resolver) const {
   const bool isNew = find(node) == nullptr;
   Component& c = add(node);
@@ -44,13 +40,13 @@ Component& ComponentInfo::AddTo(SceneNode& node, const ComponentHooks& systems, 
   return c;
 }
 
-nlohmann::json ComponentInfo::WriteProperties(const Component& c, bool all) const {
-  nlohmann::json out = nlohmann::json::object();
+Value ComponentInfo::WriteProperties(const Component& c, bool all) const {
+  Value out = Value::Record();
   ComponentPtr defaults = makeDefault();
   for (const auto& p : properties) {
     if (!p.written) continue;
     Value value = p.toValue(c);
-    if (all || !(value == p.toValue(*defaults))) out[p.name] = ValueToJson(value);
+    if (all || !(value == p.toValue(*defaults))) out.Set(p.name, std::move(value));
   }
   return out;
 }

@@ -21,7 +21,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <nlohmann/json_fwd.hpp>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -71,12 +70,12 @@ struct ComponentInfo {
   // The node's component of this type; a new one is made with its defaults, given `properties`,
   // passed to the type's own hook and then announced to the systems subscribed in `systems`.
   // Throws LoadError as SetProperties does, or as a hook does.
-  Component& AddTo(SceneNode& node, const ComponentHooks& systems, const nlohmann::json& properties,
+  Component& AddTo(SceneNode& node, const ComponentHooks& systems, const Value& properties,
                    RefResolver& resolver) const;
-  // Sets the properties of a JSON object; throws LoadError naming COMPONENT.PROPERTY.
-  void SetProperties(Component& c, const nlohmann::json& properties, RefResolver& resolver) const;
-  // The written properties that differ from the defaults (all of them when `all`).
-  nlohmann::json WriteProperties(const Component& c, bool all = false) const;
+  // Sets the properties of a record, in name order; throws LoadError naming COMPONENT.PROPERTY.
+  void SetProperties(Component& c, const Value& properties, RefResolver& resolver) const;
+  // A record of the written properties that differ from the defaults (all of them when `all`).
+  Value WriteProperties(const Component& c, bool all = false) const;
 };
 
 template <class C>

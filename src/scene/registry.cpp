@@ -2,10 +2,9 @@
 
 #include <cmath>
 #include <limits>
-#include <nlohmann/json.hpp>
 
+#include "scene/data_file.h"
 #include "scene/render_assets.h"
-#include "scene/value_json.h"
 
 namespace muatan {
 
@@ -53,7 +52,7 @@ Value FieldTraits<MeshRef>::ToValue(const MeshRef& m) { return m ? Value(m->name
 namespace detail {
 namespace {
 // The value as a file writes it, for messages.
-std::string Quote(const Value& v) { return ValueToJson(v).dump(); }
+std::string Quote(const Value& v) { return WriteDataText(v); }
 }  // namespace
 
 const std::string& ExpectString(const Value& v) {
@@ -138,16 +137,6 @@ const Value::Entries& ExpectList(const Value& v) {
 void ThrowInEntry(size_t index, const LoadError& e) {
   throw LoadError("entry " + std::to_string(index) + ": " + e.what());
 }
-
-// The reader's own files (materials, node transforms, bindings) go through the same rules.
-const std::string& ExpectString(const nlohmann::json& j) {
-  if (!j.is_string()) throw LoadError("expected a string");
-  return j.get_ref<const std::string&>();
-}
-int ExpectInt(const nlohmann::json& j) { return ExpectInt(ValueFromJson(j)); }
-float ExpectNumber(const nlohmann::json& j) { return ExpectNumber(ValueFromJson(j)); }
-Vec3 ExpectVec3(const nlohmann::json& j) { return ExpectVec3(ValueFromJson(j)); }
-Colour ExpectColour(const nlohmann::json& j) { return ExpectColour(ValueFromJson(j)); }
 
 }  // namespace detail
 }  // namespace muatan

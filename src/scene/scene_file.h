@@ -38,22 +38,19 @@
 
 #include <filesystem>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/math.h"
 #include "scene/registry.h"
+#include "scene/value.h"
 
 namespace muatan {
 
-// Deepest nesting of lists and objects a scene, prefab or asset file may hold.
-inline constexpr size_t kMaxJsonDepth = 64;
-
 struct ScriptData {
   std::string className;
-  nlohmann::json fields = nlohmann::json::object();
+  Value fields = Value::Record();  // by field name
 };
 
 struct NodeData {
@@ -71,7 +68,7 @@ struct NodeData {
   struct Written {
     bool tag = false, active = false, position = false, euler = false, scale = false;
   } written;
-  nlohmann::json components = nlohmann::json::object();
+  Value components = Value::Record();  // by component type, each a record of properties
   std::vector<ScriptData> scripts;
   std::vector<ScriptData> fieldSets;  // "fields" of a copy's entry or an override, by class
   std::string prefab;
@@ -79,7 +76,7 @@ struct NodeData {
 
 struct BindingData {
   std::string button, target, className, method;
-  nlohmann::json arg;  // null: no argument
+  Value arg;  // none: no argument
 };
 
 struct NodeFileData {
@@ -92,14 +89,11 @@ struct PrefabData : NodeFileData {
   std::string name;
 };
 
-// Throws LoadError naming the file, the node path and what is wrong.
-NodeFileData ParseNodeFile(const nlohmann::json& document, const std::string& file);
+// Throws LoadError naming the file, the node path and what is wrong; a document nested deeper
+// than kMaxDataDepth (data_file.h) is refused before anything is copied out of it.
+NodeFileData ParseNodeFile(const Value& document, const std::string& file);
+// The file read as ReadDataFile reads it; throws LoadError with its message, or as ParseNodeFile.
 NodeFileData ReadNodeFile(const std::filesystem::path& path);
-
-// A JSON file parsed with at most kMaxJsonDepth levels of nesting. Throws LoadError naming the
-// file, and where it can the node and the entry: unreadable, not JSON, nested too deep, a number
-// out of range (1e400).
-nlohmann::json ReadJsonFile(const std::filesystem::path& path);
 
 // The scene file `name` names in `dir` (<name>.json, letter case ignored). The exact name wins;
 // when several files differ from `name` only in case and none is exact, the first in name order

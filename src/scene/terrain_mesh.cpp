@@ -9,35 +9,35 @@ namespace muatan {
 
 namespace {
 
-using nlohmann::json;
-
 // Every number of a terrain file is a distance, a height or an angle of the map: far beyond any
 // of them, vertices would not fit a float, nor grid lines an int.
 bool InRange(double v) { return std::fabs(v) <= kMaxTerrainMagnitude; }
 const std::string kRangeText = "must be within -" + std::to_string(static_cast<long>(kMaxTerrainMagnitude)) + " to " +
                                std::to_string(static_cast<long>(kMaxTerrainMagnitude));
 
-double Number(const json& j, const char* key, const std::string& where) {
-  if (!j.contains(key)) throw LoadError(where + ": \"" + key + "\" is missing");
-  const json& v = j[key];
-  if (!v.is_number() || !std::isfinite(v.get<double>())) throw LoadError(where + ": \"" + key + "\" must be a number");
-  if (!InRange(v.get<double>())) throw LoadError(where + ": \"" + key + "\" " + kRangeText);
-  return v.get<double>();
+// A number the member `key` holds, finite; anything else throws naming `where`.
+bool FiniteNumber(const Value* v) { return v && v->IsNumber() && std::isfinite(v->AsNumber()); }
+
+double Number(const Value& v, const char* key, const std::string& where) {
+  const Value* m = v.Find(key);
+  if (!m) throw LoadError(where + ": \"" + key + "\" is missing");
+  if (!FiniteNumber(m)) throw LoadError(where + ": \"" + key + "\" must be a number");
+  if (!InRange(m->AsNumber())) throw LoadError(where + ": \"" + key + "\" " + kRangeText);
+  return m->AsNumber();
 }
 
-double NumberOr(const json& j, const char* key, double fallback, const std::string& where) {
-  return j.contains(key) ? Number(j, key, where) : fallback;
+double NumberOr(const Value& v, const char* key, double fallback, const std::string& where) {
+  return v.Has(key) ? Number(v, key, where) : fallback;
 }
 
-void Pair(const json& j, const char* key, double& a, double& b, const std::string& where) {
-  if (!j.contains(key)) throw LoadError(where + ": \"" + key + "\" is missing");
-  const json& v = j[key];
-  if (!v.is_array() || v.size() != 2 || !v[0].is_number() || !v[1].is_number() ||
-      !std::isfinite(v[0].get<double>()) || !std::isfinite(v[1].get<double>()))
+void Pair(const Value& v, const char* key, double& a, double& b, const std::string& where) {
+  const Value* m = v.Find(key);
+  if (!m) throw LoadError(where + ": \"" + key + "\" is missing");
+  if (!m->IsList() || m->AsList().size() != 2 || !FiniteNumber(&m->AsList()[0]) || !FiniteNumber(&m->AsList()[1]))
     throw LoadError(where + ": \"" + key + "\" must be [a, b]");
-  if (!InRange(v[0].get<double>()) || !InRange(v[1].get<double>())) throw LoadError(where + ": \"" + key + "\" " + kRangeText);
-  a = v[0].get<double>();
-  b = v[1].get<double>();
+  a = m->AsList()[0].AsNumber();
+  b = m->AsList()[1].AsNumber();
+  if (!InRange(a) || !InRange(b)) throw LoadError(where + ": \"" + key + "\" " + kRangeText);
 }
 
 // The grid lines i0..i1 x j0..j1 of the square as a mesh.
@@ -93,57 +93,59 @@ double TerrainShape::Height(double x, double z) const {
   return ramp * height;
 }
 
-TerrainFile ParseTerrainFile(const json& doc, const std::string& file) {
-  if (!doc.is_object() || !doc.contains("terrain") || !doc["terrain"].is_object())
-    throw LoadError(file + ": expected an object with \"terrain\"");
-  for (auto it = doc.begin(); it != doc.end(); ++it)
-    if (it.key() != "terrain" && it.key() != "patches") throw LoadError(file + ": unknown key \"" + it.key() + "\"");
-  const json& t = doc["terrain"];
+TerrainFile ParseTerrainFile(const Value& doc, const std::string& file) {
+  const Value* t = doc.Find("terrain");
+  if (!t || !t->IsRecord()) throw LoadError(file + ": expected an object with \"terrain\"");
+  for (const auto& [key, v] : doc.AsRecord())
+    if (key != "terrain" && key != "patches") throw LoadError(file + ": unknown key \"" + key + "\"");
   const std::string where = file + ": terrain";
   TerrainFile out;
   TerrainShape& s = out.shape;
-  s.size = Number(t, "size", where);
+  s.size = Number(*t, "size", where);
   if (!(s.size > 0)) throw LoadError(where + ": \"size\" must be above 0");
-  if (!t.contains("cells") || !t["cells"].is_number_integer()) throw LoadError(where + ": \"cells\" must be a whole number");
-  const long long cells = t["cells"].get<long long>();
+  const Value* cellsValue = t->Find("cells");
+  // A whole number as a file writes one: 2.0 is not.
+  if (!cellsValue || !cellsValue->IsInteger()) throw LoadError(where + ": \"cells\" must be a whole number");
+  const long long cells = cellsValue->kind() == Value::Kind::Unsigned ? static_cast<long long>(cellsValue->AsUnsigned())
+                                                                      : cellsValue->AsInt();
   if (cells < 1 || cells > kMaxTerrainCells)
     throw LoadError(where + ": \"cells\" must be 1 to " + std::to_string(kMaxTerrainCells) + ", not " + std::to_string(cells));
   s.cells = static_cast<int>(cells);
-  s.flatHalfSize = NumberOr(t, "flatHalfSize", 0, where);
-  s.riseDistance = NumberOr(t, "riseDistance", 0, where);
-  s.edgeHeight = NumberOr(t, "edgeHeight", 0, where);
-  s.uvTile = NumberOr(t, "uvTile", 10, where);
+  s.flatHalfSize = NumberOr(*t, "flatHalfSize", 0, where);
+  s.riseDistance = NumberOr(*t, "riseDistance", 0, where);
+  s.edgeHeight = NumberOr(*t, "edgeHeight", 0, where);
+  s.uvTile = NumberOr(*t, "uvTile", 10, where);
   if (s.flatHalfSize < 0 || s.riseDistance < 0) throw LoadError(where + ": distances must not be negative");
   if (!(s.uvTile >= kMinTerrainUvTile)) throw LoadError(where + ": \"uvTile\" must be at least 0.001");
   const std::vector<std::string> known{"size", "cells", "flatHalfSize", "riseDistance", "edgeHeight", "uvTile", "hills"};
-  for (auto it = t.begin(); it != t.end(); ++it)
-    if (std::find(known.begin(), known.end(), it.key()) == known.end())
-      throw LoadError(where + ": unknown key \"" + it.key() + "\"");
-  if (t.contains("hills")) {
-    if (!t["hills"].is_array()) throw LoadError(where + ": \"hills\" must be a list");
-    for (size_t i = 0; i < t["hills"].size(); ++i) {
-      const json& h = t["hills"][i];
+  for (const auto& [key, v] : t->AsRecord())
+    if (std::find(known.begin(), known.end(), key) == known.end())
+      throw LoadError(where + ": unknown key \"" + key + "\"");
+  if (const Value* hills = t->Find("hills")) {
+    if (!hills->IsList()) throw LoadError(where + ": \"hills\" must be a list");
+    for (size_t i = 0; i < hills->AsList().size(); ++i) {
+      const Value& h = hills->AsList()[i];
       const std::string at = where + ": hill " + std::to_string(i);
-      if (!h.is_object()) throw LoadError(at + " must be an object");
+      if (!h.IsRecord()) throw LoadError(at + " must be an object");
       TerrainHill hill;
       hill.height = Number(h, "height", at);
       Pair(h, "wavelength", hill.wavelengthX, hill.wavelengthZ, at);
-      if (h.contains("phase")) Pair(h, "phase", hill.phaseX, hill.phaseZ, at);
+      if (h.Has("phase")) Pair(h, "phase", hill.phaseX, hill.phaseZ, at);
       if (!(hill.wavelengthX > 0) || !(hill.wavelengthZ > 0)) throw LoadError(at + ": wavelengths must be above 0");
       if (hill.height < 0) throw LoadError(at + ": \"height\" must not be negative");
       s.hills.push_back(hill);
     }
   }
-  if (doc.contains("patches")) {
-    if (!doc["patches"].is_object()) throw LoadError(file + ": \"patches\" must be an object");
-    for (auto it = doc["patches"].begin(); it != doc["patches"].end(); ++it) {
-      const std::string at = file + ": patch \"" + it.key() + "\"";
-      if (!it.value().is_object()) throw LoadError(at + " must be an object");
+  if (const Value* patches = doc.Find("patches")) {
+    if (!patches->IsRecord()) throw LoadError(file + ": \"patches\" must be an object");
+    for (const auto& [name, v] : patches->AsRecord()) {
+      const std::string at = file + ": patch \"" + name + "\"";
+      if (!v.IsRecord()) throw LoadError(at + " must be an object");
       TerrainPatch p;
-      Pair(it.value(), "min", p.minX, p.minZ, at);
-      Pair(it.value(), "max", p.maxX, p.maxZ, at);
+      Pair(v, "min", p.minX, p.minZ, at);
+      Pair(v, "max", p.maxX, p.maxZ, at);
       if (!(p.minX < p.maxX) || !(p.minZ < p.maxZ)) throw LoadError(at + ": \"min\" must lie below \"max\" on both axes");
-      out.patches.emplace(it.key(), p);
+      out.patches.emplace(name, p);
     }
   }
   return out;

@@ -21,11 +21,11 @@
 // s(x) = (1 + sin(2 pi x / wavelength + phase)) / 2; the sum is at least 0.
 
 #include <map>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "scene/components.h"
+#include "scene/value.h"
 
 namespace muatan {
 
@@ -64,7 +64,7 @@ inline constexpr double kMaxTerrainMagnitude = 1e6;
 inline constexpr double kMinTerrainUvTile = 0.001;
 
 // Throws LoadError naming `file` and the value that is wrong.
-TerrainFile ParseTerrainFile(const nlohmann::json& document, const std::string& file);
+TerrainFile ParseTerrainFile(const Value& document, const std::string& file);
 MeshRef BuildTerrainMesh(const TerrainShape& shape, std::string name);
 // Throws LoadError when the patch lies outside the square.
 MeshRef BuildTerrainPatch(const TerrainShape& shape, const TerrainPatch& patch, std::string name);

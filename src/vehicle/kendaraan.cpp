@@ -2,19 +2,19 @@
 
 #include <cctype>
 #include <fstream>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
 
 #include "engine/engine.h"
 #include "missions/muatan_manager.h"
+#include "scene/data_file.h"
 
 namespace muatan {
 
 namespace {
 
-// The file's JSON, or nullopt with the error logged; a missing file is an error only when `needed`.
-std::optional<nlohmann::json> ReadJson(Engine& engine, const std::filesystem::path& path, bool needed) {
+// The file's values, or nullopt with the error logged; a missing file is an error only when `needed`.
+std::optional<Value> ReadSettingsFile(Engine& engine, const std::filesystem::path& path, bool needed) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     if (needed) engine.GetLog().Error("vehicle settings " + path.string() + " could not be read; driving on the built-in settings");
@@ -22,12 +22,12 @@ std::optional<nlohmann::json> ReadJson(Engine& engine, const std::filesystem::pa
   }
   std::stringstream text;
   text << in.rdbuf();
-  nlohmann::json doc = nlohmann::json::parse(text.str(), nullptr, false);
-  if (doc.is_discarded()) {
+  Result<Value> doc = ParseValueText(text.str());
+  if (!doc) {
     engine.GetLog().Error(path.string() + " is not valid JSON; driving on the built-in settings");
     return std::nullopt;
   }
-  return doc;
+  return std::move(*doc);
 }
 
 bool SafeName(std::string_view name) {
@@ -45,7 +45,7 @@ VehicleSettings ReadVehicleSettings(Engine& engine, std::string_view model) {
     return {};
   }
   const std::filesystem::path path = engine.GetAssets().Root() / "vehicles" / (std::string(model) + ".json");
-  std::optional<nlohmann::json> doc = ReadJson(engine, path, true);
+  std::optional<Value> doc = ReadSettingsFile(engine, path, true);
   if (!doc) return {};
   Result<VehicleSettings> s = ParseVehicleSettings(*doc, path.string());
   if (!s) {
@@ -57,7 +57,7 @@ VehicleSettings ReadVehicleSettings(Engine& engine, std::string_view model) {
 
 GroundSurfaces ReadGroundSurfaces(Engine& engine) {
   const std::filesystem::path path = engine.GetAssets().Root() / "vehicles" / "Permukaan.json";
-  std::optional<nlohmann::json> doc = ReadJson(engine, path, false);
+  std::optional<Value> doc = ReadSettingsFile(engine, path, false);
   if (!doc) return {};
   Result<GroundSurfaces> g = ParseGroundSurfaces(*doc, path.string());
   if (!g) {

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "engine/engine.h"
+#include "physics/ray_packet.h"
 #include "store/keys.h"
 
 namespace muatan {
@@ -136,26 +137,37 @@ class ForestGrowth {
       quads.reserve(static_cast<size_t>(std::min(remaining, ForestScatter::kTreesPerChunk)));
     };
     if (remaining >= 1) startChunk();
+    // The rays go down in packets, each no larger than the trees still wanted in this chunk and
+    // the misses still allowed, so every ray of a packet is taken in turn and the random source
+    // draws just what one ray at a time would.
+    RayPacket packet;
     while (remaining >= 1) {
       if (stop.load(std::memory_order_relaxed)) return;
       if (missesInARow >= ForestScatter::kMaxMissesInARow) {
         gaveUp = true;
         break;
       }
-      const float r1 = random.Value();
-      const float r2 = random.Value();
-      const float x = min.x - width + width * stepInc * r1;
-      const float z = min.z - width + width * stepInc * r2;
-      RayHit hit;
-      if (raysCast < std::numeric_limits<int>::max()) ++raysCast;
-      if (!rays.Cast({x, ForestScatter::kRayHeight, z}, {0, -1, 0}, ForestScatter::kRayLength, hit)) {
-        ++missesInARow;
-        continue;
+      const int room = ForestScatter::kTreesPerChunk - static_cast<int>(quads.size());
+      const int n = std::min({RayPacket::kMaxRays, remaining, room, ForestScatter::kMaxMissesInARow - missesInARow});
+      for (int k = 0; k < n; ++k) {
+        const float r1 = random.Value();
+        const float r2 = random.Value();
+        const float x = min.x - width + width * stepInc * r1;
+        const float z = min.z - width + width * stepInc * r2;
+        packet.rays[k] = {{x, ForestScatter::kRayHeight, z}, {0, -1, 0}, ForestScatter::kRayLength};
       }
-      missesInARow = 0;
-      quads.emplace_back(x, hit.point.y, z).scale = treeScale;
-      ++treesPlaced;
-      --remaining;
+      const uint32_t hitMask = rays.CastPacket(packet, n);
+      for (int k = 0; k < n; ++k) {
+        if (raysCast < std::numeric_limits<int>::max()) ++raysCast;
+        if (!(hitMask >> k & 1)) {
+          ++missesInARow;
+          continue;
+        }
+        missesInARow = 0;
+        quads.emplace_back(packet.rays[k].origin.x, packet.hits[k].point.y, packet.rays[k].origin.z).scale = treeScale;
+        ++treesPlaced;
+        --remaining;
+      }
       if (quads.size() == static_cast<size_t>(ForestScatter::kTreesPerChunk)) {
         chunks.push_back(MakeChunk(quads, look, random));
         quads.clear();

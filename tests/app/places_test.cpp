@@ -13,7 +13,7 @@
 #include <functional>
 #include <set>
 
-#include "app/game.h"
+#include "app/game_world.h"
 #include "scene/assets.h"
 #include "engine/engine.h"
 #include "scene/gltf_model.h"
@@ -46,15 +46,8 @@ void WalkScene(const Scene& scene, const std::function<void(SceneNode&)>& visit)
   for (const auto& root : scene.Roots()) Walk(*root, visit);
 }
 
-struct Game {
-  Log log;
-  PrefStore prefs{log};
-  ClassRegistry registry;
-  std::unique_ptr<Engine> engine;
-  Game() {
-    RegisterAllScripts(registry);
-    engine = std::make_unique<Engine>(log, prefs, registry);
-  }
+struct Game : testing::GameWorld {
+  Game() { Start(); }
   std::vector<std::string> Errors() const {
     std::vector<std::string> out;
     for (const auto& line : log.Lines())

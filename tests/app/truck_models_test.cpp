@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "app/game.h"
+#include "app/game_world.h"
 #include "scene/assets.h"
 #include "engine/engine.h"
 
@@ -26,15 +26,8 @@ namespace {
 const std::filesystem::path kAssets = MUATAN_ASSET_DIR;
 const char* const kModels[] = {"APF", "Graga", "NewMax", "T300", "Y120"};
 
-struct Game {
-  Log log;
-  PrefStore prefs{log};
-  ClassRegistry registry;
-  std::unique_ptr<Engine> engine;
-  Game() {
-    RegisterAllScripts(registry);
-    engine = std::make_unique<Engine>(log, prefs, registry);
-  }
+struct Game : testing::GameWorld {
+  Game() { Start(); }
 };
 
 size_t Triangles(const SceneNode& n) {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/game.h"
+#include "app/game_world.h"
 #include "scene/scene_file.h"
 #include "core/scene_flow.h"
 #include "missions/muatan_manager.h"
@@ -17,11 +17,10 @@
 namespace muatan {
 namespace {
 
-class TruckTemplatesTest : public ::testing::Test {
+class TruckTemplatesTest : public ::testing::Test, protected testing::GameWorld {
  protected:
   TruckTemplatesTest() {
-    RegisterAllScripts(registry);
-    engine = std::make_unique<Engine>(log, prefs, registry);
+    Start();
     prefs.SetInt("PilihMobil", -1);  // the driving scene spawns no truck of its own
     EXPECT_TRUE(engine->LoadSceneNow("MainScene"));
   }
@@ -33,13 +32,13 @@ class TruckTemplatesTest : public ::testing::Test {
   // The material the prefab file itself writes on the node at `path`.
   std::string WrittenMaterial(const std::string& prefab, const std::string& path) {
     for (const NodeData& n : engine->GetAssets().Prefab(prefab)->nodes)
-      if (n.path == path) return n.components.at("MeshRenderer").at("material").get<std::string>();
+      if (n.path == path) {
+        const Value* renderer = n.components.Find("MeshRenderer");
+        const Value* material = renderer ? renderer->Find("material") : nullptr;
+        return material && material->IsText() ? material->AsText() : "(none)";
+      }
     return "";
   }
-  Log log;
-  PrefStore prefs{log};
-  ClassRegistry registry;
-  std::unique_ptr<Engine> engine;
 };
 
 const char* const kModels[] = {"APF", "Graga", "NewMax", "T300", "Y120"};

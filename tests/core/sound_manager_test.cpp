@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "app/game.h"
+#include "core/register.h"
 #include "media/audio_mixer.h"
 #include "support/test_world.h"
 
@@ -41,7 +41,7 @@ constexpr const char* kScene = R"({"nodes": [
 class SoundManagerTest : public ::testing::Test {
  protected:
   SoundManagerTest() {
-    RegisterAllScripts(w.registry);
+    RegisterCoreScripts(w.registry);
     w.assets.Scene("Drive", kScene);
     std::filesystem::create_directories(w.assets.Root() / "sounds");
     std::filesystem::copy_file(std::filesystem::path(MUATAN_ASSET_DIR) / "sounds" / "klakson.wav",

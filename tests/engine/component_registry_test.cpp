@@ -11,7 +11,7 @@
 #include <set>
 
 #include "engine/engine.h"
-#include "scene/value_json.h"
+#include "scene/data_file.h"
 #include "support/test_world.h"
 
 namespace muatan {
@@ -225,9 +225,9 @@ TEST(ComponentRegistryTest, EveryPropertyComesBackFromASceneFileAsWritten) {
     ASSERT_NE(c, nullptr) << info->name;
     for (const auto& [type, property, value] : SampleValues())
       if (type == info->name) {
-        EXPECT_EQ(ValueToJson(info->FindProperty(property)->toValue(*c)), value) << type << "." << property;
+        EXPECT_EQ(json::parse(WriteDataText(info->FindProperty(property)->toValue(*c))), value) << type << "." << property;
       }
-    second["nodes"].push_back({{"path", "/" + info->name}, {"components", {{info->name, info->WriteProperties(*c)}}}});
+    second["nodes"].push_back({{"path", "/" + info->name}, {"components", {{info->name, json::parse(WriteDataText(info->WriteProperties(*c)))}}}});
   }
   w.assets.Scene("Second", second.dump());
   ASSERT_TRUE(w.engine->LoadSceneNow("Second", LoadMode::Additive)) << w.log.Lines().back().text;
@@ -244,10 +244,10 @@ TEST(ComponentRegistryTest, DefaultsAreNotWrittenAndAnAliasIsReadButNotWritten) 
                                     {"path": "/E", "components": {"Camera": {}}}]})");
   ASSERT_TRUE(w.engine->LoadSceneNow("S"));
   const ComponentInfo& renderer = *w.components.Find("MeshRenderer");
-  EXPECT_EQ(renderer.WriteProperties(*w.Node("S", "/M").Get<MeshRenderer>()), (json{{"materials", {"Paint"}}}));
+  EXPECT_EQ(WriteDataText(renderer.WriteProperties(*w.Node("S", "/M").Get<MeshRenderer>())), R"({"materials":["Paint"]})");
   const ComponentInfo& camera = *w.components.Find("Camera");
-  EXPECT_EQ(camera.WriteProperties(*w.Node("S", "/E").Get<Camera>()), json::object());
-  EXPECT_EQ(camera.WriteProperties(*w.Node("S", "/E").Get<Camera>(), true).size(), camera.properties.size());
+  EXPECT_EQ(WriteDataText(camera.WriteProperties(*w.Node("S", "/E").Get<Camera>())), "{}");
+  EXPECT_EQ(camera.WriteProperties(*w.Node("S", "/E").Get<Camera>(), true).AsRecord().size(), camera.properties.size());
 }
 
 TEST(ComponentRegistryTest, AGamesOwnTypeLoadsAndItsHookRunsOnceWhenACopyOverridesIt) {
@@ -288,21 +288,28 @@ TEST(ComponentRegistryTest, CollidersAddedByAFileJoinThePhysicsWorld) {
 }
 
 TEST(FieldValuesTest, NumbersAtTheEdgesOfTheirTypeAreTakenAndOnePastIsRefused) {
+  // As a file's numbers read: whole numbers past int64 are the unsigned kind.
   struct IntCase {
-    json value;
+    Value value;
     bool taken;
   } ints[] = {
-      {2147483647, true},        {-2147483648LL, true},          {2147483648LL, false},
-      {-2147483649LL, false},    {4294967297ULL, false},         {18446744073709551615ULL, false},
-      {0, true},                 {1.0, false},                   {"7", false},
+      {2147483647, true},
+      {int64_t{-2147483648LL}, true},
+      {int64_t{2147483648LL}, false},
+      {int64_t{-2147483649LL}, false},
+      {int64_t{4294967297LL}, false},
+      {Value::Unsigned(18446744073709551615ULL), false},
+      {0, true},
+      {1.0, false},
+      {"7", false},
   };
   for (const IntCase& c : ints) {
-    if (c.taken) EXPECT_EQ(detail::ExpectInt(c.value), c.value.get<int64_t>()) << c.value;
-    else EXPECT_THROW(detail::ExpectInt(c.value), LoadError) << c.value;
+    if (c.taken) EXPECT_EQ(detail::ExpectInt(c.value), c.value.AsInt()) << WriteDataText(c.value);
+    else EXPECT_THROW(detail::ExpectInt(c.value), LoadError) << WriteDataText(c.value);
   }
   const double fltMax = std::numeric_limits<float>::max();
   struct FloatCase {
-    json value;
+    Value value;
     bool taken;
   } floats[] = {
       {fltMax, true},
@@ -313,12 +320,12 @@ TEST(FieldValuesTest, NumbersAtTheEdgesOfTheirTypeAreTakenAndOnePastIsRefused) {
       {std::numeric_limits<double>::infinity(), false},
       {-std::numeric_limits<double>::infinity(), false},
       {1e-45, true},  // below the smallest float: it reads as a tiny number or zero, not an error
-      {4294967297ULL, true},  // an integer as large as that is a valid float
+      {int64_t{4294967297LL}, true},  // an integer as large as that is a valid float
       {true, false},
   };
   for (const FloatCase& c : floats) {
-    if (c.taken) EXPECT_NO_THROW(detail::ExpectNumber(c.value)) << c.value;
-    else EXPECT_THROW(detail::ExpectNumber(c.value), LoadError) << c.value;
+    if (c.taken) EXPECT_NO_THROW(detail::ExpectNumber(c.value)) << c.value.AsNumber();
+    else EXPECT_THROW(detail::ExpectNumber(c.value), LoadError) << c.value.AsNumber();
   }
 }
 

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
 
 #include "engine/engine.h"
 #include "scene/scene_file.h"
@@ -223,14 +222,22 @@ TEST_F(PrefabTest, DeepNestingIsRefusedBeforeAnythingCopiesIt) {
   EXPECT_TRUE(Load(R"({"path": "/A", "scripts": [{"class": "Holder", "fields": {"name": "x"}}]})")) << LastLine();
 
   // A document built in memory is bounded the same way.
-  nlohmann::json value = 1;
+  Value value = 1;
   for (int i = 0; i < 90000; ++i) {
-    nlohmann::json wrap = nlohmann::json::array();
+    Value::Entries wrap;
     wrap.push_back(std::move(value));
-    value = std::move(wrap);
+    value = Value::List(std::move(wrap));
   }
-  nlohmann::json doc = {{"nodes", nlohmann::json::array({{{"path", "/A"}}})}};
-  doc["nodes"][0]["components"]["FillImage"]["fill"] = std::move(value);
+  // Moved into place: a copy of so deep a value would recurse.
+  Value::Members fill, image, node, root;
+  fill.emplace_back("fill", std::move(value));
+  image.emplace_back("FillImage", Value::Record(std::move(fill)));
+  node.emplace_back("path", "/A");
+  node.emplace_back("components", Value::Record(std::move(image)));
+  Value::Entries nodes;
+  nodes.push_back(Value::Record(std::move(node)));
+  root.emplace_back("nodes", Value::List(std::move(nodes)));
+  const Value doc = Value::Record(std::move(root));
   try {
     ParseNodeFile(doc, "memory");
     ADD_FAILURE() << "a deep document was taken";

@@ -5,17 +5,14 @@
 // The folders are made once per process (a fuzzer runs millions of inputs) and removed when it
 // ends normally; everything else is made afresh for each input, so no input sees another's state.
 
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
 #include "app/game.h"
+#include "support/temp_folder.h"
 
 namespace muatan::fuzz {
 
@@ -23,34 +20,10 @@ inline std::string_view Text(const uint8_t* data, size_t size) {
   return {reinterpret_cast<const char*>(data), size};
 }
 
-class TempFolder {
+// The shared temp folder, named as the fuzzer's own.
+class TempFolder : public testing::TempFolder {
  public:
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "muatan-fuzz-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    root_ = pattern;
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  ~TempFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(root_, ec);
-  }
-  const std::filesystem::path& Root() const { return root_; }
-
-  void Write(const std::string& relative, std::string_view bytes) const {
-    std::filesystem::create_directories((root_ / relative).parent_path());
-    std::ofstream(root_ / relative, std::ios::binary | std::ios::trunc).write(bytes.data(),
-                                                                           static_cast<std::streamsize>(bytes.size()));
-  }
-  // Empties the folder, keeping the folder itself.
-  void Clear() const {
-    std::error_code ec;
-    for (const auto& e : std::filesystem::directory_iterator(root_, ec)) std::filesystem::remove_all(e.path(), ec);
-  }
-
- private:
-  std::filesystem::path root_;
+  TempFolder() : testing::TempFolder("muatan-fuzz-") {}
 };
 
 // The game's assets without their scenes: a target writes the one scene it loads, so a script

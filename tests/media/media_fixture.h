@@ -1,7 +1,6 @@
 #pragma once
-// Small helpers of the media tests: a temporary folder, fixture files, a PNG built by hand.
-
-#include <unistd.h>
+// Small helpers of the media tests: fixture files, PNG files and a PNG header built by hand (the temporary folder
+// is the shared one).
 
 #include <cstdint>
 #include <filesystem>
@@ -11,33 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "media/image.h"
+#include "support/temp_folder.h"
+
 namespace muatan::testing {
-
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "muatan-media-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    root_ = pattern;
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(root_, ec);
-  }
-  const std::filesystem::path& Root() const { return root_; }
-  std::filesystem::path operator/(const std::string& relative) const { return root_ / relative; }
-  void Write(const std::string& relative, const std::vector<uint8_t>& bytes) const {
-    std::filesystem::create_directories((root_ / relative).parent_path());
-    std::ofstream(root_ / relative, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                              static_cast<std::streamsize>(bytes.size()));
-  }
-  void Write(const std::string& relative, const std::string& text) const {
-    Write(relative, std::vector<uint8_t>(text.begin(), text.end()));
-  }
-
- private:
-  std::filesystem::path root_;
-};
 
 inline std::vector<uint8_t> ReadBytes(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -47,6 +23,9 @@ inline std::vector<uint8_t> ReadBytes(const std::filesystem::path& path) {
 inline std::filesystem::path Fixture(const std::string& name) {
   return std::filesystem::path(MUATAN_TEST_DATA_DIR) / "media" / name;
 }
+
+// A PNG file of one colour.
+inline std::vector<uint8_t> Png(int w, int h, uint32_t colour) { return *EncodePng(ImageTexture::Filled(w, h, colour)); }
 
 inline uint32_t Crc32(const uint8_t* data, size_t size) {
   uint32_t crc = 0xFFFFFFFFu;

@@ -1,12 +1,11 @@
-// The picture cache: one decode per version of a file, a new decode when the file changes, and
-// the textures of the asset folder and the data directory through Assets.
+// The picture cache: one decode per version of a file, and a new decode when the file changes
+// (the scene's assets reading through it are tested with the scene).
 
 #include "media/texture_cache.h"
 
 #include <gtest/gtest.h>
 
 #include "base/log.h"
-#include "scene/assets.h"
 #include "media/data_directory.h"
 #include "media_fixture.h"
 
@@ -15,7 +14,7 @@ namespace {
 
 using testing::TempFolder;
 
-std::vector<uint8_t> Png(int w, int h, uint32_t colour) { return *EncodePng(ImageTexture::Filled(w, h, colour)); }
+using testing::Png;
 
 class TextureCacheTest : public ::testing::Test {
  protected:
@@ -79,37 +78,6 @@ TEST_F(TextureCacheTest, ACachedPictureStillHonoursTheLimitOfEachRequest) {
   ASSERT_TRUE(cache.Get(folder / "big.png"));
   EXPECT_FALSE(cache.Get(folder / "big.png", {32, 32, 0}));
   EXPECT_TRUE(cache.Get(folder / "big.png", {64, 32, 0}));
-}
-
-TEST_F(TextureCacheTest, AssetsGiveTexturesOfTheirFolderAndOfTheDataDirectory) {
-  TempFolder assetRoot;
-  assetRoot.Write("textures/atlas.png", Png(4, 4, 0x00FF00FF));
-  ASSERT_TRUE(data.Write("SkinImg/TrukT300.png", Png(2, 2, 0xFF00FFFF)));
-  Log log;
-  Assets assets(assetRoot.Root(), log, &data);
-  Result<TextureRef> atlas = assets.Texture("textures/atlas.png");
-  ASSERT_TRUE(atlas) << atlas.Error();
-  EXPECT_EQ((*atlas)->Pixel(3, 3), 0x00FF00FFu);
-  Result<TextureRef> livery = assets.DataTexture("SkinImg/TrukT300.png");
-  ASSERT_TRUE(livery) << livery.Error();
-  EXPECT_EQ(livery->get(), assets.DataTexture("SkinImg/TrukT300.png")->get());
-  EXPECT_FALSE(assets.DataTexture("../textures/atlas.png"));
-  EXPECT_FALSE(assets.Texture("../" + assetRoot.Root().filename().string() + "/textures/atlas.png"));
-  EXPECT_FALSE(assets.Texture("textures/missing.png"));
-  Assets withoutData(assetRoot.Root(), log);
-  Result<TextureRef> none = withoutData.DataTexture("SkinImg/TrukT300.png");
-  EXPECT_FALSE(none);
-  EXPECT_NE(none.Error().find("no data directory"), std::string::npos) << none.Error();
-}
-
-TEST(PackagedTexturesTest, TheTextureAMaterialNamesDecodes) {
-  Log log;
-  Assets assets(MUATAN_ASSET_DIR, log);
-  const MaterialRef trees = assets.Material("ForestTrees");
-  ASSERT_TRUE(trees->mainTexture);
-  Result<TextureRef> atlas = assets.Texture(trees->mainTexture->name);
-  ASSERT_TRUE(atlas) << atlas.Error();
-  EXPECT_GT((*atlas)->width, 0);
 }
 
 }  // namespace

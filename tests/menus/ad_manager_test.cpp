@@ -6,15 +6,15 @@
 
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 
-#include "app/game.h"
+#include "base/log.h"
+#include "engine/engine.h"
 #include "menus/ad_manager.h"
-#include "support/save_format.h"
+#include "menus/register.h"
+#include "support/test_world.h"
 #include "platform/local_ad_network.h"
 #include "platform/platform_services.h"
 
@@ -33,40 +33,37 @@ constexpr const char* kLoadFailed = "interstitial ad failed to load an ad with e
 constexpr const char* kClosed = "Interstitial Ad full screen content closed.";
 constexpr const char* kShowFailed = "Interstitial ad failed to open full screen content with error : ";
 
-// An engine on scene files of the test's own, with the local ad network answering at once (but
+// Keeps its node across single-mode scene loads, as the game's scene flow does for its managers.
+class KeepAcrossLoads : public SceneScript {
+ public:
+  static constexpr std::string_view kClassName = "KeepAcrossLoads";
+  static void Register(ClassBuilder<KeepAcrossLoads>&) {}
+  void OnCreate() override { GetEngine().KeepAcrossLoads(Node()); }
+};
+
+// The test world on scene files of the test's own, with the local ad network answering at once (but
 // still on its own thread).
 class AdManagerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    RegisterAllScripts(registry);
-    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    std::replace(name.begin(), name.end(), '/', '_');
-    assets = std::filesystem::temp_directory_path() / ("muatan-ads-" + name);
-    std::filesystem::remove_all(assets);
-    std::filesystem::create_directories(assets / "scenes");
-    std::filesystem::create_directories(assets / "prefabs");
+    RegisterMenusScripts(registry);
+    registry.Add<KeepAcrossLoads>();
     // The ad-unit choice is the scene's; tests that care say so.
     WriteScene("Ads", json::object({{"isTestingAds", true}}));
     WriteScene("Empty", std::nullopt);
   }
 
-  void TearDown() override {
-    engine.reset();
-    testing::ExpectOnlySaveFormatKeys(prefs);
-    std::filesystem::remove_all(assets);
-  }
-
   // A scene with an ad manager on /AdManager (kept across loads when `keep`), or with no manager.
   void WriteScene(const std::string& name, std::optional<json> fields, bool keep = false) {
     json node = {{"path", "/AdManager"}, {"scripts", json::array()}};
-    if (keep) node["scripts"].push_back({{"class", "DDOL"}});
+    if (keep) node["scripts"].push_back({{"class", "KeepAcrossLoads"}});
     if (fields) node["scripts"].push_back({{"class", "AdManager"}, {"fields", *fields}});
     json scene = {{"nodes", json::array({fields ? node : json{{"path", "/Nothing"}}})}};
-    std::ofstream(assets / "scenes" / (name + ".json")) << scene.dump(2);
+    world.assets.Scene(name, scene.dump(2));
   }
 
   void Start(const std::string& scene = "Ads") {
-    engine = std::make_unique<Engine>(log, prefs, registry, EngineConfig{assets, {}});
+    world.Start();
     engine->Provide<AdService>(network);
     ASSERT_TRUE(engine->LoadSceneNow(scene)) << (log.Lines().empty() ? "" : log.Lines().back().text);
   }
@@ -100,12 +97,14 @@ class AdManagerTest : public ::testing::Test {
     return level;
   }
 
-  Log log;
-  PrefStore prefs{log};
-  ClassRegistry registry;
-  std::filesystem::path assets;
+  // Made before the world, so it outlives the engine as a platform does.
   std::shared_ptr<LocalAdNetwork> network = std::make_shared<LocalAdNetwork>(0ms);
-  std::unique_ptr<Engine> engine;
+  testing::TestWorld world;
+  // The world's parts under the names these tests use.
+  Log& log = world.log;
+  PrefStore& prefs = world.prefs;
+  ClassRegistry& registry = world.registry;
+  std::unique_ptr<Engine>& engine = world.engine;
 };
 
 TEST_F(AdManagerTest, ShowBeforeTheFirstLoadHasFinishedIsNotReady) {
@@ -339,34 +338,13 @@ TEST_F(AdManagerTest, ANetworkOutlivingTheEngineCallsNobody) {
 }
 
 TEST_F(AdManagerTest, WithoutAPlatformNothingIsShownAndNothingBreaks) {
-  engine = std::make_unique<Engine>(log, prefs, registry, EngineConfig{assets, {}});
+  world.Start();
   ASSERT_TRUE(engine->LoadSceneNow("Ads"));
   engine->RunFrames(2);
   ASSERT_NE(Manager(), nullptr);
   Manager()->ShowInterstitialAd();
   EXPECT_EQ(Count(kNotReady), 1u);
   EXPECT_EQ(LevelOf("no advertising platform"), LogLevel::Error);
-}
-
-// The real main menu carries the manager on a kept node.
-TEST(AdManagerInMenu, MenuAwalCarriesOneKeptManager) {
-  Log log;
-  PrefStore prefs(log);
-  ClassRegistry registry;
-  RegisterAllScripts(registry);
-  {
-    Engine engine(log, prefs, registry);
-    InstallLocalPlatformServices(engine);
-    ASSERT_TRUE(engine.LoadSceneNow("MenuAwal"));
-    ASSERT_NE(AdManager::instance(engine).Get(), nullptr);
-    EXPECT_EQ(AdManager::instance(engine)->Node().GetScene(), &engine.KeptScene());
-    engine.RunFrame();
-    EXPECT_EQ(log.CountContaining(kRequesting), 1u);
-    ASSERT_TRUE(engine.LoadSceneNow("MenuAwal"));
-    engine.RunFrames(2);
-    EXPECT_EQ(engine.ScriptsOf(*registry.Find("AdManager")).size(), 1u);
-    EXPECT_EQ(log.CountContaining(kRequesting), 1u);
-  }
 }
 
 }  // namespace

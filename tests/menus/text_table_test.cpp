@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/game.h"
+#include "menus/register.h"
 #include "support/test_world.h"
 
 namespace muatan {
@@ -81,7 +81,7 @@ TEST(TextTableTest, LookupsIgnoreLetterCaseAndAMissingKeyIsEmpty) {
 class TextManagerTest : public ::testing::Test {
  protected:
   TextManagerTest() {
-    RegisterAllScripts(w.registry);
+    RegisterMenusScripts(w.registry);
     w.assets.Write("Language/English.txt", "Judul=Main Menu\nHanyaInggris=Only here\n");
     w.assets.Write("Language/Indonesia.txt", "Judul=Menu Utama\nHanyaIndonesia=Hanya di sini\n");
     w.assets.Scene("Menu", R"({"nodes": [

@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-#include "app/game.h"
+#include "missions/register.h"
 #include "support/test_world.h"
 
 namespace muatan {
@@ -36,7 +36,7 @@ void ExpectAngle(float found, float want, const char* why) {
 class DrivingAidsTest : public ::testing::Test {
  protected:
   DrivingAidsTest() {
-    RegisterAllScripts(w.registry);
+    RegisterMissionsScripts(w.registry);
     w.assets.Scene("Drive", kScene);
     w.Start();
     EXPECT_TRUE(w.engine->LoadSceneNow("Drive"));

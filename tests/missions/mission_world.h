@@ -1,13 +1,13 @@
 #pragma once
-// The test world with every script class of the game, for mission tests: scenes written by the
+// The test world with the mission scripts, for mission tests: scenes written by the
 // test. Zones and the truck are plain JSON nodes, so each test builds just the map it needs.
 
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
 
-#include "app/game.h"
 #include "engine/engine.h"
+#include "missions/register.h"
 #include "support/test_world.h"
 
 namespace muatan::testing {
@@ -31,7 +31,7 @@ inline json Script(const std::string& cls, json fields = json::object()) {
 class MissionWorld {
  public:
   MissionWorld() {
-    RegisterAllScripts(w_.registry);
+    RegisterMissionsScripts(w_.registry);
     w_.Start();
   }
 

@@ -1,16 +1,22 @@
 // Ray casts against one mesh collider: the grid the game uses checked against Bullet's tree, on
 // random rays over several meshes and placements, rays that start outside the grid, and meshes
-// with triangles no ray can hit.
+// with triangles no ray can hit; and rays cast in packets checked against the same rays cast one
+// at a time.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
+#include <limits>
 #include <fstream>
 #include <optional>
 #include <random>
+#include <vector>
 
 #include "physics/mesh_ray_grid.h"
+#include "physics/ray_packet.h"
 #include "support/test_world.h"
 
 namespace muatan {
@@ -407,6 +413,146 @@ TEST(MeshRayGrid, AMeshFarFromTheOriginKeepsItsCellListsShort) {
   EXPECT_LE(grid.CellEntries(), 8 * grid.TriangleCount());
   MeshRayHit hit;
   EXPECT_TRUE(grid.Cast({5003.3f, 100, -7004.1f}, {0, -1, 0}, 200, hit));
+}
+
+// Rays of every kind a packet may hold, for a mesh whose box is [lo, hi]: most of them vertical,
+// as the forest's are.
+std::vector<MeshRay> MixedRays(Vec3 lo, Vec3 hi, float cellX, float cellZ, int count, uint32_t seed) {
+  std::mt19937 rng(seed);
+  auto in = [&](float a, float b) { return std::uniform_real_distribution<float>(a, b)(rng); };
+  const Vec3 pad = (hi - lo) * 0.2f;
+  std::vector<MeshRay> rays;
+  for (int r = 0; r < count; ++r) {
+    const float x = in(lo.x - pad.x, hi.x + pad.x), z = in(lo.z - pad.z, hi.z + pad.z);
+    switch (std::uniform_int_distribution<int>(0, 9)(rng)) {
+      case 0: case 1: case 2:  // straight down from far above, in or beside the box
+        rays.push_back({{x, 10000, z}, {0, -1, 0}, 20000});
+        break;
+      case 3:  // up or down from inside the box, within a cell, not always reaching far enough
+        rays.push_back({{x, in(lo.y, hi.y), z}, {0, in(0, 1) < 0.5f ? -1.0f : 1.0f, 0}, in(0, hi.y - lo.y)});
+        break;
+      case 4: {  // down on a cell's corner or edge
+        const float gx = lo.x + cellX * std::round((x - lo.x) / cellX), gz = lo.z + cellZ * std::round((z - lo.z) / cellZ);
+        rays.push_back({{gx, hi.y + 1, in(0, 1) < 0.5f ? gz : z}, {0, -2.5f, 0}, 1000});
+        break;
+      }
+      case 5:  // along x or z, the other two components zero
+        rays.push_back({{x, in(lo.y, hi.y), z}, in(0, 1) < 0.5f ? Vec3{in(0, 1) < 0.5f ? -1.0f : 1.0f, 0, 0} : Vec3{0, 0, 1}, 1000});
+        break;
+      case 6:  // slanted, from anywhere around the box
+        rays.push_back({{x, in(lo.y - pad.y, hi.y + pad.y), z}, {in(-1, 1), in(-1, 1), in(-1, 1)}, 1000});
+        break;
+      case 7:  // pointing away from the mesh, or of no length
+        rays.push_back({{x, hi.y + 5, z}, in(0, 1) < 0.5f ? Vec3{0, 1, 0} : Vec3{}, 1000});
+        break;
+      case 8: {  // a limit Cast refuses or that ends at the start
+        const float limits[] = {-1, 0, std::numeric_limits<float>::quiet_NaN()};
+        rays.push_back({{x, hi.y + 5, z}, {0, -1, 0}, limits[std::uniform_int_distribution<int>(0, 2)(rng)]});
+        break;
+      }
+      default: {  // coordinates that are not finite
+        const float bad = in(0, 1) < 0.5f ? std::numeric_limits<float>::quiet_NaN() : std::numeric_limits<float>::infinity();
+        rays.push_back({{bad, 100, z}, {0, -1, 0}, 1000});
+        break;
+      }
+    }
+  }
+  return rays;
+}
+
+bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool SameBits(Vec3 a, Vec3 b) { return SameBits(a.x, b.x) && SameBits(a.y, b.y) && SameBits(a.z, b.z); }
+bool SameHit(const MeshRayHit& a, const MeshRayHit& b) {
+  return SameBits(a.t, b.t) && SameBits(a.point, b.point) && SameBits(a.normal, b.normal) && a.triangle == b.triangle;
+}
+bool SameHit(const RayHit& a, const RayHit& b) {
+  return SameBits(a.distance, b.distance) && SameBits(a.point, b.point) && SameBits(a.normal, b.normal);
+}
+
+// Checks a packet's answers against the same rays cast one at a time by `alone`; counts the hits.
+template <class Hit, class Alone>
+int ExpectAsAlone(const MeshRay* rays, int n, uint32_t mask, const Hit* packed, Alone alone) {
+  EXPECT_EQ(mask >> n, 0u) << "no bit past the packet";
+  int hits = 0;
+  for (int k = 0; k < n; ++k) {
+    Hit single;
+    const bool hit = alone(rays[k], single);
+    EXPECT_EQ(hit, (mask >> k & 1) != 0) << "ray " << k << " of " << n;
+    if (!hit || !(mask >> k & 1)) continue;
+    ++hits;
+    EXPECT_TRUE(SameHit(packed[k], single)) << "ray " << k << " of " << n;
+  }
+  return hits;
+}
+
+const MeshCase kPacketMeshes[] = {
+    {"rolling ground: one layer in every cell", [] { return HeightField(40, 200, 7); }},
+    {"crossing triangles: cells of many layers", [] { return Soup(400, 100, 11); }},
+    {"a single quad: one cell", [] {
+       auto mesh = std::make_shared<Mesh>();
+       mesh->positions = {{-10, 2, -10}, {10, 2, -10}, {10, 2, 10}, {-10, 2, 10}};
+       mesh->indices = {0, 2, 1, 0, 3, 2};
+       return MeshRef(mesh);
+     }},
+};
+
+// A packet's rays hit exactly what each ray cast alone hits, bit for bit, for packets of every
+// size from one ray to sixteen.
+TEST(MeshRayGrid, PacketsHitWhatSingleRaysHit) {
+  for (const MeshCase& pm : kPacketMeshes) {
+    SCOPED_TRACE(pm.why);
+    const MeshRayGrid grid(*pm.make());
+    const Vec3 lo = grid.Min(), hi = grid.Max();
+    const float cellX = (hi.x - lo.x) / static_cast<float>(grid.CellsX()), cellZ = (hi.z - lo.z) / static_cast<float>(grid.CellsZ());
+    const std::vector<MeshRay> rays = MixedRays(lo, hi, cellX, cellZ, 6000, 23);
+    int hits = 0, packets = 0;
+    for (size_t first = 0; first < rays.size(); ++packets) {
+      const int n = std::min<int>(1 + packets % MeshRayGrid::kMaxPacket, static_cast<int>(rays.size() - first));
+      MeshRayHit packed[MeshRayGrid::kMaxPacket];
+      const uint32_t mask = grid.CastPacket(&rays[first], n, packed);
+      hits += ExpectAsAlone(&rays[first], n, mask, packed, [&](const MeshRay& r, MeshRayHit& hit) {
+        return grid.Cast(r.origin, r.direction, r.maxT, hit);
+      });
+      first += static_cast<size_t>(n);
+    }
+    EXPECT_GT(hits, 500) << "the rays must hit often enough to compare";
+  }
+}
+
+// An empty packet casts nothing, and one given more rays than it holds casts only the first ones.
+TEST(MeshRayGrid, PacketsOfNoRayAndTooManyRays) {
+  const MeshRayGrid grid(*HeightField(10, 50, 3));
+  std::vector<MeshRay> rays(MeshRayGrid::kMaxPacket + 4, MeshRay{{1, 100, 1}, {0, -1, 0}, 500});
+  std::vector<MeshRayHit> hits(rays.size());
+  EXPECT_EQ(grid.CastPacket(rays.data(), 0, hits.data()), 0u);
+  hits.back().t = -7;
+  EXPECT_EQ(grid.CastPacket(rays.data(), static_cast<int>(rays.size()), hits.data()), (1u << MeshRayGrid::kMaxPacket) - 1);
+  EXPECT_EQ(hits.back().t, -7) << "a ray past the packet's size is not cast";
+  EXPECT_EQ(MeshRayGrid().CastPacket(rays.data(), 4, hits.data()), 0u) << "an empty grid";
+}
+
+// The forest's packets through a collider's snapshot agree with its single casts wherever the
+// collider stands, and with directions not of length one.
+TEST_F(RayWorld, SnapshotPacketsHitWhatSingleRaysHit) {
+  for (const Placement& pl : kPlacements) {
+    SCOPED_TRACE(pl.why);
+    MeshCollider& c = Collider(HeightField(30, 120, 5), pl.position, pl.euler, pl.scale);
+    Bounds box;
+    ASSERT_TRUE(engine_->GetPhysics().WorldBounds(c, box));
+    const MeshRaySnapshot snapshot = engine_->GetPhysics().RaySnapshot(c);
+    std::vector<MeshRay> rays = MixedRays(box.Min(), box.Max(), 4, 4, 2000, 31);
+    for (size_t r = 0; r < rays.size(); r += 5) rays[r].direction = rays[r].direction * 3.0f;
+    int hits = 0;
+    RayPacket packet;
+    for (size_t first = 0; first + RayPacket::kMaxRays <= rays.size(); first += RayPacket::kMaxRays) {
+      std::copy_n(rays.begin() + static_cast<std::ptrdiff_t>(first), RayPacket::kMaxRays, packet.rays);
+      const uint32_t mask = snapshot.CastPacket(packet, RayPacket::kMaxRays);
+      hits += ExpectAsAlone(&rays[first], RayPacket::kMaxRays, mask, packet.hits, [&](const MeshRay& r, RayHit& hit) {
+        return snapshot.Cast(r.origin, r.direction, r.maxT, hit);
+      });
+    }
+    EXPECT_GT(hits, 200);
+  }
 }
 
 }  // namespace

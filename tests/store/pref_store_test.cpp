@@ -20,15 +20,19 @@
 #include <thread>
 #include <variant>
 
-#include "app/game.h"
 #include "base/log.h"
 #include "store/fault_vfs.h"
+#include "store/store_kills.h"
 #include "support/child_game.h"
 
 namespace muatan {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::Errors;
+using testing::KillRandom;
+using testing::MovedAside;
+using testing::RunChildAndKill;
 
 using Value = std::variant<int32_t, std::string>;
 using Contents = std::map<std::string, Value>;  // ordered, like Snapshot()
@@ -119,27 +123,9 @@ void Sql(const fs::path& path, const char* sql) {
   sqlite3_close(db);
 }
 
-std::vector<std::string> Errors(const Log& log) {
-  std::vector<std::string> errors;
-  for (const LogLine& line : log.Lines())
-    if (line.level == LogLevel::Error) errors.push_back(line.text);
-  return errors;
-}
-
 // A fresh directory per test, removed afterwards.
-class PrefStoreFile : public ::testing::Test {
+class PrefStoreFile : public testing::StoreFolderTest {
  protected:
-  void SetUp() override {
-    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    std::replace(name.begin(), name.end(), '/', '_');
-    dir_ = fs::temp_directory_path() / ("muatan-prefs-" + std::to_string(getpid()) + "-" + name);
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
 
   fs::path File() const { return dir_ / "prefs.db"; }
 
@@ -157,62 +143,8 @@ class PrefStoreFile : public ::testing::Test {
     return c;
   }
 
-  fs::path dir_;
   Log log_;
 };
-
-// Runs `body` in a child process and SIGKILLs it once it calls ready(). Without a `delay`, ready()
-// does not return: the child is killed holding what it holds at that moment. Were it to return,
-// the body would end and close its store, which checkpoints and removes the -wal before the kill
-// lands whenever the machine is busy: a clean exit, not a kill. With a `delay`, ready() returns and
-// the child works on until it is killed that long after.
-void RunChildAndKill(const std::function<void(const std::function<void()>& ready)>& body,
-                     std::optional<std::chrono::microseconds> delay = std::nullopt) {
-  int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
-  const pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    close(fds[0]);
-    body([fd = fds[1], hold = !delay] {
-      const char byte = 1;
-      if (write(fd, &byte, 1) != 1) _exit(2);
-      while (hold) pause();
-    });
-    _exit(3);  // the body ended before the kill; the parent reports it
-  }
-  close(fds[1]);
-  char byte = 0;
-  const bool ready = read(fds[0], &byte, 1) == 1;
-  close(fds[0]);
-  if (ready && delay) std::this_thread::sleep_for(*delay);
-  kill(pid, SIGKILL);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  ASSERT_TRUE(ready) << "the child ended before it was ready";
-  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
-}
-
-// Random kill moments, reproducible with MUATAN_KILL_SEED.
-std::mt19937 KillRandom() {
-  const char* env = std::getenv("MUATAN_KILL_SEED");
-  const unsigned seed = env ? static_cast<unsigned>(std::strtoul(env, nullptr, 10)) : std::random_device{}();
-  std::printf("kill moments from MUATAN_KILL_SEED=%u\n", seed);
-  return std::mt19937(seed);
-}
-
-// Stores moved aside in `dir` (their companion files not counted): there must be none after a
-// disk or permission error.
-std::vector<std::string> MovedAside(const fs::path& dir) {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(dir)) {
-    const std::string name = e.path().filename().string();
-    if (name.find(".corrupt-") != std::string::npos && !name.ends_with("-wal") && !name.ends_with("-shm") &&
-        !name.ends_with("-journal"))
-      names.push_back(name);
-  }
-  return names;
-}
 
 // The same writes must read back the same way from memory, before a commit, and from the file.
 TEST_F(PrefStoreFile, ReadsFollowTheLastWriteOfEitherType) {
@@ -1072,41 +1004,6 @@ TEST_F(PrefStoreFile, KillDuringDeleteAllLeavesOneWholeFrame) {
     ASSERT_GE(frame, 1);
     ASSERT_EQ(found, frameContents(frame));
     ASSERT_EQ(MovedAside(dir_), std::vector<std::string>{});
-  }
-}
-
-// The real game loading scenes while its frames write keys: the save survives a kill at any point.
-TEST_F(PrefStoreFile, KillDuringSceneLoadsLeavesTheStoreIntact) {
-  const fs::path data = dir_ / "data";
-  std::mt19937 random = KillRandom();
-  const int kills = testing::Kills(6);
-  for (int kill = 0; kill < kills; ++kill) {
-    const auto delay = std::chrono::microseconds(std::uniform_int_distribution<int>(0, 400000)(random));
-    SCOPED_TRACE("kill " + std::to_string(kill) + " after " + std::to_string(delay.count()) + " us");
-    RunChildAndKill(
-        [&](const std::function<void()>& ready) {
-          GameOptions options;
-          options.dataDir = data;
-          options.echoLog = false;
-          Game game(options);
-          Engine& engine = game.GetEngine();
-          const int32_t start = game.Prefs().GetInt("Bingkai");
-          for (int32_t round = 1;; ++round) {
-            game.Prefs().SetInt("Bingkai", start + round);
-            game.Prefs().SetInt("MisiApel", start + round);
-            engine.RunFrames(1);
-            if (round == 1) ready();
-            engine.LoadSceneNow(round % 3 == 0 ? "MainScene" : round % 3 == 1 ? "MenuAwal" : "LoadingScene");
-            engine.RunFrames(2);
-          }
-        },
-        delay);
-    Log log;
-    auto store = PrefStore::Open(data / "prefs.sqlite", log);
-    EXPECT_EQ(Errors(log), std::vector<std::string>{});
-    EXPECT_GE(store->GetInt("Bingkai"), 1);
-    EXPECT_EQ(store->GetInt("Bingkai"), store->GetInt("MisiApel")) << "two keys of one frame";
-    EXPECT_EQ(MovedAside(data), std::vector<std::string>{});
   }
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 // The one small world the runtime tests build on: an asset folder of its own in a temp directory
-// (scenes and prefabs written by the test), an in-memory save store, the class and component
-// registries and an engine, stepped in whole frames.
+// (scenes and prefabs written by the test, or another folder such as the game's own), an
+// in-memory save store, the class and component registries and an engine, stepped in whole
+// frames.
 
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -23,6 +25,8 @@ struct TestWorld {
   ClassRegistry registry;
   ComponentRegistry components;
   TestAssets assets;
+  // The asset folder the engine reads; empty: `assets`, the test's own.
+  std::filesystem::path assetDir;
   std::unique_ptr<Engine> engine;
 
   ~TestWorld() {
@@ -30,9 +34,11 @@ struct TestWorld {
     ExpectOnlySaveFormatKeys(prefs);
   }
 
-  Engine& Start() {
+  // With a `dataDir`, the engine keeps its data files (livery pictures) there.
+  Engine& Start(const std::filesystem::path& dataDir = {}) {
     EngineConfig config;
-    config.assetDir = assets.Root();
+    config.assetDir = assetDir.empty() ? assets.Root() : assetDir;
+    config.dataDir = dataDir;
     if (components.All().empty()) RegisterEngineComponents(components);
     engine = std::make_unique<Engine>(log, prefs, registry, components, config);
     return *engine;

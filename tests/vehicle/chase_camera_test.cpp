@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/game.h"
 #include "support/test_world.h"
 #include "vehicle/kamera_ikut.h"
 #include "vehicle/kendaraan.h"
@@ -189,29 +188,6 @@ TEST(ChaseCamera, OnASlopeRisingBehindTheTruckTheCameraStaysAboveTheGround) {
   const float groundY = std::tan(30 * kDegToRad) * c.Behind();
   ASSERT_GT(groundY, c.truck->Position().y + c.script->tinggiM) << "the slope rises above the wanted place";
   EXPECT_GE(c.camera->Position().y, groundY + c.script->jarakTanahM - 0.05f);
-}
-
-TEST(ChaseCamera, ThePrefabFollowsTheSpawnedTruckInTheTimberMap) {
-  Log log;
-  PrefStore prefs(log);
-  ClassRegistry registry;
-  RegisterAllScripts(registry);
-  prefs.SetString("PilihMisi", "kayu");
-  Engine engine(log, prefs, registry);
-  ASSERT_TRUE(engine.LoadSceneNow("MainScene"));
-  ASSERT_TRUE(engine.LoadSceneNow("Map1", LoadMode::Additive));
-  engine.RunFrames(2);
-  SceneNode* camera = engine.Instantiate(PrefabRef{"KameraIkut", engine.GetAssets().Prefab("KameraIkut")}, {}, {}).Get();
-  ASSERT_NE(camera, nullptr);
-  engine.GetInput().SetAxis("Vertical", 1);
-  engine.RunFrames(5 * 60);
-  const auto* k = camera->GetScript<KameraIkut>();
-  ASSERT_TRUE(k->target);
-  EXPECT_TRUE(k->target->CompareTag("Player"));
-  const Vec3 d = k->target->Position() - camera->Position();
-  EXPECT_GT(Dot(d, k->target->Forward()), 5) << "behind the truck";
-  EXPECT_GT(camera->Position().y, k->target->Position().y);
-  EXPECT_NE(camera->Get<Camera>(), nullptr);
 }
 
 }  // namespace

@@ -65,12 +65,12 @@ TEST(VehicleSettings, MalformedSettingsAreRefusedNamingTheKey) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
-    const Result<VehicleSettings> s = ParseVehicleSettings(nlohmann::json::parse(c.json), "vehicles/X.json");
+    const Result<VehicleSettings> s = ParseVehicleSettings(testing::DataValue(c.json), "vehicles/X.json");
     EXPECT_FALSE(s);
     EXPECT_NE(s.Error().find(c.named), std::string::npos) << s.Error();
     EXPECT_NE(s.Error().find("vehicles/X.json"), std::string::npos) << s.Error();
   }
-  const Result<VehicleSettings> partial = ParseVehicleSettings(nlohmann::json::parse(R"({"massKg": 4000})"), "X");
+  const Result<VehicleSettings> partial = ParseVehicleSettings(testing::DataValue(R"({"massKg": 4000})"), "X");
   ASSERT_TRUE(partial) << partial.Error();
   EXPECT_EQ(partial->massKg, 4000);
   EXPECT_EQ(partial->engineTorqueNm, VehicleSettings{}.engineTorqueNm) << "a key left out keeps its default";
@@ -88,7 +88,7 @@ TEST(VehicleSettings, MalformedGroundSurfacesAreRefused) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
-    const Result<GroundSurfaces> g = ParseGroundSurfaces(nlohmann::json::parse(c.json), "P");
+    const Result<GroundSurfaces> g = ParseGroundSurfaces(testing::DataValue(c.json), "P");
     EXPECT_FALSE(g);
     EXPECT_NE(g.Error().find(c.named), std::string::npos) << g.Error();
   }

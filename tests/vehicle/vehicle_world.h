@@ -16,6 +16,7 @@
 #include "vehicle/kendaraan.h"
 #include "vehicle/register.h"
 #include "physics/truck_vehicle.h"
+#include "scene/data_file.h"
 
 namespace muatan::testing {
 
@@ -27,6 +28,13 @@ inline nlohmann::json GameAssetJson(const std::string& relative) {
   return nlohmann::json::parse(text.str());
 }
 
+// Text as a data file's value; throws when it does not read.
+inline Value DataValue(const std::string& text) {
+  Result<Value> v = ParseValueText(text);
+  if (!v) throw std::runtime_error(v.Error());
+  return std::move(*v);
+}
+
 inline std::string GameAssetBytes(const std::string& relative) {
   std::ifstream in(std::string(MUATAN_ASSET_DIR) + "/" + relative, std::ios::binary);
   if (!in) throw std::runtime_error("no asset " + relative);
@@ -36,13 +44,13 @@ inline std::string GameAssetBytes(const std::string& relative) {
 }
 
 inline VehicleSettings ModelSettings(const std::string& model) {
-  Result<VehicleSettings> s = ParseVehicleSettings(GameAssetJson("vehicles/" + model + ".json"), model);
+  Result<VehicleSettings> s = ParseVehicleSettings(DataValue(GameAssetBytes("vehicles/" + model + ".json")), model);
   if (!s) throw std::runtime_error(s.Error());
   return *s;
 }
 
 inline GroundSurfaces GameSurfaces() {
-  Result<GroundSurfaces> g = ParseGroundSurfaces(GameAssetJson("vehicles/Permukaan.json"), "Permukaan");
+  Result<GroundSurfaces> g = ParseGroundSurfaces(DataValue(GameAssetBytes("vehicles/Permukaan.json")), "Permukaan");
   if (!g) throw std::runtime_error(g.Error());
   return *g;
 }

@@ -1,6 +1,6 @@
 // Forest areas: when they grow, how the trees are gathered into chunk meshes, the tree mesh
-// layout the shader reads, the areas that grow nothing, the bound on missed rays, and the game's
-// own ground and forest prefabs.
+// layout the shader reads, the areas that grow nothing and the bound on missed rays (the game's
+// own ground and forest prefabs are checked with the whole game, in tests/app).
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,6 @@
 #include <thread>
 
 #include "console/console.h"
-#include "app/game.h"
 #include "world/forest_scatter.h"
 #include "world/register.h"
 #include "support/test_world.h"
@@ -31,12 +30,9 @@ class ForestWorld : public ::testing::Test {
   void SetUp() override {
     assets_.Write("materials.json", R"({"materials": [{"name": "Trees", "shader": "Custom/ForestScatter"},
                                                       {"name": "Floor"}]})");
-    RegisterAllScripts(registry_);
-    EngineConfig config;
-    config.assetDir = assets_.Root();
-    engine_ = std::make_unique<Engine>(log_, prefs_, registry_, config);
+    RegisterWorldScripts(registry_);
+    world_.Start();
   }
-  void TearDown() override { engine_.reset(); }
 
   static json AreaNode(const std::string& path, json fields, float height = 0, std::string mesh = "Quad",
                        bool collider = true, bool renderer = true) {
@@ -74,11 +70,13 @@ class ForestWorld : public ::testing::Test {
     return n;
   }
 
-  testing::TestAssets assets_;
-  Log log_;
-  PrefStore prefs_{log_};
-  ClassRegistry registry_;
-  std::unique_ptr<Engine> engine_;
+  testing::TestWorld world_;
+  // The world's parts under the names these tests use.
+  testing::TestAssets& assets_ = world_.assets;
+  Log& log_ = world_.log;
+  PrefStore& prefs_ = world_.prefs;
+  ClassRegistry& registry_ = world_.registry;
+  std::unique_ptr<Engine>& engine_ = world_.engine;
 };
 
 struct ChunkCase {
@@ -451,91 +449,6 @@ TEST_F(ForestWorld, ConsoleExpectTrees) {
   };
   for (const ConsoleCase& cc : cases) EXPECT_EQ(console.Execute(cc.line).kind, cc.result) << cc.line;
 }
-
-// ---- the game's own ground and forests ----
-
-struct MapCase {
-  const char* prefab;
-};
-
-class GameForests : public ::testing::TestWithParam<MapCase> {};
-
-// The drivable square is flat at 0, hills rise beyond it, every forest area lies on the ground,
-// is no deeper than wide (so the sampling square covers all of it) and grows all its trees.
-TEST_P(GameForests, GroundAndForestsOfAMap) {
-  Log log;
-  PrefStore prefs(log);
-  ClassRegistry registry;
-  RegisterAllScripts(registry);
-  Engine engine(log, prefs, registry);
-  ASSERT_TRUE(engine.LoadSceneNow("Map3"));  // a map with no terrain of its own
-  NodeRef root = engine.Instantiate({GetParam().prefab, engine.GetAssets().Prefab(GetParam().prefab)}, {}, {});
-  ASSERT_TRUE(root);
-  SceneNode* groundNode = root->Find("Ground");
-  ASSERT_NE(groundNode, nullptr);
-  const MeshCollider& ground = *groundNode->Get<MeshCollider>();
-  ASSERT_NE(groundNode->Get<MeshRenderer>(), nullptr);
-  Physics& physics = engine.GetPhysics();
-
-  auto heightAt = [&](float x, float z) {
-    RayHit hit;
-    EXPECT_TRUE(physics.RayCast(ground, {x, 10000, z}, {0, -1, 0}, 20000, hit)) << x << "," << z;
-    return hit.point.y;
-  };
-  RandomSource random(7);
-  for (int i = 0; i < 2000; ++i) {
-    const float x = random.Range(-650.0f, 650.0f), z = random.Range(-650.0f, 650.0f);
-    ASSERT_EQ(heightAt(x, z), 0) << x << "," << z;
-  }
-  float highest = 0;
-  for (int i = 0; i < 2000; ++i) {
-    const float x = random.Range(-1000.0f, 1000.0f), z = random.Range(-1000.0f, 1000.0f);
-    const float h = heightAt(x, z);
-    EXPECT_GE(h, 0);
-    highest = std::max(highest, h);
-  }
-  EXPECT_GT(highest, 40) << "hills rise beyond the drivable square";
-
-  std::vector<ForestScatter*> areas;
-  for (SceneScript* s : engine.ScriptsOf(*registry.Find("ForestScatter")))
-    areas.push_back(static_cast<ForestScatter*>(s));
-  ASSERT_GE(areas.size(), 4u);
-  for (ForestScatter* area : areas) {
-    SCOPED_TRACE(area->Node().Name());
-    Bounds box;
-    ASSERT_TRUE(physics.WorldBounds(*area->Node().Get<MeshCollider>(), box));
-    EXPECT_LE(box.extents.z, box.extents.x + 1e-3f);
-    EXPECT_GE(box.Min().x, -1000);
-    EXPECT_LE(box.Max().x, 1000);
-    EXPECT_GE(box.Min().z, -1000);
-    EXPECT_LE(box.Max().z, 1000);
-    EXPECT_GT(area->treesCount, 0);
-    EXPECT_TRUE(area->treeMaterial && area->treeMaterial->shader == "Custom/ForestScatter");
-  }
-  engine.RunFrames(60);
-  EXPECT_FALSE(log.Contains("ForestScatter")) << "no area gave up";
-  size_t chunkTrees = 0, checked = 0;
-  for (const auto& node : engine.FindScene("Map3")->Roots()) {
-    if (node->Name() != "GenerateTrees") continue;
-    const Mesh& m = *node->Get<MeshRenderer>()->mesh;
-    chunkTrees += m.positions.size() / 4;
-    for (size_t i = 0; i < m.positions.size(); i += 4 * 97, ++checked) {
-      // A tree's lower edge rests on the ground: its centre minus the bottom corner's offset.
-      const Vec3 centre = m.positions[i];
-      EXPECT_NEAR(centre.y + m.normals[i].y, heightAt(centre.x, centre.z), 2e-3f);
-    }
-  }
-  size_t wanted = 0;
-  for (ForestScatter* area : areas) {
-    EXPECT_EQ(area->treesPlaced, area->treesCount);
-    wanted += static_cast<size_t>(area->treesCount);
-  }
-  EXPECT_EQ(chunkTrees, wanted);
-  EXPECT_GT(checked, 100u);
-}
-
-INSTANTIATE_TEST_SUITE_P(Maps, GameForests, ::testing::Values(MapCase{"TerrainMap1"}, MapCase{"TerrainMap2"}),
-                         [](const auto& param) { return std::string(param.param.prefab); });
 
 }  // namespace
 }  // namespace muatan

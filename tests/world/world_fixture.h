@@ -1,5 +1,5 @@
 #pragma once
-// The test world on small scene files, with every script class of the game. Game time runs in
+// The test world on small scene files, with the world's script classes. Game time runs in
 // quarter seconds, which are exact in binary,
 // so a clock with `longtime` 1 ticks every fourth frame and blends add up without drift.
 
@@ -11,9 +11,9 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "app/game.h"
 #include "support/test_world.h"
 #include "world/hujan_manager.h"
+#include "world/register.h"
 #include "world/time_manager.h"
 
 namespace muatan::testing {
@@ -29,7 +29,7 @@ class WorldFixture : public ::testing::Test {
               {{"materials",
                 {{{"name", "TestSky"}, {"colours", {{"_Tint", "FFFFFFFF"}}}},
                  {{"name", "TestGlow"}, {"floats", {{"_Emission", 0.5}}}}}}});
-    RegisterAllScripts(registry_);
+    RegisterWorldScripts(registry_);
   }
 
   // A new engine on an empty store and log, for the next row of a table.

@@ -2,7 +2,7 @@
 // played again to the same state, and recordings that are cut off or broken.
 
 #include "console/recorder.h"
-#include "console/console_world.h"
+#include "app/console_world.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/game.h"
+#include "app/game_world.h"
 
 namespace muatan {
 namespace {
@@ -180,14 +180,9 @@ TEST_F(RecorderTest, TheOpeningTakesTheStoreTheScenesTheSeedAndTheHeldKeys) {
 // frames (the clocks, the physics step's carry and the scenes as they stand), played again by a
 // fresh game from the file.
 TEST(RecordedDrive, PlaysAgainToTheSameTruckAndMoney) {
-  auto options = [] {
-    GameOptions o;
-    o.echoLog = false;
-    return o;
-  };
   std::string recording;
   {
-    Game game(options());
+    Game game(testing::QuietGame());
     std::ostringstream out, file;
     Console console(game.GetEngine(), out, game.ConsoleCommands());
     game.GetEngine().Clock().SetHour(Console::kPinnedHour);
@@ -228,7 +223,7 @@ TEST(RecordedDrive, PlaysAgainToTheSameTruckAndMoney) {
   ASSERT_NE(recording.find("expect position tag:Player"), std::string::npos) << recording;
   ASSERT_NE(recording.find("expect pref Uang 5000"), std::string::npos) << recording;
   auto replay = [&](const std::string& text, std::string& err) {
-    Game game(options());
+    Game game(testing::QuietGame());
     std::ostringstream out, errors;
     Console console(game.GetEngine(), out, game.ConsoleCommands());
     game.GetEngine().Clock().SetHour(Console::kPinnedHour);

@@ -7,7 +7,7 @@
 
 #include "app/game.h"
 #include "console/console.h"
-#include "console/console_world.h"
+#include "app/console_world.h"
 
 namespace muatan {
 namespace {

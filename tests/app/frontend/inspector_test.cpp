@@ -9,7 +9,7 @@
 
 #include <algorithm>
 
-#include "app/game.h"
+#include "app/game_world.h"
 #include "console/console_values.h"
 #include "frontend/gl_surface.h"
 
@@ -18,11 +18,6 @@ namespace {
 
 class InspectorTest : public ::testing::Test {
  protected:
-  static GameOptions Options() {
-    GameOptions o;
-    o.echoLog = false;
-    return o;
-  }
   void SetUp() override {
     std::string error;
     surface = GlSurface::OpenOffscreen(960, 540, error);
@@ -47,7 +42,7 @@ class InspectorTest : public ::testing::Test {
     return inspector->TakesEvent(e);
   }
 
-  Game game{Options()};
+  Game game{testing::QuietGame()};
   std::unique_ptr<GlSurface> surface;
   std::unique_ptr<Inspector> inspector;
 };

@@ -17,8 +17,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <sstream>
+#include <string_view>
 #include <vector>
 
 #include "app/game.h"
@@ -1042,36 +1044,71 @@ TEST(MipmapLevels, MatchWhatTheDriverMakes) {
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
+// A game on a copy of the assets that `spoil` changes first, its renderer off screen (none when
+// it refuses to start, `error` saying why); the copy goes with it.
+struct SpoiledAssets {
+  std::filesystem::path root;
+  std::unique_ptr<Game> game;
+  std::unique_ptr<GlSurface> surface;
+  std::unique_ptr<FrameRenderer> renderer;
+  std::string error;
+
+  SpoiledAssets(const std::string& name, const std::function<void(const std::filesystem::path&)>& spoil)
+      : root(std::filesystem::temp_directory_path() / ("muatan-" + name + "-" + std::to_string(::getpid()))) {
+    std::filesystem::remove_all(root);
+    std::filesystem::copy(MUATAN_ASSET_DIR, root, std::filesystem::copy_options::recursive);
+    spoil(root);
+    GameOptions options;
+    options.echoLog = false;
+    options.assetDir = root;
+    game = std::make_unique<Game>(options);
+    surface = GlSurface::OpenOffscreen(kWidth, kHeight, error);
+    if (surface) renderer = FrameRenderer::Create(game->GetEngine(), *surface, error);
+  }
+  ~SpoiledAssets() {
+    renderer.reset();
+    surface.reset();
+    game.reset();
+    std::filesystem::remove_all(root);
+  }
+};
+
 TEST(RendererPrograms, ABrokenShaderLeavesOnlyWhatNeedsItUndrawn) {
   struct Case {
     const char* file;
     bool starts;
     const char* message;
+    const char* broken = "#version 330 core\nthis is not a shader\n";
   } cases[] = {
       {"standard.frag", false, "standard.frag"},
       {"forest_scatter.frag", true, "the forests are not drawn"},
       {"forest_scatter_mesh.frag", true, "the near trees are drawn as cards"},
       {"shadow.frag", true, "the sun casts no shadows"},
+      // Every lighter variant refused: the whole lit shader, linked only now, draws instead.
+      {"standard.frag", true, "a lighter lit shader did not build",
+       "#version 330 core\n#ifndef TEXTURE\n#error only the whole one builds\n#endif\n"},
   };
-  const auto root = std::filesystem::temp_directory_path() / ("muatan-programs-" + std::to_string(::getpid()));
   for (const Case& c : cases) {
-    std::filesystem::remove_all(root);
-    std::filesystem::copy(MUATAN_ASSET_DIR, root, std::filesystem::copy_options::recursive);
-    std::ofstream(root / "shaders" / c.file) << "#version 330 core\nthis is not a shader\n";
-    GameOptions options;
-    options.echoLog = false;
-    options.assetDir = root;
-    Game game(options);
-    std::string error;
-    auto surface = GlSurface::OpenOffscreen(kWidth, kHeight, error);
-    ASSERT_TRUE(surface) << error;
-    auto renderer = FrameRenderer::Create(game.GetEngine(), *surface, error);
-    EXPECT_EQ(renderer != nullptr, c.starts) << c.file;
-    if (!renderer) {
-      EXPECT_NE(error.find(c.message), std::string::npos) << c.file << ": " << error;
+    SpoiledAssets a("programs", [&](const std::filesystem::path& root) {
+      std::string rest;
+      if (c.starts && std::string_view(c.file) == "standard.frag") {
+        // The case's lines go in after the original's first, before the rest of it.
+        std::ifstream in(std::filesystem::path(MUATAN_ASSET_DIR) / "shaders" / c.file);
+        std::string first;
+        std::getline(in, first);
+        std::stringstream after;
+        after << in.rdbuf();
+        rest = after.str();
+      }
+      std::ofstream(root / "shaders" / c.file) << c.broken << rest;
+    });
+    ASSERT_TRUE(a.surface) << a.error;
+    EXPECT_EQ(a.renderer != nullptr, c.starts) << c.file;
+    if (!a.renderer) {
+      EXPECT_NE(a.error.find(c.message), std::string::npos) << c.file << ": " << a.error;
       continue;
     }
-    Engine& engine = game.GetEngine();
+    Engine& engine = a.game->GetEngine();
     ASSERT_TRUE(engine.LoadSceneNow("MenuAwal"));
     SceneNode* sun = engine.FindNode(*engine.FindScene("MenuAwal"), "/LampuPanggung");
     ASSERT_TRUE(sun && sun->Get<LightSource>());
@@ -1081,11 +1118,31 @@ TEST(RendererPrograms, ABrokenShaderLeavesOnlyWhatNeedsItUndrawn) {
     r.mesh = engine.GetAssets().Mesh("Cube");
     r.materials = {engine.GetAssets().Material("ForestTrees")};
     engine.RunFrame();
-    renderer->Draw();
-    EXPECT_TRUE(game.GetLog().Contains(c.message)) << c.file;
-    EXPECT_GT(renderer->Stats().drawCalls, 0) << c.file;
+    a.renderer->Draw();
+    EXPECT_TRUE(a.game->GetLog().Contains(c.message)) << c.file;
+    EXPECT_FALSE(a.game->GetLog().Contains("the lit shader draws nothing")) << c.file;
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << c.file;  // every program drawn with is linked
+    EXPECT_GT(a.renderer->Stats().drawCalls, 0) << c.file;
   }
-  std::filesystem::remove_all(root);
+}
+
+// The interface's pictures are read ahead on another thread: what goes wrong there is still said
+// once, on the frame's own thread, and a picture with no file is drawn plain without a word.
+TEST(InterfacePictures, ABrokenOneIsSaidOnceAndAMissingOneDrawsPlain) {
+  SpoiledAssets a("sprites", [](const std::filesystem::path& root) {
+    std::ofstream(root / "textures" / "tombol_main.png") << "not a picture";
+    std::filesystem::remove(root / "textures" / "tombol_toko.png");
+  });
+  ASSERT_TRUE(a.renderer) << a.error;
+  Engine& engine = a.game->GetEngine();
+  ASSERT_TRUE(engine.LoadSceneNow("MenuAwal"));
+  for (int frame = 0; frame < 2; ++frame) {
+    engine.RunFrame();
+    a.renderer->Draw();
+  }
+  EXPECT_EQ(a.game->GetLog().CountContaining("the sprite tombol_main cannot be shown"), 1u);
+  EXPECT_EQ(a.game->GetLog().CountContaining("tombol_toko"), 0u);
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 }  // namespace

@@ -8,33 +8,20 @@
 
 #include <gtest/gtest.h>
 
-#include "app/game.h"
-#include "support/save_format.h"
+#include "app/game_world.h"
 
 namespace muatan {
 namespace {
 
-class SettingsTest : public ::testing::Test {
+class SettingsTest : public ::testing::Test, protected testing::GameWorld {
  protected:
-  SettingsTest() {
-    RegisterAllScripts(registry);
-    engine = std::make_unique<Engine>(log, prefs, registry);
-  }
-  ~SettingsTest() override {
-    engine.reset();
-    testing::ExpectOnlySaveFormatKeys(prefs);
-  }
+  SettingsTest() { Start(); }
   void StartMenu() {
     ASSERT_TRUE(engine->LoadSceneNow("MenuAwal"));
     engine->RunFrame();
   }
   SettingsManager& Settings() { return *engine->FindScript<SettingsManager>(); }
   static bool Shown(const std::vector<NodeRef>& pair, size_t i) { return pair.at(i)->ActiveSelf(); }
-
-  Log log;
-  PrefStore prefs{log};
-  ClassRegistry registry;
-  std::unique_ptr<Engine> engine;
 };
 
 TEST_F(SettingsTest, TheMenuAsksForSixtyFramesASecond) {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/game.h"
+#include "app/game_world.h"
 #include "core/sound_manager.h"
 #include "scene/steering_wheel.h"
 #include "frontend/ad_overlay.h"
@@ -23,11 +23,6 @@ namespace {
 
 class WindowEventsTest : public ::testing::Test {
  protected:
-  static GameOptions Options() {
-    GameOptions o;
-    o.echoLog = false;
-    return o;
-  }
   void SetUp() override { ASSERT_TRUE(engine().LoadSceneNow("MenuAwal")); }
   Engine& engine() { return game.GetEngine(); }
   SceneNode& Node(const char* path) { return *engine().FindNode(*engine().FindScene("MenuAwal"), path); }
@@ -96,7 +91,7 @@ class WindowEventsTest : public ::testing::Test {
     return b ? b->node->Path() : "none";
   }
 
-  Game game{Options()};
+  Game game{testing::QuietGame()};
   const Drawable drawable{2560, 1600, 2};
   WindowEvents events;
   WindowRequests requests;

@@ -1,22 +1,17 @@
 #pragma once
-// The front end's tests draw a game off screen, on the main menu to begin with.
+// The tests that draw the whole game off screen, on the main menu to begin with.
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
-#include "app/game.h"
+#include "app/game_world.h"
 #include "frontend/frontend.h"
 
 namespace muatan {
 
-// A game that keeps its log off the terminal.
-inline GameOptions QuietGame() {
-  GameOptions o;
-  o.echoLog = false;
-  return o;
-}
+using testing::QuietGame;
 
 // Opens an off-screen surface of `width` x `height` and the renderer for `engine`, and loads
 // "MenuAwal": EXPECT or ASSERT it.

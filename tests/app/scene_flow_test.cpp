@@ -4,8 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/game.h"
-#include "support/save_format.h"
+#include "app/game_world.h"
 
 namespace muatan {
 namespace {
@@ -28,26 +27,17 @@ class LoadingProbe : public SceneScript {
   }
 };
 
-class SceneFlowTest : public ::testing::Test {
+class SceneFlowTest : public ::testing::Test, protected testing::GameWorld {
  protected:
   SceneFlowTest() {
-    RegisterAllScripts(registry);
     registry.Add<LoadingProbe>();
-    engine = std::make_unique<Engine>(log, prefs, registry);
-  }
-  ~SceneFlowTest() override {
-    engine.reset();
-    testing::ExpectOnlySaveFormatKeys(prefs);
+    Start();
   }
   LoadingProbe& WatchLoadingScreen() {
     NodeRef node = engine->CreateNode("Probe");
     engine->KeepAcrossLoads(*node);
     return static_cast<LoadingProbe&>(*engine->AddScript(*node, *registry.Find("LoadingProbe")));
   }
-  Log log;
-  PrefStore prefs{log};
-  ClassRegistry registry;
-  std::unique_ptr<Engine> engine;
 };
 
 TEST_F(SceneFlowTest, TheBarIsHalfFullInTheAdvertFrameAndFullInTheRequestFrame) {

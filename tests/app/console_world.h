@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/game.h"
+#include "app/game_world.h"
 #include "console/console.h"
 
 namespace muatan::testing {
@@ -14,13 +15,8 @@ namespace muatan::testing {
 class ConsoleWorld : public ::testing::Test {
  protected:
   explicit ConsoleWorld(const char* firstScene)
-      : game(Options()), console(game.GetEngine(), out, game.ConsoleCommands()) {
+      : game(QuietGame()), console(game.GetEngine(), out, game.ConsoleCommands()) {
     game.GetEngine().LoadSceneNow(firstScene);
-  }
-  static GameOptions Options() {
-    GameOptions o;
-    o.echoLog = false;
-    return o;
   }
   // The script's exit code; what it reported is in `err`.
   int Run(const std::string& script) {

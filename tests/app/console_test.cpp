@@ -1,7 +1,7 @@
 // The console as a stable interface: exit codes, words and quotes, the PATH forms, the listings.
 
 #include "console/console.h"
-#include "console/console_world.h"
+#include "app/console_world.h"
 
 #include <gtest/gtest.h>
 
