@@ -21,7 +21,7 @@ WorkerPool::~WorkerPool() {
 }
 
 void WorkerPool::GrowLocked() {
-  if (stopping_ || idle_ > 0 || starting_ > 0 || queue_.empty() || threads_.size() >= most_) return;
+  if (stopping_ || queue_.size() <= idle_ + starting_ || threads_.size() >= most_) return;
   ++starting_;
   threads_.emplace_back([this] { Run(); });
 }
@@ -31,8 +31,7 @@ void WorkerPool::Push(std::function<void()> job, bool first) {
     std::lock_guard lock(mutex_);
     if (first) queue_.push_front(std::move(job));
     else queue_.push_back(std::move(job));
-    // A worker is started here only when none is free or about to be; each worker starts the
-    // next as it takes work, so a burst of work costs the thread handing it over one start.
+    // A worker is started when more work waits than there are workers free or about to be.
     GrowLocked();
   }
   wake_.notify_one();

@@ -22,7 +22,7 @@ class WorkerPool {
  public:
   // Up to `threads` workers; 0: one fewer than the machine's cores, at least one and at most
   // eight. They are started as work comes and none is free (an engine that is handed no work
-  // starts none), the first by the thread handing work over, the rest by the workers themselves.
+  // starts none).
   explicit WorkerPool(unsigned threads = 0);
   WorkerPool(const WorkerPool&) = delete;
   WorkerPool& operator=(const WorkerPool&) = delete;
@@ -89,7 +89,8 @@ class WorkerPool {
  private:
   void Push(std::function<void()> job, bool first);
   void Run();
-  // Starts one more worker when work waits, none is free and there is room; under mutex_.
+  // Starts one more worker when more work waits than workers are free and there is room; under
+  // mutex_.
   void GrowLocked();
 
   std::mutex mutex_;
