@@ -1,6 +1,7 @@
-// Loading every model file of the game through the engine (read, checked, pictures decoded,
-// the meshes that scenes name built from each top-level node), against parsing the same files
-// with tinygltf alone (its own picture decoding included).
+// Loading every model file of the game through the engine (read, checked, pictures decoded on
+// the engine's workers, the meshes that scenes name built from each top-level node), against
+// parsing the same files with tinygltf alone (its own picture decoding included). Wall time;
+// the CPU column is every thread's.
 
 #include <benchmark/benchmark.h>
 #include <tiny_gltf.h>
@@ -8,6 +9,7 @@
 #include <algorithm>
 
 #include "base/log.h"
+#include "base/worker_pool.h"
 #include "scene/assets.h"
 #include "scene/gltf_model.h"
 
@@ -27,8 +29,9 @@ std::vector<std::string> ModelFiles() {
 void BM_LoadModelsThroughTheEngine(benchmark::State& state) {
   const std::vector<std::string> files = ModelFiles();
   Log log;
+  WorkerPool workers;
   for (auto _ : state) {
-    Assets assets(kAssets, log);
+    Assets assets(kAssets, log, nullptr, &workers);
     for (const std::string& file : files) {
       std::shared_ptr<const GlbModel> model = assets.Model(file);
       for (size_t i = 0; i < model->nodes.size(); ++i)
@@ -37,7 +40,7 @@ void BM_LoadModelsThroughTheEngine(benchmark::State& state) {
   }
   state.SetLabel(std::to_string(files.size()) + " files");
 }
-BENCHMARK(BM_LoadModelsThroughTheEngine)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadModelsThroughTheEngine)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 void BM_ParseModelsWithTinyGltfAlone(benchmark::State& state) {
   const std::vector<std::string> files = ModelFiles();
@@ -52,7 +55,7 @@ void BM_ParseModelsWithTinyGltfAlone(benchmark::State& state) {
   }
   state.SetLabel(std::to_string(files.size()) + " files");
 }
-BENCHMARK(BM_ParseModelsWithTinyGltfAlone)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseModelsWithTinyGltfAlone)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 }  // namespace
 }  // namespace muatan

@@ -6,6 +6,7 @@
 
 #include "base/log.h"
 #include "base/services.h"
+#include "base/worker_pool.h"
 #include "engine/audio.h"
 #include "engine/engine_config.h"
 #include "engine/on_screen_controls.h"
@@ -45,12 +46,16 @@ std::string SceneLoader::ActiveSceneName() const { return engine_.ActiveSceneNam
 
 struct Engine::Systems {
   Systems(Engine& engine, Log& log, const EngineConfig& c)
-      : config(c), dataFiles(config.dataDir), assets(config.assetDir, log, &dataFiles), audio(config.assetDir, log),
+      : config(c), dataFiles(config.dataDir), assets(config.assetDir, log, &dataFiles, &workers), audio(config.assetDir, log),
         loader(engine) {
     dataFiles.UseLog(log);
+    physics.UseWorkers(workers);
     physics.SubscribeTo(componentHooks);
   }
   EngineConfig config;
+  // The engine's own worker threads, declared before everything that hands them work, so that
+  // they outlive it.
+  WorkerPool workers;
   Physics physics;
   ComponentHooks componentHooks;  // after the physics its hooks hold
   DataDirectory dataFiles;

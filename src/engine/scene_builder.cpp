@@ -1,7 +1,6 @@
 #include "engine/scene_builder.h"
 
 #include <algorithm>
-#include <set>
 
 #include "scene/assets.h"
 #include "scene/component_registry.h"
@@ -59,40 +58,12 @@ SceneBuilder::SceneBuilder(Engine& engine, const NodeFileData& data, Load& load,
 
 SceneBuilder::~SceneBuilder() = default;
 
-namespace {
-
-// The model files that the strings of a component block name ("models/<file>.glb#<node>").
-void AddModelFiles(const Value& v, std::set<std::string>& files) {
-  if (v.IsText()) {
-    const std::string& s = v.AsText();
-    if (const size_t hash = s.find(".glb#"); s.starts_with("models/") && hash != std::string::npos)
-      files.insert(s.substr(0, hash + 4));
-  }
-  for (const Value& e : v.AsList()) AddModelFiles(e, files);
-  for (const auto& [name, e] : v.AsRecord()) AddModelFiles(e, files);
-}
-
-// The model files a file's meshes name, and those of the prefabs it copies, each prefab once. A
-// prefab that does not load is skipped here; building reports it.
-void AddModelFiles(const NodeFileData& data, Assets& assets, std::set<std::string>& files, std::set<std::string>& prefabs) {
-  for (const NodeData& nd : data.nodes) {
-    AddModelFiles(nd.components, files);
-    if (nd.prefab.empty() || !prefabs.insert(nd.prefab).second) continue;
-    try {
-      AddModelFiles(*assets.Prefab(nd.prefab), assets, files, prefabs);
-    } catch (const LoadError&) {
-    }
-  }
-}
-
-}  // namespace
-
 std::vector<std::unique_ptr<SceneNode>> SceneBuilder::Build() {
+  // The workers read the load's prefabs and models ahead; the models its nodes name are taken in
+  // before the first node is built.
   if (ownLoad_) {
-    // The load's model files are read side by side before any node asks for one.
-    std::set<std::string> files, prefabs;
-    AddModelFiles(data_, engine_.GetAssets(), files, prefabs);
-    engine_.GetAssets().PreloadModels({files.begin(), files.end()});
+    engine_.GetAssets().Prefetch(data_);
+    engine_.GetAssets().TakeModelsOf(data_);
   }
   std::vector<std::unique_ptr<SceneNode>> roots = BuildNodes();
   if (ownLoad_) Finish();

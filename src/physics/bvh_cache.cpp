@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/worker_pool.h"
 #include "physics/mesh_ray_grid.h"
 
 namespace muatan {
@@ -130,7 +131,7 @@ void BvhCache::Harvest(bool wait) {
 }
 
 void BvhCache::Prefetch(std::shared_ptr<const Mesh> mesh, const Key& treeKey) {
-  if (!mesh) return;
+  if (!mesh || !workers_) return;
   Harvest(false);
   const float* scale = treeKey.scale;
   Key gridKey = treeKey;
@@ -146,7 +147,7 @@ void BvhCache::Prefetch(std::shared_ptr<const Mesh> mesh, const Key& treeKey) {
     p->key = treeKey;
     Pending* out = p.get();
     const btVector3 s(scale[0], scale[1], scale[2]);
-    p->done = std::async(std::launch::async, [mesh, s, out] {
+    p->done = workers_->Submit([mesh, s, out] {
       MeshTriangles triangles;
       if (!triangles.From(*mesh)) return;
       triangles.parts->setScaling(s);
@@ -159,7 +160,7 @@ void BvhCache::Prefetch(std::shared_ptr<const Mesh> mesh, const Key& treeKey) {
     auto p = std::make_unique<Pending>();
     p->key = gridKey;
     Pending* out = p.get();
-    p->done = std::async(std::launch::async, [mesh, out] { out->builtGrid = std::make_shared<const MeshRayGrid>(*mesh); });
+    p->done = workers_->Submit([mesh, out] { out->builtGrid = std::make_shared<const MeshRayGrid>(*mesh); });
     pending_.push_back(std::move(p));
   }
 }

@@ -4,7 +4,7 @@
 // map loaded again (the way back from a map transfer, a second drive) finds those of its ground
 // already made. Keyed by the triangles' content, not by the mesh object, since every load makes
 // the mesh anew. Owned by one physics world; single-threaded (the grids, once built, are read from
-// any thread).
+// any thread). Early builds run on the workers it is given, which must outlive it.
 
 #include <LinearMath/btScalar.h>
 #include <LinearMath/btVector3.h>
@@ -25,6 +25,7 @@ class btTriangleIndexVertexArray;
 namespace muatan {
 
 class MeshRayGrid;
+class WorkerPool;
 
 // A mesh's triangles as Bullet reads them: copies of the positions and of the indices of the
 // triangles that can be hit (none naming a vertex the mesh lacks or one that is not a number, as
@@ -71,9 +72,10 @@ class BvhCache {
   std::shared_ptr<const MeshRayGrid> GridFor(const Mesh& mesh, const Key& key);
 
   // Starts building `mesh`'s tree at the scale in `key` (KeyOf(mesh, scale)) and its grid on
-  // other threads (a collider just taken in, whose first step will ask for both), for Find and
-  // GridFor to find, or wait for.
+  // the workers (a collider just taken in, whose first step will ask for both), for Find and
+  // GridFor to find, or wait for. Without workers, both are built when first asked for.
   void Prefetch(std::shared_ptr<const Mesh> mesh, const Key& key);
+  void UseWorkers(WorkerPool* workers) { workers_ = workers; }
 
   // Trees and grids built so far (the rest were found).
   int Built() const { return built_; }
@@ -86,6 +88,7 @@ class BvhCache {
   struct Pending;
   // Moves what the other threads finished (or, with `wait`, all of it) into the maps.
   void Harvest(bool wait);
+  WorkerPool* workers_ = nullptr;
   std::vector<std::unique_ptr<Pending>> pending_;
   std::unordered_map<Key, Tree, KeyHash> trees_;
   std::unordered_map<Key, std::shared_ptr<const MeshRayGrid>, KeyHash> grids_;

@@ -319,6 +319,8 @@ Physics::Physics() : impl_(std::make_unique<Impl>()) {
   impl_->world.setGravity({0, -9.81f, 0});
 }
 
+void Physics::UseWorkers(WorkerPool& workers) { impl_->bvhCache.UseWorkers(&workers); }
+
 Physics::~Physics() {
   for (auto& b : impl_->bodies) impl_->Leave(*b);
   for (auto& c : impl_->colliders) impl_->Leave(*c);

@@ -36,6 +36,7 @@ class btRigidBody;
 
 namespace muatan {
 class ComponentHooks;
+class WorkerPool;
 }
 
 namespace muatan {
@@ -102,6 +103,9 @@ class Physics {
 
   // Takes in the colliders and bodies that files add to nodes from now on.
   void SubscribeTo(ComponentHooks& hooks);
+  // The threads that build mesh colliders' trees and grids ahead of their first step; they
+  // outlive this world. Without them, each is built when the step first needs it.
+  void UseWorkers(WorkerPool& workers);
   // Takes a component in. Called when the node's components are built; calling again is harmless.
   void Attach(BoxCollider& box);
   void Attach(SphereCollider& sphere);

@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <future>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <sstream>
 
 #include "base/log.h"
+#include "base/worker_pool.h"
 #include "scene/data_file.h"
 #include "scene/gltf_model.h"
 #include "scene/registry.h"
@@ -99,12 +103,155 @@ bool ValidName(std::string_view name) {
          name != "." && name != "..";
 }
 
+bool ValidModelFile(std::string_view file) {
+  return file.starts_with("models/") && file.ends_with(".glb") && ValidName(file.substr(7));
+}
+
+// Reads and checks a prefab file; touches nothing shared, so a worker may run it.
+std::shared_ptr<const PrefabData> ReadPrefab(const std::filesystem::path& root, std::string_view name) {
+  if (!ValidName(name)) throw LoadError("not a prefab name: \"" + std::string(name) + "\"");
+  std::filesystem::path path = root / "prefabs" / (std::string(name) + ".json");
+  if (!std::filesystem::exists(path)) throw LoadError("unknown prefab \"" + std::string(name) + "\"");
+  auto data = std::make_shared<PrefabData>();
+  static_cast<NodeFileData&>(*data) = ReadNodeFile(path);
+  data->name = std::string(name);
+  size_t roots = 0;
+  for (const auto& n : data->nodes) roots += n.parent < 0;
+  if (roots != 1) throw LoadError(path.string() + ": a prefab has exactly one root node");
+  return data;
+}
+
+// What a file will ask the assets for: the prefabs it copies, the names its scripts' fields hold
+// that may be prefabs, and the meshes its components name in model files ("models/<file>.glb#<node>").
+struct Wanted {
+  std::set<std::string> prefabs;
+  std::map<std::string, std::set<std::string>> meshesByModel;
+};
+
+void AddMeshNames(const Value& v, Wanted& wanted) {
+  if (v.IsText()) {
+    const std::string& s = v.AsText();
+    if (const size_t hash = s.find(".glb#"); s.starts_with("models/") && hash != std::string::npos)
+      wanted.meshesByModel[s.substr(0, hash + 4)].insert(s);
+  }
+  for (const Value& e : v.AsList()) AddMeshNames(e, wanted);
+  for (const auto& [name, e] : v.AsRecord()) AddMeshNames(e, wanted);
+}
+
+// A field's words that could name a prefab (one that names none is a file that is not there).
+void AddPrefabNames(const Value& v, Wanted& wanted) {
+  if (v.IsText()) {
+    const std::string& s = v.AsText();
+    if (ValidName(s) && s.find_first_of(" .:#") == std::string::npos) wanted.prefabs.insert(s);
+  }
+  for (const Value& e : v.AsList()) AddPrefabNames(e, wanted);
+  for (const auto& [name, e] : v.AsRecord()) AddPrefabNames(e, wanted);
+}
+
+Wanted WantedBy(const NodeFileData& data) {
+  Wanted wanted;
+  for (const NodeData& nd : data.nodes) {
+    AddMeshNames(nd.components, wanted);
+    if (!nd.prefab.empty()) wanted.prefabs.insert(nd.prefab);
+    for (const ScriptData& script : nd.scripts) AddPrefabNames(script.fields, wanted);
+    for (const ScriptData& script : nd.fieldSets) AddPrefabNames(script.fields, wanted);
+  }
+  return wanted;
+}
+
+// A model file read ahead, with the meshes the files that named it asked for.
+struct ModelRead {
+  std::shared_ptr<const GlbModel> model;
+  std::vector<MeshRef> meshes;
+};
+
 }  // namespace
 
-Assets::Assets(std::filesystem::path root, Log& log, const DataDirectory* data)
-    : root_(std::move(root)), log_(log), data_(data), texts_(root_, log) {
+struct Assets::Ahead {
+  std::filesystem::path root;
+  WorkerPool* workers = nullptr;
+  std::mutex mutex;
+  bool closed = false;  // the assets are gone: nothing more is started
+  std::map<std::string, WorkerPool::Job<std::shared_ptr<const PrefabData>>, std::less<>> prefabs;
+  std::map<std::string, WorkerPool::Job<ModelRead>, std::less<>> models;
+
+  // Starts what `wanted` names and is neither known to the assets (`known`) nor under way.
+  static void Start(const std::shared_ptr<Ahead>& self, const Wanted& wanted,
+                    const std::function<bool(const std::string&, bool)>& known) {
+    Ahead& a = *self;
+    std::lock_guard lock(a.mutex);
+    if (a.closed) return;
+    for (const std::string& name : wanted.prefabs) {
+      if (a.prefabs.contains(name) || (known && known(name, true))) continue;
+      // Prefab files are small and lead to the rest: they go first.
+      a.prefabs.emplace(name, a.workers->Start(
+                                  [self, name] {
+                                    std::shared_ptr<const PrefabData> data = ReadPrefab(self->root, name);
+                                    Start(self, WantedBy(*data), nullptr);
+                                    return data;
+                                  },
+                                  true));
+    }
+    for (const auto& [file, meshes] : wanted.meshesByModel) {
+      if (!ValidModelFile(file) || a.models.contains(file) || (known && known(file, false))) continue;
+      a.models.emplace(file, a.workers->Start([self, file, meshes] {
+                               ModelRead read;
+                               read.model = std::make_shared<const GlbModel>(LoadGlbModel(self->root, file, self->workers));
+                               // A mesh that cannot be made here is made, and reported, when asked for.
+                               for (const std::string& name : meshes) {
+                                 const int node = read.model->FindNode(std::string_view(name).substr(file.size() + 1));
+                                 if (node < 0) continue;
+                                 try {
+                                   read.meshes.push_back(read.model->BuildMesh(node, name));
+                                 } catch (const std::exception&) {
+                                 }
+                               }
+                               return read;
+                             }));
+    }
+  }
+
+  // The read of `name` under way, taken out of the table; none when there is none.
+  template <class T>
+  static WorkerPool::Job<T> Take(Ahead* a, std::map<std::string, WorkerPool::Job<T>, std::less<>> Ahead::*table,
+                                 std::string_view name) {
+    if (!a) return {};
+    std::lock_guard lock(a->mutex);
+    auto it = (a->*table).find(name);
+    if (it == (a->*table).end()) return {};
+    WorkerPool::Job<T> read = std::move(it->second);
+    (a->*table).erase(it);
+    return read;
+  }
+};
+
+Assets::Assets(std::filesystem::path root, Log& log, const DataDirectory* data, WorkerPool* workers)
+    : root_(std::move(root)), log_(log), data_(data), workers_(workers), texts_(root_, log) {
   AddMesh(MakeCube());
   AddMesh(MakeQuad());
+  if (workers_) {
+    ahead_ = std::make_shared<Ahead>();
+    ahead_->root = root_;
+    ahead_->workers = workers_;
+  }
+}
+
+Assets::~Assets() {
+  // Reads not begun never run, those under way finish on the workers with nothing more started,
+  // and their results are dropped.
+  if (ahead_) {
+    std::lock_guard lock(ahead_->mutex);
+    ahead_->closed = true;
+    for (auto& [name, read] : ahead_->prefabs) read.Drop();
+    for (auto& [file, read] : ahead_->models) read.Drop();
+  }
+}
+
+void Assets::Prefetch(const NodeFileData& data) {
+  if (!ahead_) return;
+  Ahead::Start(ahead_, WantedBy(data), [this](const std::string& name, bool prefab) {
+    return prefab ? prefabs_.contains(name) : models_.contains(name);
+  });
 }
 
 void Assets::ReadMaterials() {
@@ -152,6 +299,29 @@ void Assets::ReadMaterialFile(const std::filesystem::path& path) {
   }
 }
 
+void Assets::TakeModelsOf(const NodeFileData& data) {
+  std::set<std::string> files, prefabs;
+  const std::function<void(const NodeFileData&)> walk = [&](const NodeFileData& file) {
+    Wanted wanted;
+    for (const NodeData& nd : file.nodes) AddMeshNames(nd.components, wanted);
+    for (const auto& [model, meshes] : wanted.meshesByModel) files.insert(model);
+    for (const NodeData& nd : file.nodes) {
+      if (nd.prefab.empty() || !prefabs.insert(nd.prefab).second) continue;
+      try {
+        walk(*Prefab(nd.prefab));
+      } catch (const LoadError&) {
+      }
+    }
+  };
+  walk(data);
+  for (const std::string& file : files) {
+    try {
+      if (ValidModelFile(file)) Model(file);
+    } catch (const LoadError&) {
+    }
+  }
+}
+
 MaterialRef Assets::Material(std::string_view name) {
   if (!materialsRead_) ReadMaterials();
   auto it = materials_.find(name);
@@ -166,15 +336,9 @@ MaterialRef Assets::Material(std::string_view name) {
 
 std::shared_ptr<const PrefabData> Assets::Prefab(std::string_view name) {
   if (auto it = prefabs_.find(name); it != prefabs_.end()) return it->second;
-  if (!ValidName(name)) throw LoadError("not a prefab name: \"" + std::string(name) + "\"");
-  std::filesystem::path path = root_ / "prefabs" / (std::string(name) + ".json");
-  if (!std::filesystem::exists(path)) throw LoadError("unknown prefab \"" + std::string(name) + "\"");
-  auto data = std::make_shared<PrefabData>();
-  static_cast<NodeFileData&>(*data) = ReadNodeFile(path);
-  data->name = std::string(name);
-  size_t roots = 0;
-  for (const auto& n : data->nodes) roots += n.parent < 0;
-  if (roots != 1) throw LoadError(path.string() + ": a prefab has exactly one root node");
+  // One read ahead is waited for; what it threw is thrown here, as the read would have.
+  WorkerPool::Job<std::shared_ptr<const PrefabData>> ahead = Ahead::Take(ahead_.get(), &Ahead::prefabs, name);
+  std::shared_ptr<const PrefabData> data = ahead ? ahead.Get() : ReadPrefab(root_, name);
   prefabs_.emplace(std::string(name), data);
   return data;
 }
@@ -184,6 +348,8 @@ MeshRef Assets::Mesh(std::string_view name) {
   if (name.starts_with("models/")) {
     const size_t hash = name.find('#');
     std::shared_ptr<const GlbModel> model = Model(name.substr(0, hash));
+    // Made ahead with its model.
+    if (auto it = meshes_.find(name); it != meshes_.end()) return it->second;
     int node = -1;
     if (hash != std::string_view::npos) {
       node = model->FindNode(name.substr(hash + 1));
@@ -239,38 +405,21 @@ Result<TextureRef> Assets::DataTexture(std::string_view relative, const ImageLim
 
 std::shared_ptr<const GlbModel> Assets::Model(std::string_view file) {
   if (auto it = models_.find(file); it != models_.end()) return it->second;
-  if (!file.starts_with("models/") || !file.ends_with(".glb") || !ValidName(file.substr(7)))
-    throw LoadError("not a model file name: \"" + std::string(file) + "\"");
+  if (!ValidModelFile(file)) throw LoadError("not a model file name: \"" + std::string(file) + "\"");
   // Read and checked whole first: a broken file adds no mesh and no material.
-  return Adopt(std::string(file), LoadGlbModel(root_, std::string(file)));
+  if (WorkerPool::Job<ModelRead> ahead = Ahead::Take(ahead_.get(), &Ahead::models, file)) {
+    const ModelRead& read = ahead.Get();
+    for (const MeshRef& mesh : read.meshes) meshes_.try_emplace(mesh->name, mesh);
+    return Adopt(std::string(file), read.model);
+  }
+  return Adopt(std::string(file), std::make_shared<const GlbModel>(LoadGlbModel(root_, std::string(file), workers_)));
 }
 
-std::shared_ptr<const GlbModel> Assets::Adopt(std::string file, GlbModel read) {
-  auto model = std::make_shared<const GlbModel>(std::move(read));
+std::shared_ptr<const GlbModel> Assets::Adopt(std::string file, std::shared_ptr<const GlbModel> model) {
   if (!materialsRead_) ReadMaterials();
   for (const MaterialRef& m : model->materials) materials_[m->name] = m;
   models_.emplace(std::move(file), model);
   return model;
-}
-
-void Assets::PreloadModels(const std::vector<std::string>& files) {
-  // Reading and parsing touch nothing shared; the caches are filled here, on this thread.
-  std::vector<std::pair<std::string, std::future<std::optional<GlbModel>>>> reads;
-  for (const std::string& file : files) {
-    if (models_.contains(file) || !file.starts_with("models/") || !file.ends_with(".glb") ||
-        !ValidName(std::string_view(file).substr(7)))
-      continue;
-    reads.emplace_back(file, std::async(std::launch::async, [root = root_, file]() -> std::optional<GlbModel> {
-                         // Nothing a read throws may leave the worker (it would end the game).
-                         try {
-                           return LoadGlbModel(root, file);
-                         } catch (...) {
-                           return std::nullopt;
-                         }
-                       }));
-  }
-  for (auto& [file, read] : reads)
-    if (std::optional<GlbModel> model = read.get()) Adopt(file, std::move(*model));
 }
 
 void Assets::AddMesh(MeshRef mesh) { meshes_[mesh->name] = std::move(mesh); }

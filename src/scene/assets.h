@@ -17,14 +17,18 @@ namespace muatan {
 
 class DataDirectory;
 class Log;
+class WorkerPool;
 struct GlbModel;
+struct NodeFileData;
 struct PrefabData;
 struct TerrainFile;
 
 class Assets {
  public:
-  // `data`, when given, is the data directory DataTexture reads from; it outlives this object.
-  Assets(std::filesystem::path root, Log& log, const DataDirectory* data = nullptr);
+  // `data`, when given, is the data directory DataTexture reads from; `workers`, when given, read
+  // ahead and decode a model's pictures side by side. Both outlive this object.
+  Assets(std::filesystem::path root, Log& log, const DataDirectory* data = nullptr, WorkerPool* workers = nullptr);
+  ~Assets();
   const std::filesystem::path& Root() const { return root_; }
 
   // Each throws LoadError when the asset does not exist or its file is malformed.
@@ -38,10 +42,17 @@ class Assets {
   // A model file by its path in the asset folder ("models/yard.glb"), read whole on first use;
   // its materials are then known as "models/yard.glb#<material>".
   std::shared_ptr<const GlbModel> Model(std::string_view file);
-  // Reads the model files not yet known side by side, one thread each, so a scene that names
-  // several waits for the slowest rather than for all in turn. A file that fails is left for
-  // Model to report when it is asked for.
-  void PreloadModels(const std::vector<std::string>& files);
+  // Starts reading on the workers what a scene or prefab file will ask for: the prefabs its nodes
+  // copy and its scripts' fields name, the model files their meshes name and those meshes, and
+  // so on down each prefab as it is read, each file once. Nothing waits here: Prefab, Model and
+  // Mesh take what is ready and wait only for what they ask for. A file that fails is reported
+  // when it is asked for, as it would have been read then; one never asked for costs nothing
+  // more. Without workers it does nothing.
+  void Prefetch(const NodeFileData& data);
+  // Takes in, in name order, the model files that `data`'s nodes and the prefabs they copy name,
+  // so a load's models are known before its first node is built. A file or prefab that fails is
+  // left for building to report.
+  void TakeModelsOf(const NodeFileData& data);
 
   // Pictures, decoded on first request and again only when their file changed: a file of the
   // asset folder by its path there, as materials name it ("textures/tree_atlas.png"), or of the
@@ -58,13 +69,17 @@ class Assets {
 
  private:
   void ReadMaterials();
-  std::shared_ptr<const GlbModel> Adopt(std::string file, GlbModel model);
+  std::shared_ptr<const GlbModel> Adopt(std::string file, std::shared_ptr<const GlbModel> model);
   void ReadMaterialFile(const std::filesystem::path& path);
   std::shared_ptr<const TerrainFile> Terrain(std::string_view file);
 
   std::filesystem::path root_;
   Log& log_;
   const DataDirectory* data_;
+  WorkerPool* workers_;
+  // What the workers are reading ahead, shared with them.
+  struct Ahead;
+  std::shared_ptr<Ahead> ahead_;
   TextureCache textures_;
   TextResources texts_;
   bool materialsRead_ = false;

@@ -6,8 +6,10 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <type_traits>
 
+#include "base/worker_pool.h"
 #include "scene/registry.h"
 #include "media/data_directory.h"
 #include "media/game_file.h"
@@ -237,7 +239,8 @@ MaterialRef MakeMaterial(const tinygltf::Model& m, int index, const std::vector<
 
 }  // namespace
 
-GlbModel ParseGlbModel(std::span<const uint8_t> bytes, std::string name, const std::filesystem::path& assetRoot) {
+GlbModel ParseGlbModel(std::span<const uint8_t> bytes, std::string name, const std::filesystem::path& assetRoot,
+                       WorkerPool* workers) {
   tinygltf::TinyGLTF loader;
   loader.SetImageLoader(&LeavePicturesAlone, nullptr);
   ModelFiles files;
@@ -264,30 +267,62 @@ GlbModel ParseGlbModel(std::span<const uint8_t> bytes, std::string name, const s
   // Pictures are counted, and their pixels added up from their headers, before any is decoded.
   if (m.images.size() > kMaxModelPictures)
     r.Fail(std::to_string(m.images.size()) + " pictures, more than the limit of " + std::to_string(kMaxModelPictures));
+  // The pictures' headers and the budget are checked in order first; those before the first
+  // that fails are decoded (side by side with workers), and the first failure in file order is
+  // the one reported, as decoding them one after another would.
   uint64_t pixelsLeft = kMaxModelPicturePixels;
-  std::vector<TextureRef> pictures;
-  for (size_t i = 0; i < m.images.size(); ++i) {
+  std::vector<std::span<const uint8_t>> pngs;
+  std::vector<std::string> whats;
+  std::optional<std::string> refused;
+  for (size_t i = 0; i < m.images.size() && !refused; ++i) {
     const tinygltf::Image& image = m.images[i];
     const std::string what = name + "#image" + std::to_string(i) + (image.name.empty() ? "" : " " + image.name);
-    if (image.bufferView < 0 || image.bufferView >= static_cast<int>(m.bufferViews.size()))
-      r.Fail("picture " + what + " is not inside the file");
+    const auto refuse = [&](const std::string& why) { refused = name + ": " + why; };
+    if (image.bufferView < 0 || image.bufferView >= static_cast<int>(m.bufferViews.size())) {
+      refuse("picture " + what + " is not inside the file");
+      break;
+    }
     const tinygltf::BufferView& v = m.bufferViews[image.bufferView];
-    if (v.buffer < 0 || v.buffer >= static_cast<int>(m.buffers.size())) r.Fail("picture " + what + ": no such buffer");
+    if (v.buffer < 0 || v.buffer >= static_cast<int>(m.buffers.size())) {
+      refuse("picture " + what + ": no such buffer");
+      break;
+    }
     const std::vector<unsigned char>& data = m.buffers[v.buffer].data;
-    if (v.byteOffset > data.size() || v.byteLength > data.size() - v.byteOffset)
-      r.Fail("picture " + what + " reaches past its buffer");
+    if (v.byteOffset > data.size() || v.byteLength > data.size() - v.byteOffset) {
+      refuse("picture " + what + " reaches past its buffer");
+      break;
+    }
     const std::span<const uint8_t> png(data.data() + v.byteOffset, v.byteLength);
     Result<PngHeader> header = ReadPngHeader(png, what);
-    if (!header) throw LoadError(header.Error());
+    if (!header) {
+      refused = header.Error();
+      break;
+    }
     const uint64_t pixels = uint64_t{header->width} * header->height;
-    if (pixels > pixelsLeft)
-      r.Fail("its pictures hold more than " + std::to_string(kMaxModelPicturePixels) + " pixels together (at " + what + ")");
+    if (pixels > pixelsLeft) {
+      refuse("its pictures hold more than " + std::to_string(kMaxModelPicturePixels) + " pixels together (at " + what + ")");
+      break;
+    }
     pixelsLeft -= pixels;
-    ImageLimits limits{kMaxModelTextureSide, kMaxModelTextureSide, uint64_t{kMaxModelTextureSide} * kMaxModelTextureSide * 4};
-    Result<ImageTexture> picture = DecodePng(png, what, limits);
-    if (!picture) throw LoadError(picture.Error());
-    pictures.push_back(std::make_shared<const ImageTexture>(std::move(*picture)));
+    pngs.push_back(png);
+    whats.push_back(what);
   }
+  std::vector<std::optional<Result<ImageTexture>>> decoded(pngs.size());
+  const auto decode = [&](size_t i) {
+    ImageLimits limits{kMaxModelTextureSide, kMaxModelTextureSide, uint64_t{kMaxModelTextureSide} * kMaxModelTextureSide * 4};
+    decoded[i] = DecodePng(pngs[i], whats[i], limits);
+  };
+  if (workers && pngs.size() > 1) {
+    workers->ForEach(pngs.size(), decode);
+  } else {
+    for (size_t i = 0; i < pngs.size(); ++i) decode(i);
+  }
+  std::vector<TextureRef> pictures;
+  for (std::optional<Result<ImageTexture>>& picture : decoded) {
+    if (!*picture) throw LoadError(picture->Error());
+    pictures.push_back(std::make_shared<const ImageTexture>(std::move(**picture)));
+  }
+  if (refused) throw LoadError(*refused);
   for (size_t i = 0; i < m.materials.size(); ++i) model.materials.push_back(MakeMaterial(m, static_cast<int>(i), pictures, name));
 
   // Nodes in an order with parents first, each reached once from a scene root or a parent.
@@ -364,7 +399,7 @@ GlbModel ParseGlbModel(std::span<const uint8_t> bytes, std::string name, const s
   return model;
 }
 
-GlbModel LoadGlbModel(const std::filesystem::path& assetRoot, std::string name) {
+GlbModel LoadGlbModel(const std::filesystem::path& assetRoot, std::string name, WorkerPool* workers) {
   // Whatever goes wrong on the way, a worker's bad_alloc included, is one load error naming the file.
   try {
     const std::filesystem::path path = assetRoot / name;
@@ -372,7 +407,7 @@ GlbModel LoadGlbModel(const std::filesystem::path& assetRoot, std::string name) 
     if (!std::filesystem::exists(path, ec)) throw LoadError(name + ": no model file at " + path.string());
     Result<std::vector<uint8_t>> bytes = ReadGameFile(path, kMaxModelFileBytes, name + ": the model file");
     if (!bytes) throw LoadError(bytes.Error());
-    return ParseGlbModel(*bytes, name, assetRoot);
+    return ParseGlbModel(*bytes, name, assetRoot, workers);
   } catch (const LoadError&) {
     throw;
   } catch (const std::bad_alloc&) {

@@ -22,6 +22,8 @@
 
 namespace muatan {
 
+class WorkerPool;
+
 // Pictures inside a model file are refused above this size.
 inline constexpr uint32_t kMaxModelTextureSide = 1024;
 // A model file, and each file its buffers and pictures name, is refused above this size; the
@@ -64,11 +66,13 @@ struct GlbModel {
 // its buffers and pictures name (by URI) are read from the model's own folder inside
 // `assetRoot`, where `name` is its path ("models/yard.glb"), and only from inside it: an absolute
 // URI, one through "..", a link leading out, a folder, a pipe or a file above the budget is a
-// LoadError. Without `assetRoot`, a model that names other files is refused.
-GlbModel ParseGlbModel(std::span<const uint8_t> bytes, std::string name, const std::filesystem::path& assetRoot = {});
+// LoadError. Without `assetRoot`, a model that names other files is refused. With `workers`, its
+// pictures are decoded side by side (the error is the same: the first broken picture's).
+GlbModel ParseGlbModel(std::span<const uint8_t> bytes, std::string name, const std::filesystem::path& assetRoot = {},
+                       WorkerPool* workers = nullptr);
 // Reads the model file `name` of the asset folder (opened as every file the game reads, see
 // game_file.h) and parses it. Every failure, running out of memory included, is a LoadError
 // naming the file.
-GlbModel LoadGlbModel(const std::filesystem::path& assetRoot, std::string name);
+GlbModel LoadGlbModel(const std::filesystem::path& assetRoot, std::string name, WorkerPool* workers = nullptr);
 
 }  // namespace muatan

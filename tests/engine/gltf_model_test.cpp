@@ -8,6 +8,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -175,6 +176,20 @@ TEST_F(ModelTest, BrokenFilesAndMissingPartsAreALoadErrorNamingTheFile) {
          f.doc["images"][0]["bufferView"] = f.View(junk.data(), junk.size());
        }),
        "models/bad.glb#Gate", "models/bad.glb#image0", "a picture that does not decode"},
+      {edited([](GlbFixture& f) {
+         // Decoded side by side, the first broken picture in the file is the one named.
+         Result<std::vector<uint8_t>> png = EncodePng(ImageTexture::Filled(8, 8, 0x336699FF));
+         std::vector<uint8_t> damaged = *png;
+         const auto data = std::search(damaged.begin(), damaged.end(), std::begin("IDAT"), std::end("IDAT") - 1);
+         data[6] ^= 0x55;
+         Result<std::vector<uint8_t>> wide = EncodePng(ImageTexture::Filled(2048, 1, 0xFFFFFFFF));
+         f.doc["images"].push_back({{"bufferView", f.View(damaged.data(), damaged.size())}, {"mimeType", "image/png"}});
+         f.doc["images"].push_back({{"bufferView", f.View(png->data(), png->size())}, {"mimeType", "image/png"}});
+         f.doc["images"].push_back({{"bufferView", f.View(damaged.data(), damaged.size())}, {"mimeType", "image/png"}});
+         f.doc["images"].push_back({{"bufferView", f.View(wide->data(), wide->size())}, {"mimeType", "image/png"}});
+       }),
+       "models/bad.glb#Gate", "\"models/bad.glb#image1\" does not decode",
+       "the second of five pictures damaged, the fourth too and the fifth too wide"},
       {edited([](GlbFixture& f) { f.doc["nodes"][2]["children"] = {0}; }), "models/bad.glb#Gate", "models/bad.glb",
        "nodes that form a cycle"},
       {edited([](GlbFixture& f) { f.doc["bufferViews"][0]["byteOffset"] = 1u << 30; }), "models/bad.glb#Gate",
@@ -371,6 +386,55 @@ TEST_F(ModelTest, ModelsReadAheadThroughPrefabsBuildAsReadInTurn) {
   EXPECT_FALSE(e.LoadSceneNow("Cut"));
   EXPECT_TRUE(world.log.Contains("models/cut.glb"));
   EXPECT_EQ(e.ActiveSceneName(), "S");
+}
+
+// Copies the template its field names as it starts, as the game's truck spawner does.
+class Spawns : public SceneScript {
+ public:
+  static constexpr std::string_view kClassName = "Spawns";
+  static void Register(ClassBuilder<Spawns>& c) { c.Field("spawn", &Spawns::spawn).Field("words", &Spawns::words); }
+  PrefabRef spawn;
+  std::vector<std::string> words;
+  void OnStart() override {
+    if (spawn) GetEngine().Instantiate(spawn, {}, {});
+  }
+};
+
+// A load reads ahead what its scripts' fields may name, down through the prefabs those copy: what
+// a field's template then builds is what reading it in turn builds, and words that name no
+// prefab, or a broken one never used, cost the load nothing and say nothing.
+TEST_F(ModelTest, PrefabsThatFieldsNameAreReadAheadAndBuildAsReadInTurn) {
+  world.registry.Add<Spawns>();
+  Write("yard.glb", Yard().Bytes());
+  world.assets.Prefab("Inner", R"({"nodes": [{"path": "/Inner", "components": {"MeshRenderer": {"mesh": "models/yard.glb#Yard/Gate"}}}]})");
+  world.assets.Prefab("Truck", R"({"nodes": [{"path": "/Truck"}, {"path": "/Truck/Body", "prefab": "Inner"}]})");
+  world.assets.Prefab("Broken", R"({"nodes": [{"path": "/Broken"}, {"path": "/Other"}]})");
+  world.assets.Scene("S", R"({"nodes": [{"path": "/Spawner", "scripts": [{"class": "Spawns", "fields": {"spawn": "Truck",
+    "words": ["Broken", "Hello", "NoSuchPrefab", "models/yard.glb"]}}]}]})");
+  Engine& e = world.Start();
+  ASSERT_TRUE(e.LoadSceneNow("S"));
+  e.RunFrame();
+  SceneNode* body = nullptr;
+  for (const auto& root : e.FindScene("S")->Roots())
+    if (root->Name() == "Truck(Clone)") body = root->Find("Body");
+  ASSERT_TRUE(body && body->Get<MeshRenderer>() && body->Get<MeshRenderer>()->mesh);
+  const MeshRef built = body->Get<MeshRenderer>()->mesh;
+  EXPECT_EQ(built, e.GetAssets().Mesh("models/yard.glb#Yard/Gate")) << "one mesh for one name";
+  Assets inTurn(world.assets.Root(), world.log);
+  const MeshRef expected = inTurn.Mesh("models/yard.glb#Yard/Gate");
+  EXPECT_EQ(built->positions, expected->positions);
+  EXPECT_EQ(built->indices, expected->indices);
+  ASSERT_EQ(built->subMeshes.size(), expected->subMeshes.size());
+  EXPECT_EQ(built->subMeshes[0].material, e.GetAssets().Material("models/yard.glb#Cat")) << "the file's own material";
+  for (const LogLine& line : world.log.Lines())
+    EXPECT_NE(line.level, LogLevel::Error) << "nothing never asked for is reported: " << line.text;
+  // Asked for, the broken one says what it said before.
+  try {
+    e.GetAssets().Prefab("Broken");
+    ADD_FAILURE() << "loaded";
+  } catch (const LoadError& err) {
+    EXPECT_NE(std::string(err.what()).find("exactly one root node"), std::string::npos) << err.what();
+  }
 }
 
 }  // namespace

@@ -1,0 +1,106 @@
+#pragma once
+// A few threads that take work off the main thread (model files, pictures, prefab files, collider
+// trees) for the engine that owns them. They live and die with their owner: the destructor runs
+// whatever is still queued, then joins. Work handed over touches only what it was given; its
+// result comes back through the future Submit returns.
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <type_traits>
+#include <vector>
+
+namespace muatan {
+
+class WorkerPool {
+ public:
+  // Up to `threads` workers; 0: one fewer than the machine's cores, at least one and at most
+  // eight. They are started as work comes and none is free (an engine that is handed no work
+  // starts none).
+  explicit WorkerPool(unsigned threads = 0);
+  WorkerPool(const WorkerPool&) = delete;
+  WorkerPool& operator=(const WorkerPool&) = delete;
+  ~WorkerPool();
+
+  // The most workers it starts.
+  unsigned Threads() const { return most_; }
+
+  // Runs `work` on a worker. What it throws comes out of the future's get().
+  template <class F>
+  std::future<std::invoke_result_t<F&>> Submit(F work) {
+    using R = std::invoke_result_t<F&>;
+    auto task = std::make_shared<std::packaged_task<R()>>(std::move(work));
+    std::future<R> done = task->get_future();
+    Push([task] { (*task)(); }, false);
+    return done;
+  }
+
+  // Work whose result someone will wait for: Get runs it on the waiting thread when no worker
+  // has begun it yet, so a wait never waits for the queue. What it throws comes out of Get.
+  template <class R>
+  class Job {
+   public:
+    Job() = default;
+    explicit operator bool() const { return state_ != nullptr; }
+    const R& Get() const {
+      if (!state_->taken.exchange(true)) state_->task();
+      return state_->done.get();
+    }
+    // Work nobody will wait for any more: not begun, it never runs (Get must not be called then).
+    void Drop() const { state_->taken.exchange(true); }
+
+   private:
+    friend class WorkerPool;
+    struct State {
+      std::atomic<bool> taken{false};
+      std::packaged_task<R()> task;
+      std::shared_future<R> done;
+    };
+    std::shared_ptr<State> state_;
+  };
+  // `first`: ahead of the work already queued (small work that leads to more).
+  template <class F>
+  Job<std::invoke_result_t<F&>> Start(F work, bool first = false) {
+    using R = std::invoke_result_t<F&>;
+    Job<R> job;
+    job.state_ = std::make_shared<typename Job<R>::State>();
+    job.state_->task = std::packaged_task<R()>(std::move(work));
+    job.state_->done = job.state_->task.get_future().share();
+    Push(
+        [state = job.state_] {
+          if (!state->taken.exchange(true)) state->task();
+        },
+        first);
+    return job;
+  }
+
+  // Calls each(i) for every i below `count`, on the workers and on the calling thread together,
+  // and returns once every call has returned. The caller takes its share itself, so work that
+  // runs on a worker may use this too without waiting on a queue it is holding up. The first
+  // exception thrown is rethrown here (the rest of the calls still run).
+  void ForEach(size_t count, const std::function<void(size_t)>& each);
+
+ private:
+  void Push(std::function<void()> job, bool first);
+  void Run();
+  // Starts one more worker when more work waits than workers are free and there is room; under
+  // mutex_.
+  void GrowLocked();
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::function<void()>> queue_;
+  bool stopping_ = false;
+  unsigned most_ = 1;
+  unsigned idle_ = 0;      // workers waiting for work
+  unsigned starting_ = 0;  // workers started that have not yet looked for work
+  std::vector<std::thread> threads_;
+};
+
+}  // namespace muatan
