@@ -238,12 +238,17 @@ Assets::Assets(std::filesystem::path root, Log& log, const DataDirectory* data, 
 
 Assets::~Assets() {
   // Reads not begun never run, those under way finish on the workers with nothing more started,
-  // and their results are dropped.
+  // and their results are dropped. Each read holds the table it sits in, so the tables are
+  // emptied here, or reads nobody asked for would keep it, and themselves, for ever.
   if (ahead_) {
+    decltype(ahead_->prefabs) prefabs;
+    decltype(ahead_->models) models;
     std::lock_guard lock(ahead_->mutex);
     ahead_->closed = true;
     for (auto& [name, read] : ahead_->prefabs) read.Drop();
     for (auto& [file, read] : ahead_->models) read.Drop();
+    prefabs.swap(ahead_->prefabs);
+    models.swap(ahead_->models);
   }
 }
 
