@@ -17,7 +17,8 @@
 #include <vector>
 
 #include "base/refs.h"
-#include "scene/components.h"
+#include "scene/asset_refs.h"
+#include "scene/audio_source.h"
 #include "media/audio_output.h"
 #include "media/sound_clip.h"
 

@@ -23,7 +23,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "scene/components.h"
+#include "scene/render_assets.h"
 #include "base/math.h"
 
 namespace muatan {

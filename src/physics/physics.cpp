@@ -15,6 +15,12 @@
 #include "physics/native_body.h"
 #include "physics/pair_cache.h"
 #include "physics/ray_packet.h"
+#include "scene/box_collider.h"
+#include "scene/component_registry.h"
+#include "scene/mesh_collider.h"
+#include "scene/render_assets.h"
+#include "scene/rigid_body.h"
+#include "scene/sphere_collider.h"
 
 namespace muatan {
 

@@ -27,15 +27,18 @@
 #include <vector>
 
 #include "base/math.h"
-#include "scene/components.h"
 #include "scene/node.h"
-#include "scene/rigid_body.h"
 
 class btDiscreteDynamicsWorld;
 class btRigidBody;
 
 namespace muatan {
 class ComponentHooks;
+struct BoxCollider;
+struct Bounds;
+struct MeshCollider;
+struct SphereCollider;
+struct RigidBody;
 class WorkerPool;
 }
 

@@ -14,7 +14,7 @@
 
 #include <memory>
 
-#include "scene/components.h"
+#include "scene/rigid_body.h"
 #include "scene/rigid_body.h"
 #include "physics/physics.h"
 #include "physics/vehicle_settings.h"

@@ -9,7 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "scene/components.h"
+#include "media/image.h"
+#include "scene/asset_refs.h"
+#include "scene/render_assets.h"
 #include "media/text_resources.h"
 #include "media/texture_cache.h"
 

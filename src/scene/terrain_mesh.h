@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "scene/components.h"
+#include "scene/render_assets.h"
 #include "scene/value.h"
 
 namespace muatan {

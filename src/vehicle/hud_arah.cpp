@@ -5,6 +5,7 @@
 
 #include "engine/script_services.h"
 #include "missions/mission_points.h"
+#include "scene/rect_transform.h"
 #include "vehicle/kendaraan.h"
 
 namespace muatan {

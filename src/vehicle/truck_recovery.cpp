@@ -10,6 +10,7 @@
 #include "physics/physics.h"
 #include "physics/truck_vehicle.h"
 #include "physics/world_queries.h"
+#include "scene/box_collider.h"
 
 namespace muatan {
 

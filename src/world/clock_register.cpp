@@ -1,4 +1,4 @@
-#include "scene/registry.h"
+#include "scene/class_registry.h"
 #include "world/hujan_manager.h"
 #include "world/time_manager.h"
 

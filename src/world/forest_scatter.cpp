@@ -13,6 +13,7 @@
 #include "engine/systems.h"
 #include "physics/physics.h"
 #include "physics/ray_packet.h"
+#include "scene/mesh_renderer.h"
 #include "store/keys.h"
 
 namespace muatan {
