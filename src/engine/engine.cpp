@@ -120,6 +120,7 @@ RenderSettings& Engine::Render() { return systems_->render; }
 MainThreadQueue& Engine::MainThread() { return systems_->mainThread; }
 Physics& Engine::GetPhysics() { return systems_->physics; }
 Assets& Engine::GetAssets() { return systems_->assets; }
+WorkerPool& Engine::GetWorkers() { return systems_->workers; }
 DataDirectory& Engine::DataFiles() { return systems_->dataFiles; }
 AudioSystem& Engine::Audio() { return systems_->audio; }
 

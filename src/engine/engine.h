@@ -60,6 +60,7 @@ class OnScreenControls;
 class Physics;
 class RandomSource;
 class UiButton;
+class WorkerPool;
 struct DisplaySettings;
 struct EngineConfig;  // engine/engine_config.h
 struct EngineTime;
@@ -150,6 +151,8 @@ class Engine : private NodeHost {
   MainThreadQueue& MainThread();
   Physics& GetPhysics();
   Assets& GetAssets();
+  // The engine's worker threads, for work handed off the main thread.
+  WorkerPool& GetWorkers();
   // Whole-file reads and writes in the data directory, by relative path.
   DataDirectory& DataFiles();
   AudioSystem& Audio();

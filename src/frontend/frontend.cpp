@@ -36,7 +36,7 @@ namespace muatan {
 FrameRenderer::FrameRenderer(Engine& engine, GlSurface& surface)
     : engine_(engine), surface_(surface),
       world_(std::make_unique<WorldRenderer>(engine.GetLog(), engine.GetAssets().Root())),
-      interface_(std::make_unique<InterfaceRenderer>(engine.GetLog(), engine.GetAssets().Root())),
+      interface_(std::make_unique<InterfaceRenderer>(engine.GetLog(), engine.GetAssets().Root(), &engine.GetWorkers())),
       pickers_(std::make_unique<ColourPickerView>()),
       gallery_(std::make_unique<GalleryView>(engine.GetLog())) {}
 

@@ -37,11 +37,11 @@ bool SameRect(Rect a, Rect b) { return a.x == b.x && a.y == b.y && a.width == b.
 
 }  // namespace
 
-InterfaceRenderer::InterfaceRenderer(Log& log, std::filesystem::path assetRoot)
-    : log_(log), assetRoot_(std::move(assetRoot)) {}
+InterfaceRenderer::InterfaceRenderer(Log& log, std::filesystem::path assetRoot, WorkerPool* workers)
+    : log_(log), assetRoot_(std::move(assetRoot)), workers_(workers) {}
 
 InterfaceRenderer::~InterfaceRenderer() {
-  if (readying_.valid()) readying_.wait();
+  if (readying_) readying_.Get();  // it reads the fonts
   for (auto& [atlas, t] : atlasTextures_) glDeleteTextures(1, &t);
   for (auto& [name, t] : sprites_)
     if (t) glDeleteTextures(1, &t);
@@ -210,16 +210,22 @@ std::vector<std::string> InterfaceRenderer::NewSprites(const std::vector<Interfa
 }
 
 void InterfaceRenderer::StartPreparing(const std::vector<InterfaceItem>& items, int width, int height) {
-  if (readying_.valid()) readying_.get();  // a start that no Prepare took
-  readying_ = std::async(std::launch::async, &InterfaceRenderer::Ready, std::ref(*fonts_), CanvasScale(width, height),
-                         CopyLabels(items), NewSprites(items, nullptr), assetRoot_ / "textures");
+  if (readying_) readying_.Get();  // a start that no Prepare took
+  readying_ = {};
+  if (!workers_) return;
+  // Ahead of queued loading work: the frame waits for it.
+  readying_ = workers_->Start(
+      [&fonts = *fonts_, scale = CanvasScale(width, height), labels = CopyLabels(items), sprites = NewSprites(items, nullptr),
+       dir = assetRoot_ / "textures"] { return std::make_shared<Readied>(Ready(fonts, scale, labels, sprites, dir)); },
+      true);
 }
 
 void InterfaceRenderer::Prepare(const std::vector<InterfaceItem>& items, int width, int height,
                                 const std::map<std::string, GLuint>& cameraTextures) {
-  Readied r = readying_.valid() ? readying_.get()
-                                : Ready(*fonts_, CanvasScale(width, height), CopyLabels(items), NewSprites(items, &cameraTextures),
-                                        assetRoot_ / "textures");
+  Readied r = readying_ ? std::move(*readying_.Get())
+                        : Ready(*fonts_, CanvasScale(width, height), CopyLabels(items), NewSprites(items, &cameraTextures),
+                                assetRoot_ / "textures");
+  readying_ = {};
   prepared_ = std::move(r.texts);
   for (auto& [name, picture] : r.pictures) readPictures_.insert_or_assign(name, std::move(picture));
   for (const InterfaceItem& item : items) {

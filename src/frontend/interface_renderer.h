@@ -7,7 +7,6 @@
 
 #include <filesystem>
 #include <functional>
-#include <future>
 #include <map>
 #include <memory>
 #include <optional>
@@ -18,6 +17,7 @@
 #include "frontend/gl_util.h"
 #include "frontend/text.h"
 #include "base/result.h"
+#include "base/worker_pool.h"
 
 namespace muatan {
 
@@ -36,7 +36,8 @@ std::vector<ShownWidget> AdWidgets(int width, int height, const std::string& lan
 
 class InterfaceRenderer {
  public:
-  InterfaceRenderer(Log& log, std::filesystem::path assetRoot);
+  // `workers`: where StartPreparing's work runs; none: Prepare does it all.
+  InterfaceRenderer(Log& log, std::filesystem::path assetRoot, WorkerPool* workers = nullptr);
   InterfaceRenderer(const InterfaceRenderer&) = delete;
   InterfaceRenderer& operator=(const InterfaceRenderer&) = delete;
   ~InterfaceRenderer();
@@ -124,7 +125,9 @@ class InterfaceRenderer {
   // Pictures read ahead, by sprite name, for SpriteTexture: the pixels or why not; none when
   // there is no such file.
   std::map<std::string, std::optional<Result<MipChain>>> readPictures_;
-  std::future<Readied> readying_;
+  WorkerPool* workers_;
+  // Prepare waiting for it runs it itself when no worker has begun it yet.
+  WorkerPool::Job<std::shared_ptr<Readied>> readying_;
 };
 
 }  // namespace muatan
