@@ -22,6 +22,7 @@
 #include <string>
 
 #include "app/game.h"
+#include "app/startup.h"
 #include "frontend/frontend.h"
 #include "frontend/gl_surface.h"
 #include "frontend/gl_util.h"
@@ -243,9 +244,10 @@ void SayDrawn() {
   if (write(kDrawnFd, &drawn, 1) != 1) _exit(3);
 }
 
-// The game's start as the executable makes it: the game, then the surface and the renderer
-// while the first scene loads, one frame run and drawn.
+// The game's start as the executable makes it: the allocator's steps, the game, then the surface
+// and the renderer while the first scene loads, one frame run and drawn.
 int MainMenuChild() {
+  TakeHeapInLargeSteps();
   OffscreenGame g;
   Engine& engine = g.game.GetEngine();
   FrontEndStart start = StartFrontEnd(

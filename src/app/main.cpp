@@ -63,6 +63,7 @@ struct TempDir {
 
 int main(int argc, char** argv) {
   using namespace muatan;
+  TakeHeapInLargeSteps();
   // Every path is the command line's or found at run time: the program holds no path of its build
   // (the default asset folder is the tests' source folder), so the others keep their defaults.
 #pragma GCC diagnostic push

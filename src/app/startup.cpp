@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/file.h>
@@ -44,6 +45,12 @@ pid_t OwnerOf(const std::string& name) {
 bool Running(pid_t pid) { return kill(pid, 0) == 0 || errno != ESRCH; }
 
 }  // namespace
+
+void TakeHeapInLargeSteps() {
+  // A new thread's heap starts at this size too, so it grows no more while it stays under it.
+  constexpr int kStepBytes = 16 << 20;
+  mallopt(M_TOP_PAD, kStepBytes);
+}
 
 fs::path FindAssetDir(const fs::path& given, const char* fromEnvironment, const fs::path& executable,
                       const fs::path& installed, std::string& error) {

@@ -9,6 +9,13 @@
 
 namespace muatan {
 
+// Has the C allocator take memory from the system 16 MB at a time rather than a page or so at a
+// time. At the start the scene's load, the fonts and the workers grow their heaps while the
+// graphics driver maps its libraries, and each growth (some 1,700 a start before) takes the
+// process's address-space lock that the driver's mappings and page faults wait on. Untouched
+// memory so set aside costs nothing. Called first in main, before any thread starts.
+void TakeHeapInLargeSteps();
+
 // The asset folder, first found of: `given` (--assets DIR), `fromEnvironment` (MUATAN_ASSETS),
 // `installed` (a relative path, MUATAN_INSTALLED_ASSETS) from the folder of `executable`. A folder
 // named by the option or the variable must exist: empty, with `error` set, when it does not, or
