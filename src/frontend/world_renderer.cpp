@@ -1266,14 +1266,9 @@ void WorldRenderer::DrawItems(const std::vector<Item>& items, const Mat4& viewPr
       if (item.texture) features |= kTexturePart;
       // Matte faces show no highlight worth its cost, unless the rain has wet them.
       if (number("_Roughness", kMatteRoughness) > 0.6f && number("_Metallic", 0) <= 0 && look.wetness <= 0) features &= ~kSpecularPart;
-      // Contact shadows fall on what things stand on: the ground, roads, yards and floors (big or
-      // flat), not on the small things that cast them.
-      if (item.radius > 0 && item.radius <= kOccluderRadiusM) {
-        Vec3 lo, hi;
-        WorldBox(item.model, item.bounds, lo, hi);
-        if (hi.y - lo.y > 0.25f * std::max(hi.x - lo.x, hi.z - lo.z)) features &= ~kContactPart;
-      }
-      if (!item.receiveShadows) features &= ~(kShadowsPart | kSoftShadowsPart | kContactPart);
+      // What takes no shadows, or no contact shadows, keeps the view's parts and has them switched
+      // off by its uniforms below: the same picture from fewer programs, each of which the driver
+      // builds code for at its first draw.
       wanted = LitVariant(features);
     }
     if (wanted != program) {
@@ -1360,8 +1355,16 @@ void WorldRenderer::DrawItems(const std::vector<Item>& items, const Mat4& viewPr
       }
     }
     if (lit) {
+      // Contact shadows fall on what things stand on: the ground, roads, yards and floors (big or
+      // flat), not on the small things that cast them.
+      bool contact = item.receiveShadows;
+      if (contact && item.radius > 0 && item.radius <= kOccluderRadiusM) {
+        Vec3 lo, hi;
+        WorldBox(item.model, item.bounds, lo, hi);
+        contact = hi.y - lo.y <= 0.25f * std::max(hi.x - lo.x, hi.z - lo.z);
+      }
       glUniform1i(at("u_shadows"), lights.shadows && item.receiveShadows ? 1 : 0);
-      glUniform1i(at("u_contactShadows"), item.receiveShadows ? 1 : 0);
+      glUniform1i(at("u_contactShadows"), contact ? 1 : 0);
     }
     // A chunk whose trees near the eye are drawn as meshes leaves out their cards; a chunk that
     // offers no trees to read keeps every card.
