@@ -18,6 +18,7 @@ uniform bool u_secondUv;        // the picture lies on the second texture set (a
 uniform vec3 u_emission;        // linear: emission colour times "_Emission"
 uniform float u_roughness;      // 0 mirror .. 1 chalk
 uniform float u_metallic;
+uniform bool u_specular;        // the face shows highlights (matte ones do not, unless wet)
 uniform float u_floorRadius;    // a studio's floor fading out to here (0: not a floor)
 uniform vec3 u_floorCentre;
 uniform vec3 u_ambientSky;      // linear, what the sky above lights
@@ -182,11 +183,13 @@ void main() {
   float facing = edgeOn * edgeOn;
   facing *= facing * edgeOn;
 #ifdef SPECULAR
-  // The sky mirrored in glossy faces: paint, chrome, glass and wet road.
-  vec3 r = reflect(-v, n);
-  vec3 sky = mix(u_ambientGround, u_ambientSky * 1.6, smoothstep(-0.2, 0.3, r.y));
-  vec3 fresnel = f0 + (max(vec3(1.0 - roughness), f0) - f0) * facing;
-  light += sky * fresnel * (1.0 - roughness) * (1.0 - roughness) * occlusion;
+  if (u_specular) {
+    // The sky mirrored in glossy faces: paint, chrome, glass and wet road.
+    vec3 r = reflect(-v, n);
+    vec3 sky = mix(u_ambientGround, u_ambientSky * 1.6, smoothstep(-0.2, 0.3, r.y));
+    vec3 fresnel = f0 + (max(vec3(1.0 - roughness), f0) - f0) * facing;
+    light += sky * fresnel * (1.0 - roughness) * (1.0 - roughness) * occlusion;
+  }
 #endif
 
   vec3 l = -u_sunDirection;
@@ -199,7 +202,10 @@ void main() {
   lit *= FloorShadow();
 #endif
 #ifdef SPECULAR
-  light += (diffuse + Specular(n, v, l, f0, roughness)) * u_sunColour * sunNl * lit;
+  if (u_specular)
+    light += (diffuse + Specular(n, v, l, f0, roughness)) * u_sunColour * sunNl * lit;
+  else
+    light += diffuse * u_sunColour * sunNl * lit;
 #else
   light += diffuse * u_sunColour * sunNl * lit;
 #endif
@@ -227,7 +233,10 @@ void main() {
     // A glow: it reaches round the ground and the truck's underside alike.
     float nl = kind == kUnderglow ? 0.55 + 0.45 * abs(dot(n, dir)) : max(dot(n, dir), 0.0);
 #ifdef SPECULAR
-    light += (diffuse + Specular(n, v, dir, f0, max(roughness, 0.2))) * u_lampColour[i].rgb * fall * nl;
+    if (u_specular)
+      light += (diffuse + Specular(n, v, dir, f0, max(roughness, 0.2))) * u_lampColour[i].rgb * fall * nl;
+    else
+      light += diffuse * u_lampColour[i].rgb * fall * nl;
 #else
     light += diffuse * u_lampColour[i].rgb * fall * nl;
 #endif

@@ -1264,11 +1264,9 @@ void WorldRenderer::DrawItems(const std::vector<Item>& items, const Mat4& viewPr
       if (number("_Ground", 0) >= 1) features |= kGroundPart;
       if (item.material == floorMaterial_.get()) features |= kFloorPart;
       if (item.texture) features |= kTexturePart;
-      // Matte faces show no highlight worth its cost, unless the rain has wet them.
-      if (number("_Roughness", kMatteRoughness) > 0.6f && number("_Metallic", 0) <= 0 && look.wetness <= 0) features &= ~kSpecularPart;
-      // What takes no shadows, or no contact shadows, keeps the view's parts and has them switched
-      // off by its uniforms below: the same picture from fewer programs, each of which the driver
-      // builds code for at its first draw.
+      // What takes no shadows, or no contact shadows, or shows no highlights, keeps the view's
+      // parts and has them switched off by its uniforms below: the same picture from fewer
+      // programs, each of which the driver builds code for at its first draw.
       wanted = LitVariant(features);
     }
     if (wanted != program) {
@@ -1344,6 +1342,9 @@ void WorldRenderer::DrawItems(const std::vector<Item>& items, const Mat4& viewPr
         glUniform3f(at("u_emission"), glow.x, glow.y, glow.z);
         glUniform1f(at("u_roughness"), std::clamp(number("_Roughness", kMatteRoughness), 0.04f, 1.0f));
         glUniform1f(at("u_metallic"), std::clamp(number("_Metallic", 0), 0.0f, 1.0f));
+        // Matte faces show no highlight worth its cost, unless the rain has wet them.
+        const bool matte = number("_Roughness", kMatteRoughness) > 0.6f && number("_Metallic", 0) <= 0 && look.wetness <= 0;
+        glUniform1i(at("u_specular"), matte ? 0 : 1);
         const float floorRadius = number("_FloorRadius", 0);
         glUniform1f(at("u_floorRadius"), floorRadius);
         if (floorRadius > 0) {
