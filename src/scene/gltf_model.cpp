@@ -75,14 +75,17 @@ struct ModelFiles {
 
 class Reader {
  public:
-  Reader(const tinygltf::Model& model, const std::string& file) : m_(model), file_(file) {}
+  Reader(const tinygltf::Model& model, GlbModel::Store& store, const std::string& file)
+      : m_(model), store_(store), file_(file) {}
 
   [[noreturn]] void Fail(const std::string& what) const { throw LoadError(file_ + ": " + what); }
 
-  // The bytes of accessor `index`, checked: `components` values of `type` per element.
+  // The values of accessor `index`, checked: `components` values of `type` per element. Values
+  // already of type Out, tightly packed and aligned, are looked at where they lie in the
+  // buffer; others are converted into the store.
   template <typename Out, typename Convert>
-  std::vector<Out> Read(int index, int type, std::initializer_list<int> componentTypes, const char* what,
-                        Convert convert) const {
+  std::span<const Out> Read(int index, int type, std::initializer_list<int> componentTypes, const char* what,
+                            Convert convert) const {
     if (index < 0 || index >= static_cast<int>(m_.accessors.size())) Fail(std::string(what) + ": no such accessor");
     const tinygltf::Accessor& a = m_.accessors[index];
     if (a.type != type) Fail(std::string(what) + ": accessor " + std::to_string(index) + " has the wrong type");
@@ -93,8 +96,8 @@ class Reader {
     if (a.bufferView < 0 || a.bufferView >= static_cast<int>(m_.bufferViews.size()))
       Fail(std::string(what) + ": accessor " + std::to_string(index) + " has no buffer view");
     const tinygltf::BufferView& v = m_.bufferViews[a.bufferView];
-    if (v.buffer < 0 || v.buffer >= static_cast<int>(m_.buffers.size())) Fail(std::string(what) + ": no such buffer");
-    const std::vector<unsigned char>& data = m_.buffers[v.buffer].data;
+    if (v.buffer < 0 || v.buffer >= static_cast<int>(store_.buffers.size())) Fail(std::string(what) + ": no such buffer");
+    const std::vector<unsigned char>& data = store_.buffers[v.buffer];
     const size_t componentSize = static_cast<size_t>(tinygltf::GetComponentSizeInBytes(a.componentType));
     const size_t count = static_cast<size_t>(tinygltf::GetNumComponentsInType(a.type));
     const size_t element = componentSize * count;
@@ -108,29 +111,35 @@ class Reader {
       inside = element <= room && (a.count - 1) <= (room - element) / stride;
     }
     if (!inside) Fail(std::string(what) + ": accessor " + std::to_string(index) + " reaches past its buffer");
-    std::vector<Out> out(a.count);
-    float values[4];
-    // Floats, the generator's only kind of vertex data, are copied without the per-value switch.
-    if (a.componentType == TINYGLTF_COMPONENT_TYPE_FLOAT) {
-      // Tightly packed vectors of floats are the vectors themselves.
-      if constexpr (std::is_same_v<Out, Vec3> || std::is_same_v<Out, Vec2>) {
-        if (stride == element && sizeof(Out) == element) {
-          if (a.count > 0) std::memcpy(out.data(), data.data() + begin, a.count * element);
-          return out;
-        }
-      }
-      for (size_t i = 0; i < a.count; ++i) {
-        std::memcpy(values, data.data() + begin + i * stride, element);
-        out[i] = convert(values);
-      }
+    if (a.count == 0) return {};
+    const unsigned char* at = data.data() + begin;
+    // Floats for vectors and 32-bit indices, the generator's kinds, are the values themselves.
+    constexpr bool vector = std::is_same_v<Out, Vec3> || std::is_same_v<Out, Vec2>;
+    constexpr int same = vector ? TINYGLTF_COMPONENT_TYPE_FLOAT : TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT;
+    if (a.componentType == same && stride == element && sizeof(Out) == element &&
+        reinterpret_cast<uintptr_t>(at) % alignof(Out) == 0)
+      return {reinterpret_cast<const Out*>(at), a.count};
+    std::vector<Out>& out = Converted<Out>();
+    out.resize(a.count);
+    if (a.componentType == same) {
+      for (size_t i = 0; i < a.count; ++i) std::memcpy(&out[i], at + i * stride, sizeof(Out));
       return out;
     }
+    float values[4];
     for (size_t i = 0; i < a.count; ++i) {
-      const unsigned char* p = data.data() + begin + i * stride;
+      const unsigned char* p = at + i * stride;
       for (size_t c = 0; c < count; ++c) values[c] = ComponentAt(p + c * componentSize, a.componentType, a.normalized);
       out[i] = convert(values);
     }
     return out;
+  }
+
+  // A list of values of the store's own, made here.
+  template <typename Out>
+  std::vector<Out>& Converted() const {
+    if constexpr (std::is_same_v<Out, Vec3>) return store_.vec3s.emplace_back();
+    else if constexpr (std::is_same_v<Out, Vec2>) return store_.vec2s.emplace_back();
+    else return store_.indices.emplace_back();
   }
 
  private:
@@ -147,36 +156,22 @@ class Reader {
         std::memcpy(&u, p, 2);
         return normalized ? u / 65535.0f : u;
       }
-      case TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT: {
-        uint32_t u;
-        std::memcpy(&u, p, 4);
-        return static_cast<float>(u);
-      }
       default: return 0;
     }
   }
 
   const tinygltf::Model& m_;
+  GlbModel::Store& store_;
   const std::string& file_;
 };
 
-// Indices are read as whole numbers, never through a float.
-std::vector<uint32_t> ReadIndices(const tinygltf::Model& m, const Reader& r, int index) {
-  if (index < 0 || index >= static_cast<int>(m.accessors.size())) r.Fail("indices: no such accessor");
-  const tinygltf::Accessor& a = m.accessors[index];
-  const int t = a.componentType;
-  if (t != TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT) {
-    return r.Read<uint32_t>(index, TINYGLTF_TYPE_SCALAR,
-                            {TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE, TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT}, "indices",
-                            [](const float* v) { return static_cast<uint32_t>(v[0]); });
-  }
-  // 32-bit indices: read their bytes as they are (a float would round those above 2^24).
-  std::vector<uint32_t> out = r.Read<uint32_t>(index, TINYGLTF_TYPE_SCALAR, {t}, "indices", [](const float*) { return 0u; });
-  const tinygltf::BufferView& v = m.bufferViews[a.bufferView];
-  const size_t stride = v.byteStride ? v.byteStride : 4;
-  const unsigned char* base = m.buffers[v.buffer].data.data() + v.byteOffset + a.byteOffset;
-  for (size_t i = 0; i < out.size(); ++i) std::memcpy(&out[i], base + i * stride, 4);
-  return out;
+// Indices are read as whole numbers: 32-bit ones as their bytes are (a float would round those
+// above 2^24), smaller ones through the reader's conversion.
+std::span<const uint32_t> ReadIndices(const Reader& r, int index) {
+  return r.Read<uint32_t>(index, TINYGLTF_TYPE_SCALAR,
+                          {TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE, TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT,
+                           TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT},
+                          "indices", [](const float* v) { return static_cast<uint32_t>(v[0]); });
 }
 
 void Multiply(const double a[16], const double b[16], double out[16]) {
@@ -259,7 +254,10 @@ GlbModel ParseGlbModel(std::span<const uint8_t> bytes, std::string name, const s
   if (!loader.LoadBinaryFromMemory(&m, &err, &warn, bytes.data(), static_cast<unsigned>(bytes.size()), baseDir,
                                    tinygltf::REQUIRE_VERSION))
     throw LoadError(name + ": not a glTF binary model: " + (err.empty() ? "unreadable" : err));
-  Reader r(m, name);
+  // The buffers move into the model's store: the parts look at their bytes where they lie.
+  auto store = std::make_shared<GlbModel::Store>();
+  for (tinygltf::Buffer& buffer : m.buffers) store->buffers.push_back(std::move(buffer.data));
+  Reader r(m, *store, name);
 
   GlbModel model;
   model.name = name;
@@ -283,11 +281,11 @@ GlbModel ParseGlbModel(std::span<const uint8_t> bytes, std::string name, const s
       break;
     }
     const tinygltf::BufferView& v = m.bufferViews[image.bufferView];
-    if (v.buffer < 0 || v.buffer >= static_cast<int>(m.buffers.size())) {
+    if (v.buffer < 0 || v.buffer >= static_cast<int>(store->buffers.size())) {
       refuse("picture " + what + ": no such buffer");
       break;
     }
-    const std::vector<unsigned char>& data = m.buffers[v.buffer].data;
+    const std::vector<unsigned char>& data = store->buffers[v.buffer];
     if (v.byteOffset > data.size() || v.byteLength > data.size() - v.byteOffset) {
       refuse("picture " + what + " reaches past its buffer");
       break;
@@ -381,10 +379,12 @@ GlbModel ParseGlbModel(std::span<const uint8_t> bytes, std::string name, const s
           same(part.uv1.size(), "texture coordinates 1");
         }
         if (p.indices >= 0) {
-          part.indices = ReadIndices(m, r, p.indices);
+          part.indices = ReadIndices(r, p.indices);
         } else {
-          part.indices.resize(n);
-          for (size_t i = 0; i < n; ++i) part.indices[i] = static_cast<uint32_t>(i);
+          std::vector<uint32_t>& all = r.Converted<uint32_t>();
+          all.resize(n);
+          for (size_t i = 0; i < n; ++i) all[i] = static_cast<uint32_t>(i);
+          part.indices = all;
         }
         if (part.indices.size() % 3 != 0) r.Fail("mesh of " + node.name + ": indices are not whole triangles");
         for (uint32_t i : part.indices)
@@ -396,6 +396,7 @@ GlbModel ParseGlbModel(std::span<const uint8_t> bytes, std::string name, const s
     slotOf[index] = static_cast<int>(model.nodes.size());
     model.nodes.push_back(std::move(node));
   }
+  model.store = std::move(store);
   return model;
 }
 

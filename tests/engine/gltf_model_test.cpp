@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <nlohmann/json.hpp>
 
 #include "scene/assets.h"
@@ -92,6 +93,67 @@ TEST_F(ModelTest, IndicesOfEveryWidthReadTheSame) {
     const std::string file = "t" + std::to_string(type) + ".glb";
     Write(file, f.Bytes());
     EXPECT_EQ(GetAssets().Mesh("models/" + file + "#T")->indices, (std::vector<uint32_t>{0, 2, 1}));
+  }
+}
+
+// Packed floats are looked at where they lie in the file's buffer; vertices written with a
+// stride, or floats off their four-byte boundary, are copied out. Every layout builds the same
+// mesh, and a copy of a model keeps its bytes when the model it was copied from has gone.
+TEST_F(ModelTest, EveryVertexLayoutBuildsTheSameMeshAndACopyKeepsItsBytes) {
+  const GlbFixture packed = [] {
+    GlbFixture f;
+    f.doc["nodes"] = json::array({{{"name", "T"}, {"mesh", f.Triangle(-1)}}});
+    return f;
+  }();
+  const std::vector<float> pos = {0, 0, 0, 1, 0, 0, 0, 0, 1}, nrm = {0, 1, 0, 0, 1, 0, 0, 1, 0};
+  const std::vector<float> uv0 = {0, 0, 1, 0, 0, 1};
+  auto interleaved = [&] {
+    GlbFixture f = packed;
+    std::vector<float> both;
+    for (size_t v = 0; v < 3; ++v) {
+      both.insert(both.end(), pos.begin() + 3 * v, pos.begin() + 3 * v + 3);
+      both.insert(both.end(), nrm.begin() + 3 * v, nrm.begin() + 3 * v + 3);
+    }
+    const int view = f.View(both.data(), both.size() * sizeof(float));
+    f.doc["bufferViews"][view]["byteStride"] = 24;
+    f.doc["accessors"].push_back({{"bufferView", view}, {"componentType", 5126}, {"count", 3}, {"type", "VEC3"}});
+    f.doc["accessors"].push_back(
+        {{"bufferView", view}, {"byteOffset", 12}, {"componentType", 5126}, {"count", 3}, {"type", "VEC3"}});
+    const int n = static_cast<int>(f.doc["accessors"].size());
+    f.doc["meshes"][0]["primitives"][0]["attributes"]["POSITION"] = n - 2;
+    f.doc["meshes"][0]["primitives"][0]["attributes"]["NORMAL"] = n - 1;
+    return f;
+  };
+  auto offBoundary = [&] {
+    GlbFixture f = packed;
+    std::vector<uint8_t> bytes(2, 0);
+    bytes.insert(bytes.end(), reinterpret_cast<const uint8_t*>(uv0.data()),
+                 reinterpret_cast<const uint8_t*>(uv0.data() + uv0.size()));
+    const int view = f.View(bytes.data(), bytes.size());
+    f.doc["accessors"].push_back(
+        {{"bufferView", view}, {"byteOffset", 2}, {"componentType", 5126}, {"count", 3}, {"type", "VEC2"}});
+    f.doc["meshes"][0]["primitives"][0]["attributes"]["TEXCOORD_0"] = static_cast<int>(f.doc["accessors"].size()) - 1;
+    return f;
+  };
+  const MeshRef expected = ParseGlbModel(packed.Bytes(), "models/packed.glb").BuildMesh(0, "T");
+  ASSERT_EQ(expected->positions, (std::vector<Vec3>{{0, 0, 0}, {1, 0, 0}, {0, 0, 1}}));
+  struct Case {
+    GlbFixture file;
+    const char* why;
+  };
+  const Case cases[] = {{packed, "packed"}, {interleaved(), "positions and normals interleaved"},
+                        {offBoundary(), "texture coordinates off their boundary"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    std::optional<GlbModel> model = ParseGlbModel(c.file.Bytes(), "models/t.glb");
+    const GlbModel copy = *model;
+    model.reset();
+    const MeshRef mesh = copy.BuildMesh(0, "T");
+    EXPECT_EQ(mesh->positions, expected->positions);
+    EXPECT_EQ(mesh->normals, expected->normals);
+    EXPECT_EQ(mesh->uv0, expected->uv0);
+    EXPECT_EQ(mesh->uv1, expected->uv1);
+    EXPECT_EQ(mesh->indices, expected->indices);
   }
 }
 
