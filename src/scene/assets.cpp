@@ -197,15 +197,21 @@ struct Assets::Ahead {
       a.models.emplace(file, a.workers->Start([self, file, meshes] {
                                ModelRead read;
                                read.model = std::make_shared<const GlbModel>(LoadGlbModel(self->root, file, self->workers));
-                               // A mesh that cannot be made here is made, and reported, when asked for.
-                               for (const std::string& name : meshes) {
-                                 const int node = read.model->FindNode(std::string_view(name).substr(file.size() + 1));
-                                 if (node < 0) continue;
+                               // The meshes are built side by side; one that cannot be made here is made,
+                               // and reported, when asked for.
+                               std::vector<std::pair<int, const std::string*>> nodes;
+                               for (const std::string& name : meshes)
+                                 if (const int node = read.model->FindNode(std::string_view(name).substr(file.size() + 1));
+                                     node >= 0)
+                                   nodes.emplace_back(node, &name);
+                               read.meshes.resize(nodes.size());
+                               self->workers->ForEach(nodes.size(), [&](size_t i) {
                                  try {
-                                   read.meshes.push_back(read.model->BuildMesh(node, name));
+                                   read.meshes[i] = read.model->BuildMesh(nodes[i].first, *nodes[i].second);
                                  } catch (const std::exception&) {
                                  }
-                               }
+                               });
+                               std::erase(read.meshes, nullptr);
                                return read;
                              }));
     }
