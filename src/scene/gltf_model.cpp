@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 #include <optional>
+#include <stop_token>
 #include <type_traits>
 
 #include "base/worker_pool.h"
@@ -204,6 +205,112 @@ void LocalMatrix(const tinygltf::Node& n, double out[16]) {
   out[12] = t[0], out[13] = t[1], out[14] = t[2], out[15] = 1;
 }
 
+// Pictures a model file carries in its binary chunk, decoding on the workers while tinygltf
+// reads the rest of the file. They are found by their own framing (the PNG signature, then
+// chunks up to the end chunk), within the limits the file's pictures have, and each is used
+// only for a picture of the file whose bytes turn out to be the same; any other is decoded as
+// before. They wait among the workers' other work ranked by the model file's size, as the
+// model's own read does. What is still decoding when they go is stopped and waited for: it
+// reads the file's bytes.
+class EarlyPictures {
+ public:
+  EarlyPictures(std::span<const uint8_t> file, WorkerPool& workers) {
+    const std::span<const uint8_t> bin = BinaryChunk(file);
+    static constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    uint64_t pixelsLeft = kMaxModelPicturePixels;
+    for (size_t at = 0; early_.size() < kMaxModelPictures;) {
+      const auto found = std::search(bin.begin() + static_cast<std::ptrdiff_t>(at), bin.end(), std::begin(kSignature),
+                                     std::end(kSignature));
+      if (found == bin.end()) break;
+      const size_t start = static_cast<size_t>(found - bin.begin());
+      const size_t end = EndOfPng(bin, start + sizeof kSignature);
+      if (end == 0) {
+        at = start + 1;
+        continue;
+      }
+      at = end;
+      const std::span<const uint8_t> png = bin.subspan(start, end - start);
+      Result<PngHeader> header = ReadPngHeader(png, "");
+      if (!header || header->width > kMaxModelTextureSide || header->height > kMaxModelTextureSide) continue;
+      const uint64_t pixels = uint64_t{header->width} * header->height;
+      if (pixels > pixelsLeft) break;
+      pixelsLeft -= pixels;
+      early_.push_back({png, workers.Start(
+                                 [png, stop = stop_.get_token()]() -> std::shared_ptr<ImageTexture> {
+                                   Result<ImageTexture> decoded = DecodePng(png, "", Limits(), {}, stop);
+                                   if (!decoded) return nullptr;
+                                   return std::make_shared<ImageTexture>(std::move(*decoded));
+                                 },
+                                 WorkerPool::Rank{static_cast<int64_t>(file.size())})});
+    }
+  }
+  EarlyPictures(const EarlyPictures&) = delete;
+  EarlyPictures& operator=(const EarlyPictures&) = delete;
+  ~EarlyPictures() {
+    stop_.request_stop();
+    for (Early& e : early_) e.decode.DropAndWait();
+  }
+
+  // The picture decoded early from the same bytes as `png`, named `name`; none when there is
+  // none or it did not decode (decoded again, it says why).
+  std::shared_ptr<const ImageTexture> Take(std::span<const uint8_t> png, const std::string& name) {
+    for (Early& e : early_) {
+      if (e.png.size() != png.size() || std::memcmp(e.png.data(), png.data(), png.size()) != 0) continue;
+      std::shared_ptr<ImageTexture> picture = e.decode.Get();
+      if (!picture) return nullptr;
+      // Each of the file's pictures is its own, as when decoded in turn.
+      if (e.taken) picture = std::make_shared<ImageTexture>(*picture);
+      e.taken = true;
+      picture->name = name;
+      return picture;
+    }
+    return nullptr;
+  }
+
+  static ImageLimits Limits() {
+    return {kMaxModelTextureSide, kMaxModelTextureSide, uint64_t{kMaxModelTextureSide} * kMaxModelTextureSide * 4};
+  }
+
+ private:
+  struct Early {
+    std::span<const uint8_t> png;
+    WorkerPool::Job<std::shared_ptr<ImageTexture>> decode;
+    bool taken = false;
+  };
+
+  // The binary chunk of a glTF binary file; empty when there is none.
+  static std::span<const uint8_t> BinaryChunk(std::span<const uint8_t> file) {
+    const auto u32 = [&](size_t at) {
+      uint32_t v;
+      std::memcpy(&v, file.data() + at, 4);
+      return v;
+    };
+    if (file.size() < 20 || u32(0) != 0x46546C67) return {};
+    const size_t json = u32(12);
+    if (json > file.size() - 20 || file.size() - 20 - json < 8) return {};
+    const size_t at = 20 + json;
+    const size_t length = u32(at);
+    if (u32(at + 4) != 0x004E4942 || length > file.size() - at - 8) return {};
+    return file.subspan(at + 8, length);
+  }
+
+  // Where the PNG whose chunks begin at `at` ends, past its end chunk; 0 when its chunks do not
+  // reach one inside `bin`.
+  static size_t EndOfPng(std::span<const uint8_t> bin, size_t at) {
+    while (at <= bin.size() && bin.size() - at >= 12) {
+      const uint32_t length = uint32_t{bin[at]} << 24 | uint32_t{bin[at + 1]} << 16 | uint32_t{bin[at + 2]} << 8 | bin[at + 3];
+      if (length > bin.size() - at - 12) return 0;
+      const bool last = std::memcmp(bin.data() + at + 4, "IEND", 4) == 0;
+      at += size_t{12} + length;
+      if (last) return at;
+    }
+    return 0;
+  }
+
+  std::stop_source stop_;
+  std::vector<Early> early_;
+};
+
 MaterialRef MakeMaterial(const tinygltf::Model& m, int index, const std::vector<TextureRef>& pictures,
                          const std::string& file) {
   const tinygltf::Material& g = m.materials[index];
@@ -251,6 +358,8 @@ GlbModel ParseGlbModel(std::span<const uint8_t> bytes, std::string name, const s
   tinygltf::Model m;
   std::string err, warn;
   if (bytes.size() > kMaxModelFileBytes) throw LoadError(name + ": too large for a model file");
+  std::optional<EarlyPictures> early;
+  if (workers) early.emplace(bytes, *workers);
   if (!loader.LoadBinaryFromMemory(&m, &err, &warn, bytes.data(), static_cast<unsigned>(bytes.size()), baseDir,
                                    tinygltf::REQUIRE_VERSION))
     throw LoadError(name + ": not a glTF binary model: " + (err.empty() ? "unreadable" : err));
@@ -305,20 +414,26 @@ GlbModel ParseGlbModel(std::span<const uint8_t> bytes, std::string name, const s
     pngs.push_back(png);
     whats.push_back(what);
   }
-  std::vector<std::optional<Result<ImageTexture>>> decoded(pngs.size());
-  const auto decode = [&](size_t i) {
-    ImageLimits limits{kMaxModelTextureSide, kMaxModelTextureSide, uint64_t{kMaxModelTextureSide} * kMaxModelTextureSide * 4};
-    decoded[i] = DecodePng(pngs[i], whats[i], limits);
-  };
-  if (workers && pngs.size() > 1) {
-    workers->ForEach(pngs.size(), decode);
-  } else {
-    for (size_t i = 0; i < pngs.size(); ++i) decode(i);
+  std::vector<TextureRef> pictures(pngs.size());
+  std::vector<size_t> rest;
+  for (size_t i = 0; i < pngs.size(); ++i) {
+    if (early) pictures[i] = early->Take(pngs[i], whats[i]);
+    if (!pictures[i]) rest.push_back(i);
   }
-  std::vector<TextureRef> pictures;
-  for (std::optional<Result<ImageTexture>>& picture : decoded) {
-    if (!*picture) throw LoadError(picture->Error());
-    pictures.push_back(std::make_shared<const ImageTexture>(std::move(**picture)));
+  std::vector<std::optional<Result<ImageTexture>>> decoded(pngs.size());
+  const auto decode = [&](size_t k) {
+    const size_t i = rest[k];
+    decoded[i] = DecodePng(pngs[i], whats[i], EarlyPictures::Limits());
+  };
+  if (workers && rest.size() > 1) {
+    workers->ForEach(rest.size(), decode);
+  } else {
+    for (size_t k = 0; k < rest.size(); ++k) decode(k);
+  }
+  for (size_t i = 0; i < pngs.size(); ++i) {
+    if (pictures[i]) continue;
+    if (!*decoded[i]) throw LoadError(decoded[i]->Error());
+    pictures[i] = std::make_shared<const ImageTexture>(std::move(**decoded[i]));
   }
   if (refused) throw LoadError(*refused);
   for (size_t i = 0; i < m.materials.size(); ++i) model.materials.push_back(MakeMaterial(m, static_cast<int>(i), pictures, name));

@@ -16,6 +16,7 @@
 #include <optional>
 #include <nlohmann/json.hpp>
 
+#include "base/worker_pool.h"
 #include "scene/assets.h"
 #include "engine/engine.h"
 #include "support/glb_fixture.h"
@@ -155,6 +156,45 @@ TEST_F(ModelTest, EveryVertexLayoutBuildsTheSameMeshAndACopyKeepsItsBytes) {
     EXPECT_EQ(mesh->uv1, expected->uv1);
     EXPECT_EQ(mesh->indices, expected->indices);
   }
+}
+
+// With workers, a model's pictures begin decoding while the file is still being read: what
+// comes out is what decoding them in turn makes, for pictures sharing their bytes, a picture
+// whose view runs on past its end, and picture-like bytes no picture uses.
+TEST_F(ModelTest, PicturesDecodedWhileTheFileIsReadAreThoseDecodedInTurn) {
+  GlbFixture f;
+  Result<std::vector<uint8_t>> blue = EncodePng(ImageTexture::Filled(4, 2, 0x336699FF));
+  Result<std::vector<uint8_t>> red = EncodePng(ImageTexture::Filled(2, 3, 0xFF0000FF));
+  const int shared = f.View(blue->data(), blue->size());
+  std::vector<uint8_t> longer = *red;
+  longer.insert(longer.end(), 16, 0);
+  const int runsOn = f.View(longer.data(), longer.size());
+  f.View(red->data(), red->size());  // the same picture's bytes, in a view no picture names
+  f.doc["images"] = json::array();
+  for (int view : {shared, runsOn, shared}) f.doc["images"].push_back({{"bufferView", view}, {"mimeType", "image/png"}});
+  f.doc["textures"] = json::array();
+  f.doc["materials"] = json::array();
+  for (int i = 0; i < 3; ++i) {
+    f.doc["textures"].push_back({{"source", i}});
+    f.doc["materials"].push_back({{"name", "M" + std::to_string(i)}, {"pbrMetallicRoughness", {{"baseColorTexture", {{"index", i}}}}}});
+  }
+  f.doc["nodes"] = json::array({{{"name", "T"}, {"mesh", f.Triangle(0)}}});
+  const std::vector<uint8_t> bytes = f.Bytes();
+  const GlbModel inTurn = ParseGlbModel(bytes, "models/p.glb");
+  WorkerPool workers(3);
+  const GlbModel early = ParseGlbModel(bytes, "models/p.glb", {}, &workers);
+  ASSERT_EQ(early.materials.size(), 3u);
+  for (size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    const TextureRef& a = inTurn.materials[i]->mainTexture;
+    const TextureRef& b = early.materials[i]->mainTexture;
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(b->name, a->name);
+    EXPECT_EQ(b->width, a->width);
+    EXPECT_EQ(b->height, a->height);
+    EXPECT_EQ(b->rgba, a->rgba);
+  }
+  EXPECT_NE(early.materials[0]->mainTexture, early.materials[2]->mainTexture) << "each picture is its own";
 }
 
 TEST_F(ModelTest, MaterialsBringColourPictureAndGlowAndPartsKeepTheirs) {
