@@ -502,15 +502,18 @@ class Spawns : public SceneScript {
   }
 };
 
-// A load reads ahead what its scripts' fields may name, down through the prefabs those copy: what
-// a field's template then builds is what reading it in turn builds, and words that name no
-// prefab, or a broken one never used, cost the load nothing and say nothing.
+// A load reads ahead what its scripts' fields may name, down through the prefabs those copy and
+// the models their text names: what a field's template then builds is what reading it in turn
+// builds, and words that name no prefab, or a broken one never used, cost the load nothing and
+// say nothing.
 TEST_F(ModelTest, PrefabsThatFieldsNameAreReadAheadAndBuildAsReadInTurn) {
   world.registry.Add<Spawns>();
   Write("yard.glb", Yard().Bytes());
   world.assets.Prefab("Inner", R"({"nodes": [{"path": "/Inner", "components": {"MeshRenderer": {"mesh": "models/yard.glb#Yard/Gate"}}}]})");
   world.assets.Prefab("Truck", R"({"nodes": [{"path": "/Truck"}, {"path": "/Truck/Body", "prefab": "Inner"}]})");
-  world.assets.Prefab("Broken", R"({"nodes": [{"path": "/Broken"}, {"path": "/Other"}]})");
+  // Broken, and naming a model that is not there: its read ahead fails, and nobody asks.
+  world.assets.Prefab("Broken", R"({"nodes": [{"path": "/Broken"},
+    {"path": "/Other", "components": {"MeshRenderer": {"mesh": "models/absent.glb#Gone"}}}]})");
   world.assets.Scene("S", R"({"nodes": [{"path": "/Spawner", "scripts": [{"class": "Spawns", "fields": {"spawn": "Truck",
     "words": ["Broken", "Hello", "NoSuchPrefab", "models/yard.glb"]}}]}]})");
   Engine& e = world.Start();
