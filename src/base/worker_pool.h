@@ -33,6 +33,12 @@ class WorkerPool {
 
   // The most workers it starts.
   unsigned Threads() const { return most_; }
+  // Work queued that no worker has taken yet (a job its waiter ran, or one dropped, counts until
+  // a worker passes it).
+  size_t Waiting() {
+    std::lock_guard lock(mutex_);
+    return queue_.size();
+  }
 
   // Runs `work` on a worker. What it throws comes out of the future's get().
   template <class F>

@@ -8,6 +8,7 @@
 #include <optional>
 #include <set>
 #include <sstream>
+#include <utility>
 
 #include "base/log.h"
 #include "base/worker_pool.h"
@@ -197,11 +198,11 @@ struct Assets::Ahead {
   std::map<std::string, WorkerPool::Job<std::shared_ptr<const PrefabData>>, std::less<>> prefabs;
   std::map<std::string, WorkerPool::Job<ModelRead>, std::less<>> models;
 
-  // Starts what `wanted` names and is neither known to the assets (`known`) nor under way.
-  // Prefab reads are short and lead to more: they go ahead of what is queued. The models the
-  // loading file itself names (`fromLoad`) are what its nodes wait for first: they go ahead of
-  // those too. Models found in prefabs are queued by size, the largest file first, as the
-  // longest work should.
+  // Starts what `wanted` names and is neither known to the assets (`known`) nor under way. The
+  // models the loading file itself names (`fromLoad`) are what its nodes wait for first: they go
+  // ahead of everything, and are handed over before anything else. Prefab reads are short and
+  // lead to more: they come next. Models found in prefabs follow by size, the largest file
+  // first, as the longest work should.
   static void Start(const std::shared_ptr<Ahead>& self, const Wanted& wanted,
                     const std::function<bool(const std::string&, bool)>& known, bool fromLoad) {
     Ahead& a = *self;
@@ -217,6 +218,7 @@ struct Assets::Ahead {
                                         : a.workers->Start(read, WorkerPool::Rank{ec ? 0 : static_cast<int64_t>(bytes)}));
       }
     };
+    if (fromLoad) models();
     for (const std::string& name : wanted.prefabs) {
       if (a.prefabs.contains(name) || (known && known(name, true))) continue;
       a.prefabs.emplace(name, a.workers->Start(
@@ -226,10 +228,12 @@ struct Assets::Ahead {
                                     Start(self, WantedBy(*data), nullptr, false);
                                     return data;
                                   },
-                                  true));
+                                  kPrefabRank));
     }
-    models();
+    if (!fromLoad) models();
   }
+  // Ahead of any model's size.
+  static constexpr WorkerPool::Rank kPrefabRank{int64_t{1} << 62};
 
   // Reads a model file with the meshes asked of it, built side by side; a mesh that cannot be
   // made here is made, and reported, when asked for.
@@ -251,17 +255,19 @@ struct Assets::Ahead {
     return read;
   }
 
-  // The read of `name` under way, taken out of the table; none when there is none.
+  // The read of `name` under way, taken out of the table; none when there is none. The name
+  // stays in the table, empty, so that nothing reads ahead what the assets now read or hold.
   template <class T>
   static WorkerPool::Job<T> Take(Ahead* a, std::map<std::string, WorkerPool::Job<T>, std::less<>> Ahead::*table,
                                  std::string_view name) {
     if (!a) return {};
     std::lock_guard lock(a->mutex);
     auto it = (a->*table).find(name);
-    if (it == (a->*table).end()) return {};
-    WorkerPool::Job<T> read = std::move(it->second);
-    (a->*table).erase(it);
-    return read;
+    if (it == (a->*table).end()) {
+      (a->*table).emplace(std::string(name), WorkerPool::Job<T>{});
+      return {};
+    }
+    return std::exchange(it->second, {});
   }
 };
 
@@ -285,8 +291,10 @@ Assets::~Assets() {
     decltype(ahead_->models) models;
     std::lock_guard lock(ahead_->mutex);
     ahead_->closed = true;
-    for (auto& [name, read] : ahead_->prefabs) read.Drop();
-    for (auto& [file, read] : ahead_->models) read.Drop();
+    for (auto& [name, read] : ahead_->prefabs)
+      if (read) read.Drop();
+    for (auto& [file, read] : ahead_->models)
+      if (read) read.Drop();
     prefabs.swap(ahead_->prefabs);
     models.swap(ahead_->models);
   }

@@ -13,11 +13,14 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <optional>
 #include <nlohmann/json.hpp>
 
 #include "base/worker_pool.h"
 #include "scene/assets.h"
+#include "scene/data_file.h"
+#include "scene/scene_file.h"
 #include "engine/engine.h"
 #include "support/glb_fixture.h"
 #include "support/test_world.h"
@@ -540,6 +543,26 @@ TEST_F(ModelTest, PrefabsThatFieldsNameAreReadAheadAndBuildAsReadInTurn) {
   } catch (const LoadError& err) {
     EXPECT_NE(std::string(err.what()).find("exactly one root node"), std::string::npos) << err.what();
   }
+}
+
+// What the assets already hold is never read ahead again: a prefab read on a worker that names
+// a model the assets have read starts no second read of it.
+TEST_F(ModelTest, AModelTheAssetsHoldIsNotReadAheadAgain) {
+  Write("yard.glb", Yard().Bytes());
+  world.assets.Prefab("Gate", R"({"nodes": [{"path": "/Gate", "components": {"MeshRenderer": {"mesh": "models/yard.glb#Gate"}}}]})");
+  WorkerPool workers(1);
+  std::promise<void> release;
+  std::future<void> holding = workers.Submit([released = release.get_future().share()] { released.wait(); });
+  Assets assets(world.assets.Root(), world.log, nullptr, &workers);
+  assets.Model("models/yard.glb");
+  Result<Value> scene = ParseValueText(R"({"nodes": [{"path": "/G", "prefab": "Gate"}]})");
+  assets.Prefetch(ParseNodeFile(*scene, "S.json"));
+  const size_t queued = workers.Waiting();
+  ASSERT_GE(queued, 1u) << "the prefab's read waits behind the held worker";
+  EXPECT_TRUE(assets.Prefab("Gate")) << "read here, as no worker has begun it";
+  EXPECT_EQ(workers.Waiting(), queued) << "no second read of models/yard.glb was queued";
+  release.set_value();
+  holding.get();
 }
 
 }  // namespace
