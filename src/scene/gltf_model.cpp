@@ -251,6 +251,12 @@ class EarlyPictures {
     for (Early& e : early_) e.decode.DropAndWait();
   }
 
+  // Waits for every early decode, side by side: those no worker has begun yet are run by this
+  // thread and the workers together rather than one after another as they are taken.
+  void Finish(WorkerPool& workers) {
+    workers.ForEach(early_.size(), [&](size_t i) { early_[i].decode.Get(); });
+  }
+
   // The picture decoded early from the same bytes as `png`, named `name`; none when there is
   // none or it did not decode (decoded again, it says why).
   std::shared_ptr<const ImageTexture> Take(std::span<const uint8_t> png, const std::string& name) {
@@ -414,6 +420,7 @@ GlbModel ParseGlbModel(std::span<const uint8_t> bytes, std::string name, const s
     pngs.push_back(png);
     whats.push_back(what);
   }
+  if (early && !pngs.empty()) early->Finish(*workers);
   std::vector<TextureRef> pictures(pngs.size());
   std::vector<size_t> rest;
   for (size_t i = 0; i < pngs.size(); ++i) {
