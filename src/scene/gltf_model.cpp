@@ -216,6 +216,9 @@ class EarlyPictures {
  public:
   EarlyPictures(std::span<const uint8_t> file, WorkerPool& workers) {
     const std::span<const uint8_t> bin = BinaryChunk(file);
+    // A file whose text names no pictures has none to look for.
+    const std::string_view text(reinterpret_cast<const char*>(file.data()), file.size() - bin.size());
+    if (bin.empty() || text.find("\"images\"") == std::string_view::npos) return;
     static constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     uint64_t pixelsLeft = kMaxModelPicturePixels;
     for (size_t at = 0; early_.size() < kMaxModelPictures;) {
