@@ -612,22 +612,35 @@ MeshRef GlbModel::BuildMesh(int root, std::string meshName) const {
       const double* t = toRoot[i].data();
       for (const Part& p : nodes[i].parts) {
         if (p.material != material) continue;
-        const uint32_t base = static_cast<uint32_t>(mesh->positions.size());
-        for (const Vec3& v : p.positions)
-          mesh->positions.push_back({static_cast<float>(t[0] * v.x + t[4] * v.y + t[8] * v.z + t[12]),
-                                     static_cast<float>(t[1] * v.x + t[5] * v.y + t[9] * v.z + t[13]),
-                                     static_cast<float>(t[2] * v.x + t[6] * v.y + t[10] * v.z + t[14])});
-        for (size_t k = 0; k < p.positions.size(); ++k) {
+        const size_t base = mesh->positions.size(), count = p.positions.size();
+        mesh->positions.resize(base + count);
+        mesh->normals.resize(base + count);
+        Vec3* positions = mesh->positions.data() + base;
+        Vec3* normals = mesh->normals.data() + base;
+        for (size_t k = 0; k < count; ++k) {
+          const Vec3& v = p.positions[k];
+          positions[k] = {static_cast<float>(t[0] * v.x + t[4] * v.y + t[8] * v.z + t[12]),
+                          static_cast<float>(t[1] * v.x + t[5] * v.y + t[9] * v.z + t[13]),
+                          static_cast<float>(t[2] * v.x + t[6] * v.y + t[10] * v.z + t[14])};
+        }
+        for (size_t k = 0; k < count; ++k) {
           // Normals turn with the node (the generator scales evenly, so no inverse transpose).
           Vec3 v = k < p.normals.size() ? p.normals[k] : Vec3{0, 1, 0};
           Vec3 n{static_cast<float>(t[0] * v.x + t[4] * v.y + t[8] * v.z), static_cast<float>(t[1] * v.x + t[5] * v.y + t[9] * v.z),
                  static_cast<float>(t[2] * v.x + t[6] * v.y + t[10] * v.z)};
           const float len = n.Length();
-          mesh->normals.push_back(len > 0 ? n / len : Vec3{0, 1, 0});
-          mesh->uv0.push_back(k < p.uv0.size() ? p.uv0[k] : Vec2{});
-          mesh->uv1.push_back(k < p.uv1.size() ? p.uv1[k] : Vec2{});
+          normals[k] = len > 0 ? n / len : Vec3{0, 1, 0};
         }
-        for (uint32_t index : p.indices) mesh->indices.push_back(base + index);
+        // A part has each set for every vertex or not at all (checked when read): those without
+        // have zeros.
+        mesh->uv0.insert(mesh->uv0.end(), p.uv0.begin(), p.uv0.end());
+        mesh->uv0.resize(base + count);
+        mesh->uv1.insert(mesh->uv1.end(), p.uv1.begin(), p.uv1.end());
+        mesh->uv1.resize(base + count);
+        const size_t first = mesh->indices.size();
+        mesh->indices.resize(first + p.indices.size());
+        uint32_t* out = mesh->indices.data() + first;
+        for (size_t k = 0; k < p.indices.size(); ++k) out[k] = static_cast<uint32_t>(base) + p.indices[k];
       }
     }
     sub.indexCount = static_cast<uint32_t>(mesh->indices.size()) - sub.firstIndex;
