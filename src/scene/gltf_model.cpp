@@ -214,11 +214,22 @@ void LocalMatrix(const tinygltf::Node& n, double out[16]) {
 // reads the file's bytes.
 class EarlyPictures {
  public:
-  EarlyPictures(std::span<const uint8_t> file, WorkerPool& workers) {
+  EarlyPictures() = default;
+  EarlyPictures(const EarlyPictures&) = delete;
+  EarlyPictures& operator=(const EarlyPictures&) = delete;
+  ~EarlyPictures() {
+    stop_.request_stop();
+    for (Early& e : early_) e.decode.DropAndWait();
+  }
+
+  // Starts decoding the pictures in `file`'s binary chunk. (Not in the constructor: should it
+  // fail half way, the destructor must still wait for what it started.)
+  void Begin(std::span<const uint8_t> file, WorkerPool& workers) {
     const std::span<const uint8_t> bin = BinaryChunk(file);
     // A file whose text names no pictures has none to look for.
     const std::string_view text(reinterpret_cast<const char*>(file.data()), file.size() - bin.size());
     if (bin.empty() || text.find("\"images\"") == std::string_view::npos) return;
+    early_.reserve(kMaxModelPictures);  // so that no decode started is lost to a failing push_back
     static constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     uint64_t pixelsLeft = kMaxModelPicturePixels;
     for (size_t at = 0; early_.size() < kMaxModelPictures;) {
@@ -247,13 +258,6 @@ class EarlyPictures {
                                  WorkerPool::Rank{static_cast<int64_t>(file.size())})});
     }
   }
-  EarlyPictures(const EarlyPictures&) = delete;
-  EarlyPictures& operator=(const EarlyPictures&) = delete;
-  ~EarlyPictures() {
-    stop_.request_stop();
-    for (Early& e : early_) e.decode.DropAndWait();
-  }
-
   // Waits for every early decode, side by side: those no worker has begun yet are run by this
   // thread and the workers together rather than one after another as they are taken.
   void Finish(WorkerPool& workers) {
@@ -368,7 +372,7 @@ GlbModel ParseGlbModel(std::span<const uint8_t> bytes, std::string name, const s
   std::string err, warn;
   if (bytes.size() > kMaxModelFileBytes) throw LoadError(name + ": too large for a model file");
   std::optional<EarlyPictures> early;
-  if (workers) early.emplace(bytes, *workers);
+  if (workers) early.emplace().Begin(bytes, *workers);
   if (!loader.LoadBinaryFromMemory(&m, &err, &warn, bytes.data(), static_cast<unsigned>(bytes.size()), baseDir,
                                    tinygltf::REQUIRE_VERSION))
     throw LoadError(name + ": not a glTF binary model: " + (err.empty() ? "unreadable" : err));
