@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <limits>
 
 namespace muatan {
 
@@ -26,11 +27,12 @@ void WorkerPool::GrowLocked() {
   threads_.emplace_back([this] { Run(); });
 }
 
-void WorkerPool::Push(std::function<void()> job, bool first) {
+void WorkerPool::Push(std::function<void()> job, int64_t rank, bool ahead) {
   {
     std::lock_guard lock(mutex_);
-    if (first) queue_.push_front(std::move(job));
-    else queue_.push_back(std::move(job));
+    auto at = queue_.begin();
+    while (at != queue_.end() && (at->rank > rank || (!ahead && at->rank == rank))) ++at;
+    queue_.insert(at, {std::move(job), rank});
     // A worker is started when more work waits than there are workers free or about to be.
     GrowLocked();
   }
@@ -51,7 +53,7 @@ void WorkerPool::Run() {
       wake_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
       --idle_;
       if (queue_.empty()) return;
-      job = std::move(queue_.front());
+      job = std::move(queue_.front().job);
       queue_.pop_front();
       GrowLocked();
     }
@@ -93,7 +95,7 @@ void WorkerPool::ForEach(size_t count, const std::function<void(size_t)>& each) 
   };
   const size_t helpers = std::min<size_t>(count - 1, most_);
   // Helpers go ahead of the queue: work already begun is finished first.
-  for (size_t h = 0; h < helpers; ++h) Push([share, take] { take(*share); }, true);
+  for (size_t h = 0; h < helpers; ++h) Push([share, take] { take(*share); }, std::numeric_limits<int64_t>::max(), true);
   take(*share);
   std::unique_lock lock(share->mutex);
   share->finished.wait(lock, [&] { return share->left == 0; });

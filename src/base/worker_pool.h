@@ -4,11 +4,14 @@
 // whatever is still queued, then joins. Work handed over touches only what it was given; its
 // result comes back through the future Submit returns.
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -30,6 +33,12 @@ class WorkerPool {
 
   // The most workers it starts.
   unsigned Threads() const { return most_; }
+  // Work queued that no worker has taken yet (a job its waiter ran, or one dropped, counts until
+  // a worker passes it).
+  size_t Waiting() {
+    std::lock_guard lock(mutex_);
+    return queue_.size();
+  }
 
   // Runs `work` on a worker. What it throws comes out of the future's get().
   template <class F>
@@ -37,7 +46,7 @@ class WorkerPool {
     using R = std::invoke_result_t<F&>;
     auto task = std::make_shared<std::packaged_task<R()>>(std::move(work));
     std::future<R> done = task->get_future();
-    Push([task] { (*task)(); }, false);
+    Push([task] { (*task)(); }, 0, false);
     return done;
   }
 
@@ -54,6 +63,10 @@ class WorkerPool {
     }
     // Work nobody will wait for any more: not begun, it never runs (Get must not be called then).
     void Drop() const { state_->taken.exchange(true); }
+    // The same, and when it has begun, waits for it to end, so that what it looks at may go.
+    void DropAndWait() const {
+      if (state_->taken.exchange(true)) state_->done.wait();
+    }
 
    private:
     friend class WorkerPool;
@@ -64,9 +77,26 @@ class WorkerPool {
     };
     std::shared_ptr<State> state_;
   };
-  // `first`: ahead of the work already queued (small work that leads to more).
+  // `first`: ahead of all work already queued (small work that leads to more, or work a frame
+  // waits for); else behind it.
   template <class F>
   Job<std::invoke_result_t<F&>> Start(F work, bool first = false) {
+    return Start(std::move(work), first ? kFirst : 0, first);
+  }
+  // Ranked work: ahead of queued work of a lower rank (work queued first or behind comes after
+  // every rank), behind queued work of the same or a higher one.
+  struct Rank {
+    int64_t value = 0;
+  };
+  template <class F>
+  Job<std::invoke_result_t<F&>> Start(F work, Rank rank) {
+    return Start(std::move(work), std::clamp<int64_t>(rank.value, 1, kFirst - 1), false);
+  }
+
+ private:
+  static constexpr int64_t kFirst = std::numeric_limits<int64_t>::max() - 1;
+  template <class F>
+  Job<std::invoke_result_t<F&>> Start(F work, int64_t rank, bool ahead) {
     using R = std::invoke_result_t<F&>;
     Job<R> job;
     job.state_ = std::make_shared<typename Job<R>::State>();
@@ -76,9 +106,11 @@ class WorkerPool {
         [state = job.state_] {
           if (!state->taken.exchange(true)) state->task();
         },
-        first);
+        rank, ahead);
     return job;
   }
+
+ public:
 
   // Calls each(i) for every i below `count`, on the workers and on the calling thread together,
   // and returns once every call has returned. The caller takes its share itself, so work that
@@ -87,7 +119,12 @@ class WorkerPool {
   void ForEach(size_t count, const std::function<void(size_t)>& each);
 
  private:
-  void Push(std::function<void()> job, bool first);
+  struct Queued {
+    std::function<void()> job;
+    int64_t rank;
+  };
+  // Queues `job` behind the work of a higher rank, and behind that of the same rank unless `ahead`.
+  void Push(std::function<void()> job, int64_t rank, bool ahead);
   void Run();
   // Starts one more worker when more work waits than workers are free and there is room; under
   // mutex_.
@@ -95,7 +132,7 @@ class WorkerPool {
 
   std::mutex mutex_;
   std::condition_variable wake_;
-  std::deque<std::function<void()>> queue_;
+  std::deque<Queued> queue_;  // by rank, highest first
   bool stopping_ = false;
   unsigned most_ = 1;
   unsigned idle_ = 0;      // workers waiting for work

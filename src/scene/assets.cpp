@@ -8,6 +8,7 @@
 #include <optional>
 #include <set>
 #include <sstream>
+#include <utility>
 
 #include "base/log.h"
 #include "base/worker_pool.h"
@@ -159,6 +160,28 @@ Wanted WantedBy(const NodeFileData& data) {
   return wanted;
 }
 
+// The meshes a prefab file's text names in model files ("models/<file>.glb#<node>" in quotes,
+// unescaped), found without parsing it, so that the models can start reading first: a model
+// takes longer than the prefab that names it. A name that is not a mesh costs a read never used.
+Wanted MeshesNamedInText(const std::filesystem::path& root, std::string_view prefab) {
+  Wanted wanted;
+  if (!ValidName(prefab)) return wanted;
+  std::ifstream in(root / "prefabs" / (std::string(prefab) + ".json"), std::ios::binary);
+  std::ostringstream read;
+  read << in.rdbuf();
+  const std::string text = std::move(read).str();
+  for (size_t at = text.find("\"models/"); at != std::string::npos; at = text.find("\"models/", at)) {
+    const size_t end = text.find_first_of("\"\\\n", at + 1);
+    if (end == std::string::npos) break;
+    const std::string_view name(text.data() + at + 1, end - at - 1);
+    if (text[end] == '"')
+      if (const size_t hash = name.find(".glb#"); hash != std::string_view::npos)
+        wanted.meshesByModel[std::string(name.substr(0, hash + 4))].emplace(name);
+    at = end + 1;
+  }
+  return wanted;
+}
+
 // A model file read ahead, with the meshes the files that named it asked for.
 struct ModelRead {
   std::shared_ptr<const GlbModel> model;
@@ -175,53 +198,76 @@ struct Assets::Ahead {
   std::map<std::string, WorkerPool::Job<std::shared_ptr<const PrefabData>>, std::less<>> prefabs;
   std::map<std::string, WorkerPool::Job<ModelRead>, std::less<>> models;
 
-  // Starts what `wanted` names and is neither known to the assets (`known`) nor under way.
+  // Starts what `wanted` names and is neither known to the assets (`known`) nor under way. The
+  // models the loading file itself names (`fromLoad`) are what its nodes wait for first: they go
+  // ahead of everything, and are handed over before anything else. Prefab reads are short and
+  // lead to more: they come next. Models found in prefabs follow by size, the largest file
+  // first, as the longest work should.
   static void Start(const std::shared_ptr<Ahead>& self, const Wanted& wanted,
-                    const std::function<bool(const std::string&, bool)>& known) {
+                    const std::function<bool(const std::string&, bool)>& known, bool fromLoad) {
     Ahead& a = *self;
     std::lock_guard lock(a.mutex);
     if (a.closed) return;
+    const auto models = [&] {
+      for (const auto& [file, meshes] : wanted.meshesByModel) {
+        if (!ValidModelFile(file) || a.models.contains(file) || (known && known(file, false))) continue;
+        std::error_code ec;
+        const uintmax_t bytes = std::filesystem::file_size(a.root / file, ec);
+        auto read = [self, file, meshes] { return ReadModel(*self, file, meshes); };
+        a.models.emplace(file, fromLoad ? a.workers->Start(read, true)
+                                        : a.workers->Start(read, WorkerPool::Rank{ec ? 0 : static_cast<int64_t>(bytes)}));
+      }
+    };
+    if (fromLoad) models();
     for (const std::string& name : wanted.prefabs) {
       if (a.prefabs.contains(name) || (known && known(name, true))) continue;
-      // Prefab files are small and lead to the rest: they go first.
       a.prefabs.emplace(name, a.workers->Start(
                                   [self, name] {
+                                    Start(self, MeshesNamedInText(self->root, name), nullptr, false);
                                     std::shared_ptr<const PrefabData> data = ReadPrefab(self->root, name);
-                                    Start(self, WantedBy(*data), nullptr);
+                                    Start(self, WantedBy(*data), nullptr, false);
                                     return data;
                                   },
-                                  true));
+                                  kPrefabRank));
     }
-    for (const auto& [file, meshes] : wanted.meshesByModel) {
-      if (!ValidModelFile(file) || a.models.contains(file) || (known && known(file, false))) continue;
-      a.models.emplace(file, a.workers->Start([self, file, meshes] {
-                               ModelRead read;
-                               read.model = std::make_shared<const GlbModel>(LoadGlbModel(self->root, file, self->workers));
-                               // A mesh that cannot be made here is made, and reported, when asked for.
-                               for (const std::string& name : meshes) {
-                                 const int node = read.model->FindNode(std::string_view(name).substr(file.size() + 1));
-                                 if (node < 0) continue;
-                                 try {
-                                   read.meshes.push_back(read.model->BuildMesh(node, name));
-                                 } catch (const std::exception&) {
-                                 }
-                               }
-                               return read;
-                             }));
-    }
+    if (!fromLoad) models();
+  }
+  // Ahead of any model's size.
+  static constexpr WorkerPool::Rank kPrefabRank{int64_t{1} << 62};
+
+  // Reads a model file with the meshes asked of it, built side by side; a mesh that cannot be
+  // made here is made, and reported, when asked for.
+  static ModelRead ReadModel(const Ahead& a, const std::string& file, const std::set<std::string>& meshes) {
+    ModelRead read;
+    read.model = std::make_shared<const GlbModel>(LoadGlbModel(a.root, file, a.workers));
+    std::vector<std::pair<int, const std::string*>> nodes;
+    for (const std::string& name : meshes)
+      if (const int node = read.model->FindNode(std::string_view(name).substr(file.size() + 1)); node >= 0)
+        nodes.emplace_back(node, &name);
+    read.meshes.resize(nodes.size());
+    a.workers->ForEach(nodes.size(), [&](size_t i) {
+      try {
+        read.meshes[i] = read.model->BuildMesh(nodes[i].first, *nodes[i].second);
+      } catch (const std::exception&) {
+      }
+    });
+    std::erase(read.meshes, nullptr);
+    return read;
   }
 
-  // The read of `name` under way, taken out of the table; none when there is none.
+  // The read of `name` under way, taken out of the table; none when there is none. The name
+  // stays in the table, empty, so that nothing reads ahead what the assets now read or hold.
   template <class T>
   static WorkerPool::Job<T> Take(Ahead* a, std::map<std::string, WorkerPool::Job<T>, std::less<>> Ahead::*table,
                                  std::string_view name) {
     if (!a) return {};
     std::lock_guard lock(a->mutex);
     auto it = (a->*table).find(name);
-    if (it == (a->*table).end()) return {};
-    WorkerPool::Job<T> read = std::move(it->second);
-    (a->*table).erase(it);
-    return read;
+    if (it == (a->*table).end()) {
+      (a->*table).emplace(std::string(name), WorkerPool::Job<T>{});
+      return {};
+    }
+    return std::exchange(it->second, {});
   }
 };
 
@@ -245,8 +291,10 @@ Assets::~Assets() {
     decltype(ahead_->models) models;
     std::lock_guard lock(ahead_->mutex);
     ahead_->closed = true;
-    for (auto& [name, read] : ahead_->prefabs) read.Drop();
-    for (auto& [file, read] : ahead_->models) read.Drop();
+    for (auto& [name, read] : ahead_->prefabs)
+      if (read) read.Drop();
+    for (auto& [file, read] : ahead_->models)
+      if (read) read.Drop();
     prefabs.swap(ahead_->prefabs);
     models.swap(ahead_->models);
   }
@@ -256,7 +304,7 @@ void Assets::Prefetch(const NodeFileData& data) {
   if (!ahead_) return;
   Ahead::Start(ahead_, WantedBy(data), [this](const std::string& name, bool prefab) {
     return prefab ? prefabs_.contains(name) : models_.contains(name);
-  });
+  }, true);
 }
 
 void Assets::ReadMaterials() {
@@ -319,6 +367,9 @@ void Assets::TakeModelsOf(const NodeFileData& data) {
     }
   };
   walk(data);
+  // The material files are read while the models may still be on their way: taking a model in
+  // needs them.
+  if (!files.empty() && !materialsRead_) ReadMaterials();
   for (const std::string& file : files) {
     try {
       if (ValidModelFile(file)) Model(file);

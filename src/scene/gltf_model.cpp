@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 #include <optional>
+#include <stop_token>
 #include <type_traits>
 
 #include "base/worker_pool.h"
@@ -75,14 +76,17 @@ struct ModelFiles {
 
 class Reader {
  public:
-  Reader(const tinygltf::Model& model, const std::string& file) : m_(model), file_(file) {}
+  Reader(const tinygltf::Model& model, GlbModel::Store& store, const std::string& file)
+      : m_(model), store_(store), file_(file) {}
 
   [[noreturn]] void Fail(const std::string& what) const { throw LoadError(file_ + ": " + what); }
 
-  // The bytes of accessor `index`, checked: `components` values of `type` per element.
+  // The values of accessor `index`, checked: `components` values of `type` per element. Values
+  // already of type Out, tightly packed and aligned, are looked at where they lie in the
+  // buffer; others are converted into the store.
   template <typename Out, typename Convert>
-  std::vector<Out> Read(int index, int type, std::initializer_list<int> componentTypes, const char* what,
-                        Convert convert) const {
+  std::span<const Out> Read(int index, int type, std::initializer_list<int> componentTypes, const char* what,
+                            Convert convert) const {
     if (index < 0 || index >= static_cast<int>(m_.accessors.size())) Fail(std::string(what) + ": no such accessor");
     const tinygltf::Accessor& a = m_.accessors[index];
     if (a.type != type) Fail(std::string(what) + ": accessor " + std::to_string(index) + " has the wrong type");
@@ -93,8 +97,8 @@ class Reader {
     if (a.bufferView < 0 || a.bufferView >= static_cast<int>(m_.bufferViews.size()))
       Fail(std::string(what) + ": accessor " + std::to_string(index) + " has no buffer view");
     const tinygltf::BufferView& v = m_.bufferViews[a.bufferView];
-    if (v.buffer < 0 || v.buffer >= static_cast<int>(m_.buffers.size())) Fail(std::string(what) + ": no such buffer");
-    const std::vector<unsigned char>& data = m_.buffers[v.buffer].data;
+    if (v.buffer < 0 || v.buffer >= static_cast<int>(store_.buffers.size())) Fail(std::string(what) + ": no such buffer");
+    const std::vector<unsigned char>& data = store_.buffers[v.buffer];
     const size_t componentSize = static_cast<size_t>(tinygltf::GetComponentSizeInBytes(a.componentType));
     const size_t count = static_cast<size_t>(tinygltf::GetNumComponentsInType(a.type));
     const size_t element = componentSize * count;
@@ -108,29 +112,35 @@ class Reader {
       inside = element <= room && (a.count - 1) <= (room - element) / stride;
     }
     if (!inside) Fail(std::string(what) + ": accessor " + std::to_string(index) + " reaches past its buffer");
-    std::vector<Out> out(a.count);
-    float values[4];
-    // Floats, the generator's only kind of vertex data, are copied without the per-value switch.
-    if (a.componentType == TINYGLTF_COMPONENT_TYPE_FLOAT) {
-      // Tightly packed vectors of floats are the vectors themselves.
-      if constexpr (std::is_same_v<Out, Vec3> || std::is_same_v<Out, Vec2>) {
-        if (stride == element && sizeof(Out) == element) {
-          if (a.count > 0) std::memcpy(out.data(), data.data() + begin, a.count * element);
-          return out;
-        }
-      }
-      for (size_t i = 0; i < a.count; ++i) {
-        std::memcpy(values, data.data() + begin + i * stride, element);
-        out[i] = convert(values);
-      }
+    if (a.count == 0) return {};
+    const unsigned char* at = data.data() + begin;
+    // Floats for vectors and 32-bit indices, the generator's kinds, are the values themselves.
+    constexpr bool vector = std::is_same_v<Out, Vec3> || std::is_same_v<Out, Vec2>;
+    constexpr int same = vector ? TINYGLTF_COMPONENT_TYPE_FLOAT : TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT;
+    if (a.componentType == same && stride == element && sizeof(Out) == element &&
+        reinterpret_cast<uintptr_t>(at) % alignof(Out) == 0)
+      return {reinterpret_cast<const Out*>(at), a.count};
+    std::vector<Out>& out = Converted<Out>();
+    out.resize(a.count);
+    if (a.componentType == same) {
+      for (size_t i = 0; i < a.count; ++i) std::memcpy(&out[i], at + i * stride, sizeof(Out));
       return out;
     }
+    float values[4];
     for (size_t i = 0; i < a.count; ++i) {
-      const unsigned char* p = data.data() + begin + i * stride;
+      const unsigned char* p = at + i * stride;
       for (size_t c = 0; c < count; ++c) values[c] = ComponentAt(p + c * componentSize, a.componentType, a.normalized);
       out[i] = convert(values);
     }
     return out;
+  }
+
+  // A list of values of the store's own, made here.
+  template <typename Out>
+  std::vector<Out>& Converted() const {
+    if constexpr (std::is_same_v<Out, Vec3>) return store_.vec3s.emplace_back();
+    else if constexpr (std::is_same_v<Out, Vec2>) return store_.vec2s.emplace_back();
+    else return store_.indices.emplace_back();
   }
 
  private:
@@ -147,36 +157,22 @@ class Reader {
         std::memcpy(&u, p, 2);
         return normalized ? u / 65535.0f : u;
       }
-      case TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT: {
-        uint32_t u;
-        std::memcpy(&u, p, 4);
-        return static_cast<float>(u);
-      }
       default: return 0;
     }
   }
 
   const tinygltf::Model& m_;
+  GlbModel::Store& store_;
   const std::string& file_;
 };
 
-// Indices are read as whole numbers, never through a float.
-std::vector<uint32_t> ReadIndices(const tinygltf::Model& m, const Reader& r, int index) {
-  if (index < 0 || index >= static_cast<int>(m.accessors.size())) r.Fail("indices: no such accessor");
-  const tinygltf::Accessor& a = m.accessors[index];
-  const int t = a.componentType;
-  if (t != TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT) {
-    return r.Read<uint32_t>(index, TINYGLTF_TYPE_SCALAR,
-                            {TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE, TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT}, "indices",
-                            [](const float* v) { return static_cast<uint32_t>(v[0]); });
-  }
-  // 32-bit indices: read their bytes as they are (a float would round those above 2^24).
-  std::vector<uint32_t> out = r.Read<uint32_t>(index, TINYGLTF_TYPE_SCALAR, {t}, "indices", [](const float*) { return 0u; });
-  const tinygltf::BufferView& v = m.bufferViews[a.bufferView];
-  const size_t stride = v.byteStride ? v.byteStride : 4;
-  const unsigned char* base = m.buffers[v.buffer].data.data() + v.byteOffset + a.byteOffset;
-  for (size_t i = 0; i < out.size(); ++i) std::memcpy(&out[i], base + i * stride, 4);
-  return out;
+// Indices are read as whole numbers: 32-bit ones as their bytes are (a float would round those
+// above 2^24), smaller ones through the reader's conversion.
+std::span<const uint32_t> ReadIndices(const Reader& r, int index) {
+  return r.Read<uint32_t>(index, TINYGLTF_TYPE_SCALAR,
+                          {TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE, TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT,
+                           TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT},
+                          "indices", [](const float* v) { return static_cast<uint32_t>(v[0]); });
 }
 
 void Multiply(const double a[16], const double b[16], double out[16]) {
@@ -208,6 +204,125 @@ void LocalMatrix(const tinygltf::Node& n, double out[16]) {
   }
   out[12] = t[0], out[13] = t[1], out[14] = t[2], out[15] = 1;
 }
+
+// Pictures a model file carries in its binary chunk, decoding on the workers while tinygltf
+// reads the rest of the file. They are found by their own framing (the PNG signature, then
+// chunks up to the end chunk), within the limits the file's pictures have, and each is used
+// only for a picture of the file whose bytes turn out to be the same; any other is decoded as
+// before. They wait among the workers' other work ranked by the model file's size, as the
+// model's own read does. What is still decoding when they go is stopped and waited for: it
+// reads the file's bytes.
+class EarlyPictures {
+ public:
+  EarlyPictures() = default;
+  EarlyPictures(const EarlyPictures&) = delete;
+  EarlyPictures& operator=(const EarlyPictures&) = delete;
+  ~EarlyPictures() {
+    stop_.request_stop();
+    for (Early& e : early_) e.decode.DropAndWait();
+  }
+
+  // Starts decoding the pictures in `file`'s binary chunk. (Not in the constructor: should it
+  // fail half way, the destructor must still wait for what it started.)
+  void Begin(std::span<const uint8_t> file, WorkerPool& workers) {
+    const std::span<const uint8_t> bin = BinaryChunk(file);
+    // A file whose text names no pictures has none to look for.
+    const std::string_view text(reinterpret_cast<const char*>(file.data()), file.size() - bin.size());
+    if (bin.empty() || text.find("\"images\"") == std::string_view::npos) return;
+    early_.reserve(kMaxModelPictures);  // so that no decode started is lost to a failing push_back
+    static constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    uint64_t pixelsLeft = kMaxModelPicturePixels;
+    for (size_t at = 0; early_.size() < kMaxModelPictures;) {
+      const auto found = std::search(bin.begin() + static_cast<std::ptrdiff_t>(at), bin.end(), std::begin(kSignature),
+                                     std::end(kSignature));
+      if (found == bin.end()) break;
+      const size_t start = static_cast<size_t>(found - bin.begin());
+      const size_t end = EndOfPng(bin, start + sizeof kSignature);
+      if (end == 0) {
+        at = start + 1;
+        continue;
+      }
+      at = end;
+      const std::span<const uint8_t> png = bin.subspan(start, end - start);
+      Result<PngHeader> header = ReadPngHeader(png, "");
+      if (!header || header->width > kMaxModelTextureSide || header->height > kMaxModelTextureSide) continue;
+      const uint64_t pixels = uint64_t{header->width} * header->height;
+      if (pixels > pixelsLeft) break;
+      pixelsLeft -= pixels;
+      early_.push_back({png, workers.Start(
+                                 [png, stop = stop_.get_token()]() -> std::shared_ptr<ImageTexture> {
+                                   Result<ImageTexture> decoded = DecodePng(png, "", Limits(), {}, stop);
+                                   if (!decoded) return nullptr;
+                                   return std::make_shared<ImageTexture>(std::move(*decoded));
+                                 },
+                                 WorkerPool::Rank{static_cast<int64_t>(file.size())})});
+    }
+  }
+  // Waits for every early decode, side by side: those no worker has begun yet are run by this
+  // thread and the workers together rather than one after another as they are taken.
+  void Finish(WorkerPool& workers) {
+    workers.ForEach(early_.size(), [&](size_t i) { early_[i].decode.Get(); });
+  }
+
+  // The picture decoded early from the same bytes as `png`, named `name`; none when there is
+  // none or it did not decode (decoded again, it says why).
+  std::shared_ptr<const ImageTexture> Take(std::span<const uint8_t> png, const std::string& name) {
+    for (Early& e : early_) {
+      if (e.png.size() != png.size() || std::memcmp(e.png.data(), png.data(), png.size()) != 0) continue;
+      std::shared_ptr<ImageTexture> picture = e.decode.Get();
+      if (!picture) return nullptr;
+      // Each of the file's pictures is its own, as when decoded in turn.
+      if (e.taken) picture = std::make_shared<ImageTexture>(*picture);
+      e.taken = true;
+      picture->name = name;
+      return picture;
+    }
+    return nullptr;
+  }
+
+  static ImageLimits Limits() {
+    return {kMaxModelTextureSide, kMaxModelTextureSide, uint64_t{kMaxModelTextureSide} * kMaxModelTextureSide * 4};
+  }
+
+ private:
+  struct Early {
+    std::span<const uint8_t> png;
+    WorkerPool::Job<std::shared_ptr<ImageTexture>> decode;
+    bool taken = false;
+  };
+
+  // The binary chunk of a glTF binary file; empty when there is none.
+  static std::span<const uint8_t> BinaryChunk(std::span<const uint8_t> file) {
+    const auto u32 = [&](size_t at) {
+      uint32_t v;
+      std::memcpy(&v, file.data() + at, 4);
+      return v;
+    };
+    if (file.size() < 20 || u32(0) != 0x46546C67) return {};
+    const size_t json = u32(12);
+    if (json > file.size() - 20 || file.size() - 20 - json < 8) return {};
+    const size_t at = 20 + json;
+    const size_t length = u32(at);
+    if (u32(at + 4) != 0x004E4942 || length > file.size() - at - 8) return {};
+    return file.subspan(at + 8, length);
+  }
+
+  // Where the PNG whose chunks begin at `at` ends, past its end chunk; 0 when its chunks do not
+  // reach one inside `bin`.
+  static size_t EndOfPng(std::span<const uint8_t> bin, size_t at) {
+    while (at <= bin.size() && bin.size() - at >= 12) {
+      const uint32_t length = uint32_t{bin[at]} << 24 | uint32_t{bin[at + 1]} << 16 | uint32_t{bin[at + 2]} << 8 | bin[at + 3];
+      if (length > bin.size() - at - 12) return 0;
+      const bool last = std::memcmp(bin.data() + at + 4, "IEND", 4) == 0;
+      at += size_t{12} + length;
+      if (last) return at;
+    }
+    return 0;
+  }
+
+  std::stop_source stop_;
+  std::vector<Early> early_;
+};
 
 MaterialRef MakeMaterial(const tinygltf::Model& m, int index, const std::vector<TextureRef>& pictures,
                          const std::string& file) {
@@ -256,10 +371,15 @@ GlbModel ParseGlbModel(std::span<const uint8_t> bytes, std::string name, const s
   tinygltf::Model m;
   std::string err, warn;
   if (bytes.size() > kMaxModelFileBytes) throw LoadError(name + ": too large for a model file");
+  std::optional<EarlyPictures> early;
+  if (workers) early.emplace().Begin(bytes, *workers);
   if (!loader.LoadBinaryFromMemory(&m, &err, &warn, bytes.data(), static_cast<unsigned>(bytes.size()), baseDir,
                                    tinygltf::REQUIRE_VERSION))
     throw LoadError(name + ": not a glTF binary model: " + (err.empty() ? "unreadable" : err));
-  Reader r(m, name);
+  // The buffers move into the model's store: the parts look at their bytes where they lie.
+  auto store = std::make_shared<GlbModel::Store>();
+  for (tinygltf::Buffer& buffer : m.buffers) store->buffers.push_back(std::move(buffer.data));
+  Reader r(m, *store, name);
 
   GlbModel model;
   model.name = name;
@@ -283,11 +403,11 @@ GlbModel ParseGlbModel(std::span<const uint8_t> bytes, std::string name, const s
       break;
     }
     const tinygltf::BufferView& v = m.bufferViews[image.bufferView];
-    if (v.buffer < 0 || v.buffer >= static_cast<int>(m.buffers.size())) {
+    if (v.buffer < 0 || v.buffer >= static_cast<int>(store->buffers.size())) {
       refuse("picture " + what + ": no such buffer");
       break;
     }
-    const std::vector<unsigned char>& data = m.buffers[v.buffer].data;
+    const std::vector<unsigned char>& data = store->buffers[v.buffer];
     if (v.byteOffset > data.size() || v.byteLength > data.size() - v.byteOffset) {
       refuse("picture " + what + " reaches past its buffer");
       break;
@@ -307,20 +427,27 @@ GlbModel ParseGlbModel(std::span<const uint8_t> bytes, std::string name, const s
     pngs.push_back(png);
     whats.push_back(what);
   }
-  std::vector<std::optional<Result<ImageTexture>>> decoded(pngs.size());
-  const auto decode = [&](size_t i) {
-    ImageLimits limits{kMaxModelTextureSide, kMaxModelTextureSide, uint64_t{kMaxModelTextureSide} * kMaxModelTextureSide * 4};
-    decoded[i] = DecodePng(pngs[i], whats[i], limits);
-  };
-  if (workers && pngs.size() > 1) {
-    workers->ForEach(pngs.size(), decode);
-  } else {
-    for (size_t i = 0; i < pngs.size(); ++i) decode(i);
+  if (early && !pngs.empty()) early->Finish(*workers);
+  std::vector<TextureRef> pictures(pngs.size());
+  std::vector<size_t> rest;
+  for (size_t i = 0; i < pngs.size(); ++i) {
+    if (early) pictures[i] = early->Take(pngs[i], whats[i]);
+    if (!pictures[i]) rest.push_back(i);
   }
-  std::vector<TextureRef> pictures;
-  for (std::optional<Result<ImageTexture>>& picture : decoded) {
-    if (!*picture) throw LoadError(picture->Error());
-    pictures.push_back(std::make_shared<const ImageTexture>(std::move(**picture)));
+  std::vector<std::optional<Result<ImageTexture>>> decoded(pngs.size());
+  const auto decode = [&](size_t k) {
+    const size_t i = rest[k];
+    decoded[i] = DecodePng(pngs[i], whats[i], EarlyPictures::Limits());
+  };
+  if (workers && rest.size() > 1) {
+    workers->ForEach(rest.size(), decode);
+  } else {
+    for (size_t k = 0; k < rest.size(); ++k) decode(k);
+  }
+  for (size_t i = 0; i < pngs.size(); ++i) {
+    if (pictures[i]) continue;
+    if (!*decoded[i]) throw LoadError(decoded[i]->Error());
+    pictures[i] = std::make_shared<const ImageTexture>(std::move(**decoded[i]));
   }
   if (refused) throw LoadError(*refused);
   for (size_t i = 0; i < m.materials.size(); ++i) model.materials.push_back(MakeMaterial(m, static_cast<int>(i), pictures, name));
@@ -381,10 +508,12 @@ GlbModel ParseGlbModel(std::span<const uint8_t> bytes, std::string name, const s
           same(part.uv1.size(), "texture coordinates 1");
         }
         if (p.indices >= 0) {
-          part.indices = ReadIndices(m, r, p.indices);
+          part.indices = ReadIndices(r, p.indices);
         } else {
-          part.indices.resize(n);
-          for (size_t i = 0; i < n; ++i) part.indices[i] = static_cast<uint32_t>(i);
+          std::vector<uint32_t>& all = r.Converted<uint32_t>();
+          all.resize(n);
+          for (size_t i = 0; i < n; ++i) all[i] = static_cast<uint32_t>(i);
+          part.indices = all;
         }
         if (part.indices.size() % 3 != 0) r.Fail("mesh of " + node.name + ": indices are not whole triangles");
         for (uint32_t i : part.indices)
@@ -396,6 +525,7 @@ GlbModel ParseGlbModel(std::span<const uint8_t> bytes, std::string name, const s
     slotOf[index] = static_cast<int>(model.nodes.size());
     model.nodes.push_back(std::move(node));
   }
+  model.store = std::move(store);
   return model;
 }
 
@@ -486,22 +616,35 @@ MeshRef GlbModel::BuildMesh(int root, std::string meshName) const {
       const double* t = toRoot[i].data();
       for (const Part& p : nodes[i].parts) {
         if (p.material != material) continue;
-        const uint32_t base = static_cast<uint32_t>(mesh->positions.size());
-        for (const Vec3& v : p.positions)
-          mesh->positions.push_back({static_cast<float>(t[0] * v.x + t[4] * v.y + t[8] * v.z + t[12]),
-                                     static_cast<float>(t[1] * v.x + t[5] * v.y + t[9] * v.z + t[13]),
-                                     static_cast<float>(t[2] * v.x + t[6] * v.y + t[10] * v.z + t[14])});
-        for (size_t k = 0; k < p.positions.size(); ++k) {
+        const size_t base = mesh->positions.size(), count = p.positions.size();
+        mesh->positions.resize(base + count);
+        mesh->normals.resize(base + count);
+        Vec3* positions = mesh->positions.data() + base;
+        Vec3* normals = mesh->normals.data() + base;
+        for (size_t k = 0; k < count; ++k) {
+          const Vec3& v = p.positions[k];
+          positions[k] = {static_cast<float>(t[0] * v.x + t[4] * v.y + t[8] * v.z + t[12]),
+                          static_cast<float>(t[1] * v.x + t[5] * v.y + t[9] * v.z + t[13]),
+                          static_cast<float>(t[2] * v.x + t[6] * v.y + t[10] * v.z + t[14])};
+        }
+        for (size_t k = 0; k < count; ++k) {
           // Normals turn with the node (the generator scales evenly, so no inverse transpose).
           Vec3 v = k < p.normals.size() ? p.normals[k] : Vec3{0, 1, 0};
           Vec3 n{static_cast<float>(t[0] * v.x + t[4] * v.y + t[8] * v.z), static_cast<float>(t[1] * v.x + t[5] * v.y + t[9] * v.z),
                  static_cast<float>(t[2] * v.x + t[6] * v.y + t[10] * v.z)};
           const float len = n.Length();
-          mesh->normals.push_back(len > 0 ? n / len : Vec3{0, 1, 0});
-          mesh->uv0.push_back(k < p.uv0.size() ? p.uv0[k] : Vec2{});
-          mesh->uv1.push_back(k < p.uv1.size() ? p.uv1[k] : Vec2{});
+          normals[k] = len > 0 ? n / len : Vec3{0, 1, 0};
         }
-        for (uint32_t index : p.indices) mesh->indices.push_back(base + index);
+        // A part has each set for every vertex or not at all (checked when read): those without
+        // have zeros.
+        mesh->uv0.insert(mesh->uv0.end(), p.uv0.begin(), p.uv0.end());
+        mesh->uv0.resize(base + count);
+        mesh->uv1.insert(mesh->uv1.end(), p.uv1.begin(), p.uv1.end());
+        mesh->uv1.resize(base + count);
+        const size_t first = mesh->indices.size();
+        mesh->indices.resize(first + p.indices.size());
+        uint32_t* out = mesh->indices.data() + first;
+        for (size_t k = 0; k < p.indices.size(); ++k) out[k] = static_cast<uint32_t>(base) + p.indices[k];
       }
     }
     sub.indexCount = static_cast<uint32_t>(mesh->indices.size()) - sub.firstIndex;

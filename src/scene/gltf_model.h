@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -36,10 +37,19 @@ inline constexpr uint64_t kMaxModelPicturePixels = uint64_t{32} << 20;
 
 // One model file, checked and decoded: what a mesh of it is built from.
 struct GlbModel {
+  // The bytes the parts look at: the file's buffers as read, where their values are already of
+  // the parts' types (tightly packed floats, 32-bit indices), and the values made from the rest.
+  // Shared, so a copy of the model looks at the same bytes.
+  struct Store {
+    std::vector<std::vector<unsigned char>> buffers;
+    std::vector<std::vector<Vec3>> vec3s;
+    std::vector<std::vector<Vec2>> vec2s;
+    std::vector<std::vector<uint32_t>> indices;
+  };
   struct Part {
-    std::vector<Vec3> positions, normals;
-    std::vector<Vec2> uv0, uv1;
-    std::vector<uint32_t> indices;
+    std::span<const Vec3> positions, normals;
+    std::span<const Vec2> uv0, uv1;
+    std::span<const uint32_t> indices;
     int material = -1;  // index into materials, or -1 for the default look
   };
   struct Node {
@@ -51,6 +61,7 @@ struct GlbModel {
   std::string name;  // "models/yard.glb"
   std::vector<MaterialRef> materials;
   std::vector<Node> nodes;  // parents before children
+  std::shared_ptr<const Store> store;
 
   // The node at `path` ("Gate", "Yard/Gate"): a node whose name is unique may be named alone.
   // -1 when none matches, or when a lone name is shared by several nodes.

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <mutex>
+#include <string>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -69,6 +72,61 @@ TEST(WorkerPool, AJobNotBegunRunsOnTheThreadThatWaitsForItAndADroppedOneNever) {
   // The worker has passed the queued jobs by the time work queued after them is done.
   pool.Submit([] {}).get();
   EXPECT_EQ(droppedRuns, 0);
+}
+
+TEST(WorkerPool, QueuedWorkIsTakenByRankFirstWorkAheadAndTheRestInTurn) {
+  WorkerPool pool(1);
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::future<void> holding = pool.Submit([released] { released.wait(); });
+  std::mutex mutex;
+  std::string order;
+  auto note = [&](char c) {
+    return [&, c] {
+      std::lock_guard lock(mutex);
+      order += c;
+      return 0;
+    };
+  };
+  using Rank = WorkerPool::Rank;
+  std::vector<WorkerPool::Job<int>> jobs;
+  jobs.push_back(pool.Start(note('a')));
+  jobs.push_back(pool.Start(note('b'), Rank{10}));
+  jobs.push_back(pool.Start(note('c'), Rank{20}));
+  jobs.push_back(pool.Start(note('d'), Rank{10}));
+  jobs.push_back(pool.Start(note('e'), true));
+  jobs.push_back(pool.Start(note('f'), true));
+  jobs.push_back(pool.Start(note('g'), Rank{0}));
+  release.set_value();
+  holding.get();
+  pool.Submit([] {}).get();
+  EXPECT_EQ(order, "fecbdga") << "first work newest first, then by rank, equal ranks in turn, unranked work last";
+}
+
+TEST(WorkerPool, ADroppedJobThatHasBegunIsWaitedFor) {
+  WorkerPool pool(1);
+  std::promise<void> began, release;
+  std::shared_future<void> released = release.get_future().share();
+  std::atomic<bool> ended = false;
+  WorkerPool::Job<int> running = pool.Start([&began, released, &ended] {
+    began.set_value();
+    released.wait();
+    ended = true;
+    return 1;
+  });
+  began.get_future().wait();
+  std::atomic<int> queuedRuns = 0;
+  WorkerPool::Job<int> queued = pool.Start([&queuedRuns] { return ++queuedRuns; });
+  queued.DropAndWait();  // not begun: never runs, and nothing to wait for
+  std::thread releaser([&release] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    release.set_value();
+  });
+  running.DropAndWait();
+  EXPECT_TRUE(ended) << "what the work looks at may go once the drop returns";
+  releaser.join();
+  pool.Submit([] {}).get();
+  EXPECT_EQ(queuedRuns, 0);
 }
 
 TEST(WorkerPool, QueuedWorkStillRunsWhenThePoolGoes) {

@@ -13,9 +13,14 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
+#include <optional>
 #include <nlohmann/json.hpp>
 
+#include "base/worker_pool.h"
 #include "scene/assets.h"
+#include "scene/data_file.h"
+#include "scene/scene_file.h"
 #include "engine/engine.h"
 #include "support/glb_fixture.h"
 #include "support/test_world.h"
@@ -93,6 +98,106 @@ TEST_F(ModelTest, IndicesOfEveryWidthReadTheSame) {
     Write(file, f.Bytes());
     EXPECT_EQ(GetAssets().Mesh("models/" + file + "#T")->indices, (std::vector<uint32_t>{0, 2, 1}));
   }
+}
+
+// Packed floats are looked at where they lie in the file's buffer; vertices written with a
+// stride, or floats off their four-byte boundary, are copied out. Every layout builds the same
+// mesh, and a copy of a model keeps its bytes when the model it was copied from has gone.
+TEST_F(ModelTest, EveryVertexLayoutBuildsTheSameMeshAndACopyKeepsItsBytes) {
+  const GlbFixture packed = [] {
+    GlbFixture f;
+    f.doc["nodes"] = json::array({{{"name", "T"}, {"mesh", f.Triangle(-1)}}});
+    return f;
+  }();
+  const std::vector<float> pos = {0, 0, 0, 1, 0, 0, 0, 0, 1}, nrm = {0, 1, 0, 0, 1, 0, 0, 1, 0};
+  const std::vector<float> uv0 = {0, 0, 1, 0, 0, 1};
+  auto interleaved = [&] {
+    GlbFixture f = packed;
+    std::vector<float> both;
+    for (size_t v = 0; v < 3; ++v) {
+      both.insert(both.end(), pos.begin() + 3 * v, pos.begin() + 3 * v + 3);
+      both.insert(both.end(), nrm.begin() + 3 * v, nrm.begin() + 3 * v + 3);
+    }
+    const int view = f.View(both.data(), both.size() * sizeof(float));
+    f.doc["bufferViews"][view]["byteStride"] = 24;
+    f.doc["accessors"].push_back({{"bufferView", view}, {"componentType", 5126}, {"count", 3}, {"type", "VEC3"}});
+    f.doc["accessors"].push_back(
+        {{"bufferView", view}, {"byteOffset", 12}, {"componentType", 5126}, {"count", 3}, {"type", "VEC3"}});
+    const int n = static_cast<int>(f.doc["accessors"].size());
+    f.doc["meshes"][0]["primitives"][0]["attributes"]["POSITION"] = n - 2;
+    f.doc["meshes"][0]["primitives"][0]["attributes"]["NORMAL"] = n - 1;
+    return f;
+  };
+  auto offBoundary = [&] {
+    GlbFixture f = packed;
+    std::vector<uint8_t> bytes(2, 0);
+    bytes.insert(bytes.end(), reinterpret_cast<const uint8_t*>(uv0.data()),
+                 reinterpret_cast<const uint8_t*>(uv0.data() + uv0.size()));
+    const int view = f.View(bytes.data(), bytes.size());
+    f.doc["accessors"].push_back(
+        {{"bufferView", view}, {"byteOffset", 2}, {"componentType", 5126}, {"count", 3}, {"type", "VEC2"}});
+    f.doc["meshes"][0]["primitives"][0]["attributes"]["TEXCOORD_0"] = static_cast<int>(f.doc["accessors"].size()) - 1;
+    return f;
+  };
+  const MeshRef expected = ParseGlbModel(packed.Bytes(), "models/packed.glb").BuildMesh(0, "T");
+  ASSERT_EQ(expected->positions, (std::vector<Vec3>{{0, 0, 0}, {1, 0, 0}, {0, 0, 1}}));
+  struct Case {
+    GlbFixture file;
+    const char* why;
+  };
+  const Case cases[] = {{packed, "packed"}, {interleaved(), "positions and normals interleaved"},
+                        {offBoundary(), "texture coordinates off their boundary"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    std::optional<GlbModel> model = ParseGlbModel(c.file.Bytes(), "models/t.glb");
+    const GlbModel copy = *model;
+    model.reset();
+    const MeshRef mesh = copy.BuildMesh(0, "T");
+    EXPECT_EQ(mesh->positions, expected->positions);
+    EXPECT_EQ(mesh->normals, expected->normals);
+    EXPECT_EQ(mesh->uv0, expected->uv0);
+    EXPECT_EQ(mesh->uv1, expected->uv1);
+    EXPECT_EQ(mesh->indices, expected->indices);
+  }
+}
+
+// With workers, a model's pictures begin decoding while the file is still being read: what
+// comes out is what decoding them in turn makes, for pictures sharing their bytes, a picture
+// whose view runs on past its end, and picture-like bytes no picture uses.
+TEST_F(ModelTest, PicturesDecodedWhileTheFileIsReadAreThoseDecodedInTurn) {
+  GlbFixture f;
+  Result<std::vector<uint8_t>> blue = EncodePng(ImageTexture::Filled(4, 2, 0x336699FF));
+  Result<std::vector<uint8_t>> red = EncodePng(ImageTexture::Filled(2, 3, 0xFF0000FF));
+  const int shared = f.View(blue->data(), blue->size());
+  std::vector<uint8_t> longer = *red;
+  longer.insert(longer.end(), 16, 0);
+  const int runsOn = f.View(longer.data(), longer.size());
+  f.View(red->data(), red->size());  // the same picture's bytes, in a view no picture names
+  f.doc["images"] = json::array();
+  for (int view : {shared, runsOn, shared}) f.doc["images"].push_back({{"bufferView", view}, {"mimeType", "image/png"}});
+  f.doc["textures"] = json::array();
+  f.doc["materials"] = json::array();
+  for (int i = 0; i < 3; ++i) {
+    f.doc["textures"].push_back({{"source", i}});
+    f.doc["materials"].push_back({{"name", "M" + std::to_string(i)}, {"pbrMetallicRoughness", {{"baseColorTexture", {{"index", i}}}}}});
+  }
+  f.doc["nodes"] = json::array({{{"name", "T"}, {"mesh", f.Triangle(0)}}});
+  const std::vector<uint8_t> bytes = f.Bytes();
+  const GlbModel inTurn = ParseGlbModel(bytes, "models/p.glb");
+  WorkerPool workers(3);
+  const GlbModel early = ParseGlbModel(bytes, "models/p.glb", {}, &workers);
+  ASSERT_EQ(early.materials.size(), 3u);
+  for (size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    const TextureRef& a = inTurn.materials[i]->mainTexture;
+    const TextureRef& b = early.materials[i]->mainTexture;
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(b->name, a->name);
+    EXPECT_EQ(b->width, a->width);
+    EXPECT_EQ(b->height, a->height);
+    EXPECT_EQ(b->rgba, a->rgba);
+  }
+  EXPECT_NE(early.materials[0]->mainTexture, early.materials[2]->mainTexture) << "each picture is its own";
 }
 
 TEST_F(ModelTest, MaterialsBringColourPictureAndGlowAndPartsKeepTheirs) {
@@ -400,15 +505,18 @@ class Spawns : public SceneScript {
   }
 };
 
-// A load reads ahead what its scripts' fields may name, down through the prefabs those copy: what
-// a field's template then builds is what reading it in turn builds, and words that name no
-// prefab, or a broken one never used, cost the load nothing and say nothing.
+// A load reads ahead what its scripts' fields may name, down through the prefabs those copy and
+// the models their text names: what a field's template then builds is what reading it in turn
+// builds, and words that name no prefab, or a broken one never used, cost the load nothing and
+// say nothing.
 TEST_F(ModelTest, PrefabsThatFieldsNameAreReadAheadAndBuildAsReadInTurn) {
   world.registry.Add<Spawns>();
   Write("yard.glb", Yard().Bytes());
   world.assets.Prefab("Inner", R"({"nodes": [{"path": "/Inner", "components": {"MeshRenderer": {"mesh": "models/yard.glb#Yard/Gate"}}}]})");
   world.assets.Prefab("Truck", R"({"nodes": [{"path": "/Truck"}, {"path": "/Truck/Body", "prefab": "Inner"}]})");
-  world.assets.Prefab("Broken", R"({"nodes": [{"path": "/Broken"}, {"path": "/Other"}]})");
+  // Broken, and naming a model that is not there: its read ahead fails, and nobody asks.
+  world.assets.Prefab("Broken", R"({"nodes": [{"path": "/Broken"},
+    {"path": "/Other", "components": {"MeshRenderer": {"mesh": "models/absent.glb#Gone"}}}]})");
   world.assets.Scene("S", R"({"nodes": [{"path": "/Spawner", "scripts": [{"class": "Spawns", "fields": {"spawn": "Truck",
     "words": ["Broken", "Hello", "NoSuchPrefab", "models/yard.glb"]}}]}]})");
   Engine& e = world.Start();
@@ -435,6 +543,26 @@ TEST_F(ModelTest, PrefabsThatFieldsNameAreReadAheadAndBuildAsReadInTurn) {
   } catch (const LoadError& err) {
     EXPECT_NE(std::string(err.what()).find("exactly one root node"), std::string::npos) << err.what();
   }
+}
+
+// What the assets already hold is never read ahead again: a prefab read on a worker that names
+// a model the assets have read starts no second read of it.
+TEST_F(ModelTest, AModelTheAssetsHoldIsNotReadAheadAgain) {
+  Write("yard.glb", Yard().Bytes());
+  world.assets.Prefab("Gate", R"({"nodes": [{"path": "/Gate", "components": {"MeshRenderer": {"mesh": "models/yard.glb#Gate"}}}]})");
+  WorkerPool workers(1);
+  std::promise<void> release;
+  std::future<void> holding = workers.Submit([released = release.get_future().share()] { released.wait(); });
+  Assets assets(world.assets.Root(), world.log, nullptr, &workers);
+  assets.Model("models/yard.glb");
+  Result<Value> scene = ParseValueText(R"({"nodes": [{"path": "/G", "prefab": "Gate"}]})");
+  assets.Prefetch(ParseNodeFile(*scene, "S.json"));
+  const size_t queued = workers.Waiting();
+  ASSERT_GE(queued, 1u) << "the prefab's read waits behind the held worker";
+  EXPECT_TRUE(assets.Prefab("Gate")) << "read here, as no worker has begun it";
+  EXPECT_EQ(workers.Waiting(), queued) << "no second read of models/yard.glb was queued";
+  release.set_value();
+  holding.get();
 }
 
 }  // namespace
