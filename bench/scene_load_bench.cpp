@@ -1,8 +1,9 @@
 // Loading "MainScene" with its truck templates (build, creation hooks, the first frame that
-// spawns the truck), against parsing the same files alone: warm (one engine loading it again and
-// again, its templates kept) and cold (a new engine each time, nothing kept), in wall time. And
-// the frame of a map transfer, where one map leaves and the other comes, against parsing the
-// coming map's files.
+// spawns the truck), against parsing the same data files alone (every scene, prefab, material
+// and vehicle file the load and that frame read, found as the load finds them): warm (one engine
+// loading it again and again, its templates kept) and cold (a new engine each time, nothing
+// kept), in wall time. And the frame of a map transfer, where one map leaves and the other
+// comes, against parsing the coming map's files.
 
 #include <benchmark/benchmark.h>
 
@@ -10,6 +11,8 @@
 #include <chrono>
 #include <fstream>
 #include <memory>
+#include <set>
+#include <string>
 #include <vector>
 #include <nlohmann/json.hpp>
 
@@ -21,11 +24,53 @@ namespace muatan {
 namespace {
 
 const std::filesystem::path kAssets = MUATAN_ASSET_DIR;
-const char* kFiles[] = {"scenes/MainScene.json",    "prefabs/TrukAPF.json",    "prefabs/TrukGraga.json",
-                        "prefabs/TrukNewMax.json",  "prefabs/TrukT300.json",   "prefabs/TrukY120.json",
-                        "prefabs/TrukDasar.json",   "prefabs/MuatanTruk.json", "prefabs/ModelAPF.json",
-                        "prefabs/ModelGraga.json",  "prefabs/ModelNewMax.json", "prefabs/ModelT300.json",
-                        "prefabs/ModelY120.json"};
+// A word of a script's field that may name a prefab, as the load reads them ahead.
+void PrefabWords(const Value& v, std::vector<std::string>& out) {
+  if (v.IsText() && !v.AsText().empty() && v.AsText().find_first_of("/\\ .:#") == std::string::npos)
+    out.push_back(v.AsText());
+  for (const Value& e : v.AsList()) PrefabWords(e, out);
+  for (const auto& [name, e] : v.AsRecord()) PrefabWords(e, out);
+}
+
+// The scene and prefab files a load of `scene` reads: the scene, then every prefab a node of a
+// file read copies or a script's field names, found as the load finds them, so the list keeps up
+// with the scene.
+std::vector<std::filesystem::path> NodeFilesOf(const char* scene) {
+  std::vector<std::filesystem::path> files, todo{kAssets / "scenes" / (std::string(scene) + ".json")};
+  std::set<std::string> seen;
+  while (!todo.empty()) {
+    files.push_back(todo.back());
+    todo.pop_back();
+    const NodeFileData data = ReadNodeFile(files.back());
+    std::vector<std::string> names;
+    for (const NodeData& nd : data.nodes) {
+      if (!nd.prefab.empty()) names.push_back(nd.prefab);
+      for (const ScriptData& script : nd.scripts) PrefabWords(script.fields, names);
+      for (const ScriptData& script : nd.fieldSets) PrefabWords(script.fields, names);
+    }
+    for (const std::string& name : names) {
+      const std::filesystem::path file = kAssets / "prefabs" / (name + ".json");
+      if (seen.insert(name).second && std::filesystem::exists(file)) todo.push_back(file);
+    }
+  }
+  return files;
+}
+
+// Every data file a cold load of "MainScene" and its first frame read: its scene and prefab
+// files, the material files a new engine reads, and the vehicle settings of the truck a new
+// player drives (the first) and of the ground.
+std::vector<std::filesystem::path> DataFilesOfMainScene() {
+  std::vector<std::filesystem::path> files = NodeFilesOf("MainScene");
+  files.push_back(kAssets / "materials.json");
+  std::vector<std::filesystem::path> materials;
+  for (const auto& e : std::filesystem::directory_iterator(kAssets / "materials"))
+    if (e.path().extension() == ".json") materials.push_back(e.path());
+  std::sort(materials.begin(), materials.end());
+  files.insert(files.end(), materials.begin(), materials.end());
+  files.push_back(kAssets / "vehicles" / "APF.json");
+  files.push_back(kAssets / "vehicles" / "Permukaan.json");
+  return files;
+}
 
 // The game's scripts and what an engine refers to.
 struct GameScripts {
@@ -66,21 +111,24 @@ void BM_LoadMainSceneCold(benchmark::State& state) {
 BENCHMARK(BM_LoadMainSceneCold)->UseRealTime();
 
 void BM_ParseMainSceneFilesOnly(benchmark::State& state) {
+  const std::vector<std::filesystem::path> files = DataFilesOfMainScene();
   for (auto _ : state) {
-    for (const char* f : kFiles) {
-      std::ifstream in(kAssets / f);
+    for (const std::filesystem::path& f : files) {
+      std::ifstream in(f);
       nlohmann::json doc = nlohmann::json::parse(in);
       benchmark::DoNotOptimize(doc);
     }
   }
+  state.counters["files"] = static_cast<double>(files.size());
 }
 BENCHMARK(BM_ParseMainSceneFilesOnly)->UseRealTime();
 
 // The same files as the game reads them: bounded in depth and made into values.
 void BM_ReadMainSceneFilesAsValues(benchmark::State& state) {
+  const std::vector<std::filesystem::path> files = DataFilesOfMainScene();
   for (auto _ : state) {
-    for (const char* f : kFiles) {
-      Result<Value> doc = ReadDataFile(kAssets / f);
+    for (const std::filesystem::path& f : files) {
+      Result<Value> doc = ReadDataFile(f);
       if (!doc) state.SkipWithError(doc.Error().c_str());
       benchmark::DoNotOptimize(doc);
     }
@@ -167,8 +215,9 @@ BENCHMARK(BM_FirstFiveSecondsWorstFrameGrowingInFrame)
     ->Unit(benchmark::kMillisecond);
 
 void BM_ReadMainSceneFilesAsNodeData(benchmark::State& state) {
+  const std::vector<std::filesystem::path> files = NodeFilesOf("MainScene");
   for (auto _ : state)
-    for (const char* f : kFiles) benchmark::DoNotOptimize(ReadNodeFile(kAssets / f));
+    for (const std::filesystem::path& f : files) benchmark::DoNotOptimize(ReadNodeFile(f));
 }
 BENCHMARK(BM_ReadMainSceneFilesAsNodeData);
 
